@@ -1,0 +1,33 @@
+# The two commands of the README, plus benchmarks. Everything runs from a
+# fresh Debian 12 machine: missing packages are installed first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build test bench run clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
+
+# GUI tests need a display: the whole suite runs under a virtual X server.
+# Audio tests start and stop their own dummy JACK server.
+test: build
+	@xvfb-run -a -s "-screen 0 1920x1080x24" \
+		ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS) --timeout 600
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/*/qel_*_bench; do echo "== $$b"; "$$b" --benchmark_counters_tabular=true || exit 1; done
+
+run: build
+	@bash scripts/run-main
+
+clean:
+	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,67 @@
+# JUCE is compiled exactly once for every non-plug-in binary: `qel_juce` is a
+# static library holding the modules, and `qel_juce_headers` carries only its
+# include folders and definitions so that our own libraries can use JUCE
+# without each of them pulling in a second copy of the module sources.
+# Plug-in targets compile their own JUCE (with the plug-in client module) and
+# link our libraries, never `qel_juce`.
+
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+# Settings shared by every copy of JUCE in the project (the static library and
+# each plug-in), so that our libraries see one consistent configuration.
+set(QEL_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_JACK=1
+    JUCE_ALSA=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+set(QEL_JUCE_MODULES
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_audio_basics
+    juce::juce_audio_formats
+    juce::juce_audio_devices
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+    juce::juce_dsp
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_opengl)
+
+add_library(qel_juce STATIC)
+target_link_libraries(qel_juce
+    PRIVATE ${QEL_JUCE_MODULES}
+    PUBLIC juce::juce_recommended_config_flags
+           juce::juce_recommended_lto_flags
+           ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+target_compile_definitions(qel_juce
+    PUBLIC ${QEL_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=1
+    INTERFACE $<TARGET_PROPERTY:qel_juce,COMPILE_DEFINITIONS>)
+target_include_directories(qel_juce
+    INTERFACE $<TARGET_PROPERTY:qel_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(qel_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# Headers and definitions only: what a library of ours links to use JUCE.
+add_library(qel_juce_headers INTERFACE)
+target_include_directories(qel_juce_headers SYSTEM INTERFACE
+    $<TARGET_PROPERTY:qel_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(qel_juce_headers INTERFACE
+    $<TARGET_PROPERTY:qel_juce,COMPILE_DEFINITIONS>)

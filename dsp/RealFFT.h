@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace Zo::Lor::TK
+{
+
+/** Single-precision real FFT of an even length N, in place, over N + 2 floats.
+
+    Packed spectrum layout after `forward`:
+      [0] Re X[0], [1] Re X[N/2], [2k] Re X[k], [2k+1] Im X[k] for k = 1 .. N/2-1,
+      [N] Re X[N/2] again and [N+1] 0 (scratch; consumers read only 0 .. N-1).
+    `forward` is unscaled; `inverse` is scaled by 1/N so inverse(forward(x)) == x.
+
+    Threads: construction and destruction allocate and may plan, so they belong
+    to preparation; `forward` and `inverse` allocate nothing, take no lock and
+    are real-time safe. One instance is used by one thread at a time; plans are
+    shared process-wide per size, so instances of one size are cheap.
+*/
+class RealFFT
+{
+public:
+    explicit RealFFT (int32_t size);
+    ~RealFFT();
+
+    RealFFT (const RealFFT&) = delete;
+    RealFFT& operator= (const RealFFT&) = delete;
+
+    void forward (float* buffer) const noexcept;
+    void inverse (float* buffer) const noexcept;
+
+    int32_t getSize() const noexcept { return size; }
+
+    struct Plans;
+
+private:
+    std::shared_ptr<const Plans> plans;
+    int32_t size;
+    float inverseScale;
+};
+
+/** Frees the cached plans of sizes no live RealFFT uses, and the FFT library's
+    accumulated planning data. Live instances keep working. */
+void releaseFFTMemory();
+
+enum class WindowPart : int32_t
+{
+    Whole = 0,       // a full periodic window over n samples
+    RisingHalf = 1,  // the first half of a window stretched over n samples
+    FallingHalf = 2  // the second half stretched over n samples
+};
+
+// Multiply buffer[0 .. n-1] in place. A WindowPart outside the three values
+// acts as RisingHalf. The flat-top window is not normalised (peak 4.636).
+void applyHannWindow (float* buffer, int32_t n, WindowPart part) noexcept;
+void applyHammingWindow (float* buffer, int32_t n, WindowPart part) noexcept;
+void applyBlackmanHarrisWindow (float* buffer, int32_t n, WindowPart part) noexcept;
+void applyFlatTopWindow (float* buffer, int32_t n, WindowPart part) noexcept;
+
+} // namespace Zo::Lor::TK
