@@ -108,6 +108,10 @@ void MeasurementAnalyser::loadTables()
     deconvolver.process (referenceInput.data(), referenceResponse.data(), std::min (r, 2 * n));
     deconvolver.reset();
     tablesLoaded = true;
+
+    if (capturesRate != sampleRate)
+        captureCount = 0;
+    capturesRate = sampleRate;
 }
 
 void MeasurementAnalyser::resampleCurve (const float* frequencies, const float* values, int32_t count, float* out, bool toGain) const

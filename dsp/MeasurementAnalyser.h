@@ -72,7 +72,9 @@ public:
     /** Loads the rate's inverse filter and reference response and resamples the
         built-in curve. Only 44100 and 48000 Hz load tables; any other rate
         leaves the analyser refusing captures (NotReady) and returning empty
-        averages until a supported rate is set. Stored captures stay. */
+        averages until a supported rate is set. Stored captures stay, unless
+        they were taken at the other supported rate: those are dropped, as
+        their samples cannot be analysed with this rate's tables. */
     void setSampleRate (float rate);
     float getSampleRate() const noexcept { return sampleRate; }
     /** Prepared, with the tables of a supported rate loaded. */
@@ -160,6 +162,7 @@ private:
     float captureStartMs = 0.0f;
     PartitionedConvolver deconvolver;
     bool tablesLoaded = false;  // the inverse filter and reference of sampleRate are in place
+    float capturesRate = 0.0f;  // the rate the stored captures were taken at
 };
 
 } // namespace Zo::Lor::TK

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -414,6 +415,11 @@ TEST (MeasurementAnalyser, UnsupportedRatesAndMissingCapturesGiveNoResult)
 
     analyser->setSampleRate (48000.0f);
     EXPECT_EQ (analyser->computeAverageResponse().size(), 32768u);
+
+    // Captures of 48000 Hz cannot be averaged with the tables of 44100 Hz.
+    analyser->setSampleRate (44100.0f);
+    EXPECT_EQ (analyser->getCaptureCount(), 0);
+    EXPECT_TRUE (analyser->computeAverageResponse().empty());
     analyser->release();
     EXPECT_EQ (add (raw, capture), CaptureStatus::NotReady);
 

@@ -72,9 +72,12 @@ TEST (SpectrumSmoother, WindowsMatchTheDirectMeanInEveryMode)
         EXPECT_NEAR (out[static_cast<std::size_t> (c.bin)], expected, 2e-4 * expected)
             << "octaves " << c.octaves << " geometric " << c.geometric << " bin " << c.bin;
 
-        // The per-bin variant with equal widths agrees, and out may alias the input.
-        std::vector<float> widths (1000, c.width);
+        // Out may alias the input, and the per-bin variant with equal widths agrees.
         auto inPlace = values;
+        smoother.smooth (inPlace.data(), inPlace.data(), c.width);
+        EXPECT_EQ (inPlace, out);
+        std::vector<float> widths (1000, c.width);
+        inPlace = values;
         smoother.smooth (inPlace.data(), inPlace.data(), widths.data());
         EXPECT_EQ (inPlace, out);
     }
