@@ -69,8 +69,9 @@ void MeasurementAnalyser::release()
 void MeasurementAnalyser::setSampleRate (float rate)
 {
     sampleRate = rate;
-    fadeInSamples = static_cast<int32_t> (rate * 0.001f);
-    fadeOutSamples = static_cast<int32_t> (rate * 10.0f * 0.001f);
+    const bool plausible = rate > 0.0f && rate < 1.0e7f;  // keeps the conversions below defined
+    fadeInSamples = plausible ? static_cast<int32_t> (rate * 0.001f) : 0;
+    fadeOutSamples = plausible ? static_cast<int32_t> (rate * 10.0f * 0.001f) : 0;
     for (auto& follower : followers)
         follower.setSampleRate (rate);
 

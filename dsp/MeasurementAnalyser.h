@@ -100,7 +100,7 @@ public:
 
     float getCaptureStartMs() const noexcept { return captureStartMs; }
     int32_t getCaptureCount() const noexcept { return captureCount; }
-    /** The stored (time-aligned, averaged, faded) capture of a slot, `rate` samples. */
+    /** The stored (time-aligned, averaged, faded) capture of slot 0 .. 20, `rate` samples. */
     const float* getCapture (int32_t slot) const noexcept { return captures[static_cast<std::size_t> (slot)].data(); }
 
     /** Forgets the stored captures (their slots are overwritten later) and the

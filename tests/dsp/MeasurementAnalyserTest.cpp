@@ -404,7 +404,7 @@ TEST (MeasurementAnalyser, UnsupportedRatesAndMissingCapturesGiveNoResult)
     ASSERT_EQ (add (raw, capture), CaptureStatus::Ok);
 
     // Another rate must not run with the 48000 Hz tables.
-    for (float rate : { 96000.0f, 22050.0f, 0.0f })
+    for (float rate : { 96000.0f, 22050.0f, 0.0f, std::nanf ("") })
     {
         analyser->setSampleRate (rate);
         EXPECT_FALSE (analyser->isReady());
