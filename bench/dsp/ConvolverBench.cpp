@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -215,8 +216,9 @@ namespace
         state.counters["cpu_%"] = cpuPercent;
         state.counters["worst_call_%_of_block"] = worstPercent;
         state.SetLabel (engineNames[kind]);
-        Zo::Bench::Summary::get().record ("convolution", "block " + std::to_string (block) + ", IR " + std::to_string (irLength),
-                                          engineNames[kind], { cpuPercent, worstPercent });
+        char caseName[48];
+        std::snprintf (caseName, sizeof (caseName), "block %3d, IR %6d", block, irLength);
+        Zo::Bench::Summary::get().record ("convolution", caseName, engineNames[kind], { cpuPercent, worstPercent });
     }
 } // namespace
 

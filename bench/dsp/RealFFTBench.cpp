@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -25,7 +26,9 @@ namespace
     {
         const double nsPerPair = std::chrono::duration<double, std::nano> (elapsed).count()
                                / static_cast<double> (std::max<benchmark::IterationCount> (state.iterations(), 1));
-        Zo::Bench::Summary::get().record ("fft", "N=" + std::to_string (state.range (0)), engine, { nsPerPair, -1.0 });
+        char caseName[32];
+        std::snprintf (caseName, sizeof (caseName), "N=%6d", static_cast<int> (state.range (0)));
+        Zo::Bench::Summary::get().record ("fft", caseName, engine, { nsPerPair, -1.0 });
     }
 
     void BM_RealFFT (benchmark::State& state)
