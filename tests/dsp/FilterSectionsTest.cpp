@@ -351,6 +351,29 @@ TEST (RampedBiquad, FirstRampSampleUsesTheCurrentSetAndLaterChangesWait)
     EXPECT_EQ (ramped.response (0.0f).real(), 4.0f);
 }
 
+TEST (RampedBiquad, InPlaceAndSplitBlocksGiveTheSameSamplesDuringARamp)
+{
+    float b[3], a[2];
+    designButterworthHighpass2 (b, a, 1.0f, 800.0f, 48000.0f);
+
+    RampedBiquad whole, inPlace, pieces;
+    for (auto* r : { &whole, &inPlace, &pieces })
+    {
+        r->setRampLength (50.0f);
+        r->setCoefficients (b, a);
+    }
+
+    const auto in = noise (157, 7);
+    Signal outWhole (in.size()), buffer = in, outPieces (in.size());
+    whole.process (in.data(), outWhole.data(), 157);
+    inPlace.process (buffer.data(), buffer.data(), 157);
+    for (const auto& [start, count] : { std::pair { 0, 13 }, std::pair { 13, 60 }, std::pair { 73, 84 } })
+        pieces.process (in.data() + start, outPieces.data() + start, count);
+
+    EXPECT_EQ (outWhole, buffer);
+    EXPECT_EQ (outWhole, outPieces);
+}
+
 TEST (RampedBiquad, ResetToAndSnapPutThePendingSetInForceAtOnce)
 {
     float b[3], a[2];
