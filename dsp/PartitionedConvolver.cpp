@@ -4,9 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace Zo::Lor::TK
 {
@@ -29,66 +26,77 @@ namespace
         std::memset (dest, 0, static_cast<std::size_t> (n) * sizeof (float));
     }
 
-    float dotProduct (const float* a, const float* b, int32_t n) noexcept
+    // out[i] = sum over k of history[i + k] * reversed[k]. Looping over the
+    // outputs innermost keeps each sum in tap order and vectorises without
+    // reassociating anything.
+    __attribute__ ((target_clones ("avx2", "default")))
+    void directConvolution (const float* __restrict history, const float* __restrict reversed,
+                            float* __restrict out, int32_t n, int32_t taps) noexcept
     {
-        int32_t i = 0;
-#if defined(__SSE2__)
-        __m128 sum0 = _mm_setzero_ps(), sum1 = _mm_setzero_ps();
-        for (; i + 8 <= n; i += 8)
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = 0.0f;
+        for (int32_t k = 0; k < taps; ++k)
         {
-            sum0 = _mm_add_ps (sum0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
-            sum1 = _mm_add_ps (sum1, _mm_mul_ps (_mm_loadu_ps (a + i + 4), _mm_loadu_ps (b + i + 4)));
+            const float c = reversed[k];
+            const float* h = history + k;
+            for (int32_t i = 0; i < n; ++i)
+                out[i] += h[i] * c;
         }
-        for (; i + 4 <= n; i += 4)
-            sum0 = _mm_add_ps (sum0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_add_ps (sum0, sum1));
-        float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-#else
-        float sum = 0.0f;
-#endif
-        for (; i < n; ++i)
-            sum += a[i] * b[i];
-        return sum;
     }
 } // namespace
 
-void multiplyPackedSpectra (float* acc, const float* a, const float* b, int32_t fftSize, bool overwrite) noexcept
+namespace
 {
-    // DC and Nyquist sit in elements 0 and 1 and multiply as real numbers; the
-    // vector loop treats them as one complex pair, so they are patched after.
-    const float dc = a[0] * b[0] + (overwrite ? 0.0f : acc[0]);
-    const float nyquist = a[1] * b[1] + (overwrite ? 0.0f : acc[1]);
-
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128 signs = _mm_castsi128_ps (_mm_set_epi32 (0, static_cast<int> (0x80000000u), 0, static_cast<int> (0x80000000u)));
-    for (; i + 4 <= fftSize; i += 4)
+    // Split spectrum of an FFT of size 2B: re[k] at k, im[k] at B + k for
+    // k = 1 .. B-1; DC at 0 and Nyquist at B.
+    void packedToSplit (const float* packed, float* split, int32_t b) noexcept
     {
-        const __m128 va = _mm_loadu_ps (a + i);
-        const __m128 vb = _mm_loadu_ps (b + i);
-        const __m128 bRe = _mm_shuffle_ps (vb, vb, _MM_SHUFFLE (2, 2, 0, 0));
-        const __m128 bIm = _mm_shuffle_ps (vb, vb, _MM_SHUFFLE (3, 3, 1, 1));
-        const __m128 aSwapped = _mm_shuffle_ps (va, va, _MM_SHUFFLE (2, 3, 0, 1));
-        // (ar br - ai bi, ai br + ar bi)
-        const __m128 product = _mm_add_ps (_mm_mul_ps (va, bRe), _mm_xor_ps (_mm_mul_ps (aSwapped, bIm), signs));
+        split[0] = packed[0];
+        split[b] = packed[1];
+        for (int32_t k = 1; k < b; ++k)
+        {
+            split[k] = packed[2 * k];
+            split[b + k] = packed[2 * k + 1];
+        }
+    }
+
+    void splitToPacked (const float* split, float* packed, int32_t b) noexcept
+    {
+        packed[0] = split[0];
+        packed[1] = split[b];
+        for (int32_t k = 1; k < b; ++k)
+        {
+            packed[2 * k] = split[k];
+            packed[2 * k + 1] = split[b + k];
+        }
+    }
+
+    // The bulk of the convolver's work. Written as plain loops the compiler
+    // vectorises; an AVX2 clone is picked at load time where the CPU has it.
+    __attribute__ ((target_clones ("avx2", "default")))
+    void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
+                             const float* __restrict aRe, const float* __restrict aIm,
+                             const float* __restrict bRe, const float* __restrict bIm,
+                             int32_t n, bool overwrite) noexcept
+    {
         if (overwrite)
-            _mm_storeu_ps (acc + i, product);
+        {
+            for (int32_t k = 0; k < n; ++k)
+            {
+                accRe[k] = aRe[k] * bRe[k] - aIm[k] * bIm[k];
+                accIm[k] = aRe[k] * bIm[k] + aIm[k] * bRe[k];
+            }
+        }
         else
-            _mm_storeu_ps (acc + i, _mm_add_ps (_mm_loadu_ps (acc + i), product));
+        {
+            for (int32_t k = 0; k < n; ++k)
+            {
+                accRe[k] += aRe[k] * bRe[k] - aIm[k] * bIm[k];
+                accIm[k] += aRe[k] * bIm[k] + aIm[k] * bRe[k];
+            }
+        }
     }
-#endif
-    for (; i + 2 <= fftSize; i += 2)
-    {
-        const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
-        const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
-        acc[i] = (overwrite ? 0.0f : acc[i]) + re;
-        acc[i + 1] = (overwrite ? 0.0f : acc[i + 1]) + im;
-    }
-
-    acc[0] = dc;
-    acc[1] = nyquist;
-}
+} // namespace
 
 //==============================================================================
 PartitionedConvolver::Layout PartitionedConvolver::planLayout (int32_t length, int32_t budget) noexcept
@@ -355,8 +363,7 @@ void PartitionedConvolver::DirectFIR::process (const float* in, float* out, int3
     const int32_t past = numTaps - 1;
     copyFloats (hist + past, in, n);
 
-    for (int32_t i = 0; i < n; ++i)
-        out[i] = dotProduct (hist + i, coefficients, numTaps);
+    directConvolution (hist, coefficients, out, n, numTaps);
 
     copyFloats (hist, hist + n, past);
 }
@@ -376,6 +383,8 @@ void PartitionedConvolver::FftStage::init (int32_t stageLength, int32_t blockSiz
     inputSpectra.allocate (slots * stride);
     output.allocate (fftSize);
     accumulator.allocate (stride);
+    result.allocate (stride);
+    conversion.allocate (stride);
     resetSignal();
 }
 
@@ -386,6 +395,8 @@ void PartitionedConvolver::FftStage::release()
     inputSpectra.free();
     output.free();
     accumulator.free();
+    result.free();
+    conversion.free();
     length = block = partitions = slots = stride = 0;
 }
 
@@ -394,6 +405,7 @@ void PartitionedConvolver::FftStage::resetSignal() noexcept
     inputSpectra.clear();
     output.clear();
     accumulator.clear();
+    result.clear();
     ringPosition = outputHalf = position = 0;
 }
 
@@ -408,7 +420,7 @@ void PartitionedConvolver::FftStage::setImpulseResponse (const float* ir, int32_
         const int32_t taps = std::clamp (count - start, 0, block);
         if (taps > 0)
             copyFloats (slot, ir + start, taps);
-        fft->forward (slot);
+        transformSlot (slot);
     }
 }
 
@@ -427,14 +439,42 @@ void PartitionedConvolver::FftStage::exchangeSamples (const float* in, float* ou
     position += n;
 }
 
+void PartitionedConvolver::FftStage::transformSlot (float* slot) noexcept
+{
+    fft->forward (slot);
+    packedToSplit (slot, conversion.data(), block);
+    copyFloats (slot, conversion.data(), 2 * block);
+}
+
+void PartitionedConvolver::FftStage::multiplyAccumulate (int32_t irIndex, int32_t inputIndex, bool overwrite) noexcept
+{
+    const float* a = irSlot (irIndex);
+    const float* b = inputSlot (inputIndex);
+    float* acc = accumulator.data();
+
+    // Bin 0 carries DC and Nyquist, both real: the vector loop treats them as
+    // one complex pair, so they are put right afterwards.
+    const float dc = a[0] * b[0] + (overwrite ? 0.0f : acc[0]);
+    const float nyquist = a[block] * b[block] + (overwrite ? 0.0f : acc[block]);
+    complexMultiplyAdd (acc, acc + block, a, a + block, b, b + block, block, overwrite);
+    acc[0] = dc;
+    acc[block] = nyquist;
+}
+
+void PartitionedConvolver::FftStage::transformAccumulator() noexcept
+{
+    splitToPacked (accumulator.data(), result.data(), block);
+    fft->inverse (result.data());
+}
+
 void PartitionedConvolver::FftStage::overlapAdd() noexcept
 {
-    const float* result = accumulator.data();
+    const float* samples = result.data();
     // The half just read out completely takes this block's tail; the other
     // half holds the previous block's tail and gets this block's head added.
-    copyFloats (output.data() + outputHalf * block, result + block, block);
+    copyFloats (output.data() + outputHalf * block, samples + block, block);
     outputHalf ^= 1;
-    addInto (output.data() + outputHalf * block, result, block);
+    addInto (output.data() + outputHalf * block, samples, block);
 }
 
 //==============================================================================
@@ -455,16 +495,15 @@ void PartitionedConvolver::UniformStage::process (const float* in, float* out, i
 void PartitionedConvolver::UniformStage::finishBlock() noexcept
 {
     position = 0;
-    fft->forward (inputSlot (ringPosition));
+    transformSlot (inputSlot (ringPosition));
     ringPosition = (ringPosition + 1) % slots;
 
     // Slot `ringPosition` now holds the oldest block, paired with IR slot 0
     // (the last partition); the block just transformed meets partition 0.
-    float* acc = accumulator.data();
     for (int32_t j = 0; j < partitions; ++j)
-        multiplyPackedSpectra (acc, irSlot (j), inputSlot ((ringPosition + j) % slots), 2 * block, j == 0);
+        multiplyAccumulate (j, (ringPosition + j) % slots, j == 0);
 
-    fft->inverse (acc);
+    transformAccumulator();
     overlapAdd();
 }
 
@@ -479,17 +518,11 @@ void PartitionedConvolver::DistributedStage::performStep (int32_t step) noexcept
 {
     const int32_t current = ringPosition;
     if (step == 0)
-    {
-        fft->forward (inputSlot ((current + slots - 1) % slots));
-    }
+        transformSlot (inputSlot ((current + slots - 1) % slots));
     else if (step <= partitions)
-    {
-        multiplyPackedSpectra (accumulator.data(), irSlot (step - 1), inputSlot ((current + step) % slots), 2 * block, step == 1);
-    }
+        multiplyAccumulate (step - 1, (current + step) % slots, step == 1);
     else
-    {
-        fft->inverse (accumulator.data());
-    }
+        transformAccumulator();
 }
 
 void PartitionedConvolver::DistributedStage::catchUpTo (int32_t sampleIndex) noexcept

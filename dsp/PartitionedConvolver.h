@@ -121,7 +121,13 @@ private:
 };
 
 /** What the uniform and distributed stages share: partitioned IR spectra, the
-    input ring, the double-buffered output and the overlap-add. */
+    input ring, the double-buffered output and the overlap-add.
+
+    Spectra are kept split (real parts, then imaginary parts, with DC and
+    Nyquist in the two slots whose imaginary parts are always zero) rather
+    than in the FFT's interleaved packed layout: the products then run as
+    plain vector arithmetic without shuffles. Each spectrum is converted once,
+    right after its forward transform. */
 class PartitionedConvolver::FftStage
 {
 public:
@@ -140,13 +146,19 @@ protected:
 
     /** Takes n samples into the current input slot and reads n output samples. */
     void exchangeSamples (const float* in, float* out, int32_t n) noexcept;
-    /** Accumulator (inverse transformed) into the output halves. */
+    /** Forward-transforms a slot holding 2B samples and leaves it split. */
+    void transformSlot (float* slot) noexcept;
+    /** accumulator (+)= IR slot j times input slot i. */
+    void multiplyAccumulate (int32_t irIndex, int32_t inputIndex, bool overwrite) noexcept;
+    /** Inverse-transforms the accumulator into the result buffer. */
+    void transformAccumulator() noexcept;
+    /** Result into the output halves. */
     void overlapAdd() noexcept;
 
     int32_t length = 0, block = 0, partitions = 0, slots = 0;
     int32_t stride = 0;  // floats between slots: 2B + 2 rounded up for alignment
     std::unique_ptr<RealFFT> fft;
-    AlignedBuffer irSpectra, inputSpectra, output, accumulator;
+    AlignedBuffer irSpectra, inputSpectra, output, accumulator, result, conversion;
     int32_t ringPosition = 0;
     int32_t outputHalf = 0;
     int32_t position = 0;
@@ -179,9 +191,5 @@ private:
 
     int32_t stepCount = 0;
 };
-
-/** Packed-spectrum product of a and b (2B floats: DC and Nyquist real, then
-    B-1 complex bins) written to (overwrite) or added into acc. */
-void multiplyPackedSpectra (float* acc, const float* a, const float* b, int32_t fftSize, bool overwrite) noexcept;
 
 } // namespace Zo::Lor::TK

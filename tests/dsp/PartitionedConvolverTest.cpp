@@ -269,6 +269,7 @@ TEST (PartitionedConvolver, LimitsAreEnforcedNotTrusted)
     const auto x = testInput (9000, 3);
     const auto expected = directConvolution (x, ir);
 
+#ifdef NDEBUG  // debug builds assert on these misuses instead
     // Before setMaxBlockSize (or init) process outputs silence.
     {
         PartitionedConvolver unprepared;
@@ -281,6 +282,7 @@ TEST (PartitionedConvolver, LimitsAreEnforcedNotTrusted)
         unprepared.process (x.data(), y.data(), 64);
         EXPECT_EQ (y, Signal (64, 0.0f));
     }
+#endif
 
     // Blocks above the maximum are processed in pieces, not overrun.
     {
@@ -290,7 +292,7 @@ TEST (PartitionedConvolver, LimitsAreEnforcedNotTrusted)
     }
 
 #ifdef NDEBUG
-    // init on a prepared convolver starts over instead of leaking.
+    // init on a prepared convolver starts over instead of failing.
     {
         PartitionedConvolver convolver;
         convolver.init (100, 0);

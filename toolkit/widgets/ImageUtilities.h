@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <string>
+
+namespace Zo::Pim
+{
+
+/** A new picture of the source's format at width x height, resampled with a
+    Lanczos-4 filter in straight (not premultiplied) alpha. Null when the
+    source is larger than 16384 pixels either way or the resampler fails; the
+    caller then keeps using the source. Any thread; allocates. */
+juce::Image resampleImage (const juce::Image& source, int width, int height);
+
+/** Whether the picture lives in OpenGL texture memory. */
+bool isOpenGLImage (const juce::Image& image);
+
+/** Draws the picture stretched into `area`; OpenGL pictures, whose rows are
+    stored bottom-up, are flipped within `frame`'s height. */
+void drawImageUpright (juce::Graphics& g, juce::Image image, juce::Rectangle<int> area, juce::Rectangle<int> frame);
+
+/** `area` of `component` as a pixel rectangle of the context's target (y up
+    when flipY), for shader bounds; `area` unchanged when the component is not
+    inside the context's target. */
+juce::Rectangle<float> getComponentViewportInOpenGLContext (juce::OpenGLContext& context, juce::Component& component,
+                                                            juce::Rectangle<float> area, bool flipY);
+
+const char* getGLErrorName (GLenum error);
+
+/** Discards every pending OpenGL error; the arguments name the call site. */
+void clearGLErrors (std::string file, int line, std::string function);
+
+} // namespace Zo::Pim
