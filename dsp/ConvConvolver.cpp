@@ -250,6 +250,10 @@ namespace
 {
     const UniformKernel& innerKernel (const HeadUniformKernel& k) noexcept { return *k.uniform; }
     const SegmentedKernel& innerKernel (const HeadSegmentedKernel& k) noexcept { return *k.segmented; }
+
+    // A kernel no longer than the block leaves the inner part without taps.
+    bool hasInnerTaps (const HeadUniformKernel& k) noexcept { return k.uniform->taps > 0; }
+    bool hasInnerTaps (const HeadSegmentedKernel& k) noexcept { return ! k.segmented->segments.empty() || k.segmented->headSpectrum != nullptr; }
 } // namespace
 
 template <typename InnerEngine, typename HeadKernel>
@@ -271,6 +275,7 @@ bool HeadEngine<InnerEngine, HeadKernel>::setKernel (const HeadKernel& k)
         return false;
 
     headLength = k.headLength;
+    innerActive = hasInnerTaps (k);
     direct.setTaps (k.head, headLength);
     return true;
 }
@@ -278,6 +283,13 @@ bool HeadEngine<InnerEngine, HeadKernel>::setKernel (const HeadKernel& k)
 template <typename InnerEngine, typename HeadKernel>
 void HeadEngine<InnerEngine, HeadKernel>::processBlock (const float* in, float* out, int32_t n) noexcept
 {
+    if (! innerActive)
+    {
+        // The inner part would only add zeros: skip its transforms.
+        direct.process (in, headOutput.data(), n);
+        copyFloats (out, headOutput.data(), n);
+        return;
+    }
     direct.process (in, headOutput.data(), n);
     inner.process (in, innerOutput.data(), n);
     addFloats (out, headOutput.data(), innerOutput.data(), n);

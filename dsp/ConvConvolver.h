@@ -114,6 +114,7 @@ private:
 
     int32_t maxBlock = 0;
     int32_t headLength = -1;  // fixed by the first kernel
+    bool innerActive = true;
     DirectConvolver direct;
     InnerEngine inner;
     AlignedBuffer headOutput;
