@@ -298,32 +298,32 @@ TEST (ConvConvolver, SegmentLineCompletesItsProductsWithinEachPeriod)
     }
 }
 
-TEST (ConvConvolver, UniformFormLagsOneBlockAndResetForgetsThePast)
+TEST (ConvConvolver, ResetForgetsThePastAndFormsWithoutHeadLagOneBlock)
 {
-    const auto h = randomKernel (300, 2);
-    for (bool withHead : { false, true })
+    const auto h = randomKernel (9000, 2);
+    for (auto [taps, withHead] : { std::pair { 300, false }, std::pair { 300, true }, std::pair { 9000, false }, std::pair { 9000, true } })
     {
-        SCOPED_TRACE (withHead);
-        Kernel kernel (h.data(), 300, withHead, 64);
+        SCOPED_TRACE (std::to_string (taps) + (withHead ? " with head" : " without head"));
+        Kernel kernel (h.data(), taps, withHead, 64);
         Convolver convolver;
         convolver.init();
         convolver.setBlockSize (128);
         ASSERT_TRUE (convolver.setKernel (kernel));
 
-        const auto noise = testInput (1000, 3);
+        const auto noise = testInput (20000, 3);
         Signal y (noise.size());
         convolver.process (noise.data(), y.data(), static_cast<int> (noise.size()));
         convolver.reset();
 
-        Signal impulse (512, 0.0f);
+        const int lag = withHead ? 0 : 64;
+        Signal impulse (static_cast<std::size_t> (taps + lag + 100), 0.0f);
         impulse[0] = 1.0f;
         Signal out (impulse.size());
         convolver.process (impulse.data(), out.data(), 100);
-        convolver.process (impulse.data() + 100, out.data() + 100, 412);
-        const int lag = withHead ? 0 : 64;
-        for (int i = 0; i < 512; ++i)
+        convolver.process (impulse.data() + 100, out.data() + 100, static_cast<int> (impulse.size()) - 100);
+        for (int i = 0; i < static_cast<int> (out.size()); ++i)
         {
-            const float want = (i >= lag && i - lag < 300) ? h[static_cast<std::size_t> (i - lag)] : 0.0f;
+            const float want = (i >= lag && i - lag < taps) ? h[static_cast<std::size_t> (i - lag)] : 0.0f;
             ASSERT_NEAR (out[static_cast<std::size_t> (i)], want, 1e-6) << i;
         }
     }
