@@ -224,9 +224,10 @@ TEST (Windows, WholeWindowsArePeriodicWithThePeakAtTheMiddle)
 TEST (AllocationGuard, SeesAllocationsOfItsOwnThread)
 {
     Zo::Testing::AllocationGuard guard;
-    auto* p = new int (3);
+    // volatile: the compiler may otherwise drop an allocation it can see freed.
+    int* volatile p = new int (3);
     delete p;
-    void* q = std::malloc (16);
+    void* volatile q = std::malloc (16);
     std::free (q);
     EXPECT_EQ (guard.count(), 2);
 }
