@@ -1,0 +1,51 @@
+#pragma once
+
+// A private JACK server on the dummy backend for tests of real audio-device
+// code. Each instance gets its own server name (exported as
+// JACK_DEFAULT_SERVER, which every JACK client of the process, JUCE's
+// included, connects to), so test executables running in parallel never
+// share a server.
+#include <string>
+#include <sys/types.h>
+
+namespace Zo::Test
+{
+class JackServer
+{
+public:
+    struct Options
+    {
+        int sampleRate = 48000;
+        int period = 256;
+        int captureChannels = 2;
+        int playbackChannels = 2;
+        // Microseconds between cycles; small values run the graph faster
+        // than real time.
+        int waitMicroseconds = 1000;
+    };
+
+    explicit JackServer (Options options);
+    ~JackServer();
+
+    JackServer (const JackServer&) = delete;
+    JackServer& operator= (const JackServer&) = delete;
+
+    // False when jackd could not be started or did not answer in time.
+    bool isRunning() const noexcept { return running; }
+    const std::string& getName() const noexcept { return name; }
+    const Options& getOptions() const noexcept { return options; }
+
+    // Connects two ports by full name ("client:port"); true on success or
+    // when they are already connected.
+    bool connect (const std::string& source, const std::string& destination) const;
+    bool disconnect (const std::string& source, const std::string& destination) const;
+
+private:
+    void stop();
+
+    Options options;
+    std::string name;
+    pid_t pid = -1;
+    bool running = false;
+};
+} // namespace Zo::Test
