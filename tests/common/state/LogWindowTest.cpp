@@ -25,13 +25,17 @@ juce::String messageOf(const juce::String& line)
     return line.fromFirstOccurrenceOf("] ", false, false);
 }
 
-// A button click goes through the message queue.
-void click(juce::Button& button)
+// A synchronous left click (triggerClick would go through the message
+// queue, where the window's timer could drain lines in between).
+void click(Zo::Pim::LambdaButton& button)
 {
-    const bool before = button.getToggleState();
-    button.triggerClick();
-    for (int i = 0; i < 200 && button.getToggleState() == before; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    const juce::Point<float> at(5.0f, 5.0f);
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at,
+                             juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button, &button,
+                             now, at, now, 1, false);
+    button.mouseDown(e);
+    button.mouseUp(e);
 }
 
 } // namespace
@@ -98,9 +102,7 @@ TEST(LogWindow, PauseDropsLinesAndClearEmptiesOnlyTheView)
     EXPECT_EQ(messageOf(lines[1]), "after");
 
     window.logMessage("queued");
-    window.getClearButton().triggerClick();
-    for (int i = 0; i < 200 && window.getDocument().getNumCharacters() > 0; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    click(window.getClearButton());
     EXPECT_EQ(window.getDocument().getNumCharacters(), 0);
     window.flushPendingMessages();
     lines = viewLines(window);
