@@ -269,10 +269,19 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
         out[length - 1 - j] *= 0.5f - 0.5f * std::cos (static_cast<float> (j + 1) * pi / fq);
 }
 
-void FilterDesigner::design (float* out, int channel) noexcept
+void FilterDesigner::setAbortCheck (std::function<bool()> check)
+{
+    abortCheck = std::move (check);
+}
+
+bool FilterDesigner::design (float* out, int channel)
 {
     channel = std::clamp (channel, 0, 2);
+    if (shouldAbort())
+        return false;
     computeCorrectionSpectrum (channel);
+    if (shouldAbort())
+        return false;
     computeImpulseResponse (out);
     const auto length = static_cast<std::size_t> (irLength);
     if (channel != 1)
@@ -285,38 +294,38 @@ void FilterDesigner::design (float* out, int channel) noexcept
         std::copy (out, out + length, cacheR.begin());
         cacheValidR = true;
     }
+    return true;
 }
 
-void FilterDesigner::designStereo (float* outL, float* outR, float& latency) noexcept
+bool FilterDesigner::designStereo (float* outL, float* outR, float& latency)
 {
-    design (outL, 0);
-    design (outR, 1);
-    latency = linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f;
+    latency = latencyForPhase();
+    return design (outL, 0) && design (outR, 1);
 }
 
-void FilterDesigner::designLeft (float* out, float& latency) noexcept
+bool FilterDesigner::designLeft (float* out, float& latency)
 {
-    design (out, 0);
-    latency = linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f;
+    latency = latencyForPhase();
+    return design (out, 0);
 }
 
-void FilterDesigner::designRight (float* out, float& latency) noexcept
+bool FilterDesigner::designRight (float* out, float& latency)
 {
-    design (out, 1);
-    latency = linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f;
+    latency = latencyForPhase();
+    return design (out, 1);
 }
 
-void FilterDesigner::designBoth (float* out, float& latency) noexcept
+bool FilterDesigner::designBoth (float* out, float& latency)
 {
-    design (out, 2);
-    latency = linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f;
+    latency = latencyForPhase();
+    return design (out, 2);
 }
 
 //==============================================================================
-void FilterDesigner::getCorrectedSpectrumL (float* array) noexcept { getCorrectedSpectrum (array, 0); }
-void FilterDesigner::getCorrectedSpectrumR (float* array) noexcept { getCorrectedSpectrum (array, 1); }
+void FilterDesigner::getCorrectedSpectrumL (float* array) { getCorrectedSpectrum (array, 0); }
+void FilterDesigner::getCorrectedSpectrumR (float* array) { getCorrectedSpectrum (array, 1); }
 
-void FilterDesigner::getCorrectedSpectrum (float* array, int channel) noexcept
+void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
 {
     const bool valid = channel == 0 ? cacheValidL : cacheValidR;
     const auto& cache = channel == 0 ? cacheL : cacheR;
@@ -325,8 +334,8 @@ void FilterDesigner::getCorrectedSpectrum (float* array, int channel) noexcept
 
     if (valid)
         std::copy (cache.begin(), cache.begin() + static_cast<std::ptrdiff_t> (length), array);
-    else
-        design (array, channel);
+    else if (! design (array, channel))
+        return;
     std::fill (array + length, array + spectrumSize, 0.0f);
 
     fft.forward (array);

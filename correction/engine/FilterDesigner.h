@@ -3,6 +3,7 @@
 #include "correction/engine/FractionalOctaveSmoother.h"
 #include "dsp/RealFFT.h"
 
+#include <functional>
 #include <vector>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -56,19 +57,25 @@ public:
     void setSpectrumR (const float* values, double sampleRate, int n) noexcept;
 
     //==============================================================================
+    /** Asked between the stages of a design; when it returns true the
+        design in hand is given up (its output is then undefined and the
+        cache is not updated). Empty: never give up. */
+    void setAbortCheck (std::function<bool()> shouldAbort);
+
     /** Designs channel 0 (left), 1 (right) or 2 (both, from the averaged
-        inverse) into `out` (at least getIRLength() floats). */
-    void design (float* out, int channel) noexcept;
+        inverse) into `out` (at least getIRLength() floats). False when
+        given up. */
+    bool design (float* out, int channel);
     /** Both channels; latency is irLength / 2 for linear phase, else 0. */
-    void designStereo (float* outL, float* outR, float& latency) noexcept;
-    void designLeft (float* out, float& latency) noexcept;
-    void designRight (float* out, float& latency) noexcept;
-    void designBoth (float* out, float& latency) noexcept;
+    bool designStereo (float* outL, float* outR, float& latency);
+    bool designLeft (float* out, float& latency);
+    bool designRight (float* out, float& latency);
+    bool designBoth (float* out, float& latency);
 
     /** The predicted magnitude after correction (measured magnitude times the
         designed filter's), packed layout, into `array` of 32770 floats. */
-    void getCorrectedSpectrumL (float* array) noexcept;
-    void getCorrectedSpectrumR (float* array) noexcept;
+    void getCorrectedSpectrumL (float* array);
+    void getCorrectedSpectrumR (float* array);
 
     /** The largest correction gain of the last designs, in dB. */
     float getMaxGainDb() const noexcept;
@@ -79,7 +86,9 @@ private:
     void loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
     void computeCorrectionSpectrum (int channel) noexcept;
     void computeImpulseResponse (float* out) noexcept;
-    void getCorrectedSpectrum (float* array, int channel) noexcept;
+    void getCorrectedSpectrum (float* array, int channel);
+    bool shouldAbort() const { return abortCheck != nullptr && abortCheck(); }
+    float latencyForPhase() const noexcept { return linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f; }
     void invalidateCache() noexcept { cacheValidL = cacheValidR = false; }
 
     float lowRange = 40.0f;
@@ -101,6 +110,7 @@ private:
     std::vector<float> cacheL, cacheR;
     bool cacheValidL = false, cacheValidR = false;
 
+    std::function<bool()> abortCheck;
     FractionalOctaveSmoother smoother;
     Zo::Lor::TK::RealFFT fft { transformSize };
 };
