@@ -1,6 +1,6 @@
 #include "correction/engine/FFTSource.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "toolkit/core/DenormalsGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +221,7 @@ void FFTSource::processFrames()
     if (fft == nullptr)
         return;
 
-    juce::ScopedNoDenormals noDenormals;
+    Pim::DenormalsGuard denormalsGuard;
 
     const int32_t length = 2 * settings.numPoints;
     const int32_t overlap = effectiveOverlap();
