@@ -286,11 +286,11 @@ TEST (CorrectionSchema, RegisteredOncePerProcess)
     for (const auto& name : NodeTypeRegistry::getTypeNames())
         listed += name == Keys::Qel3CorrectionNode ? 1 : 0;
     EXPECT_EQ (listed, 1);
-    EXPECT_TRUE (NodeTypeRegistry::getTypeNames().contains (Keys::CustomPointNode));
 
-    // Two nodes share the definitions.
+    // Two nodes share the definitions; the first one registers its points' type.
     const Node a (Keys::Qel3CorrectionNode), b (Keys::Qel3CorrectionNode);
     EXPECT_EQ (a.getTypeDefinition(), b.getTypeDefinition());
+    EXPECT_TRUE (NodeTypeRegistry::getTypeNames().contains (Keys::CustomPointNode));
 }
 
 TEST (CorrectionSchema, SessionRestoreTakesDefaultsForMissingKeysAndNeverTheScale)
