@@ -50,11 +50,6 @@ DeviceSettings fromSetup (const juce::AudioDeviceManager::AudioDeviceSetup& setu
     return settings;
 }
 
-bool isValidBufferSize (int bufferSize) noexcept
-{
-    return bufferSize >= 128 && bufferSize <= 4096 && juce::isPowerOfTwo (bufferSize);
-}
-
 std::vector<int> mapOutputsByRank (const std::vector<int>& outputChannels)
 {
     std::vector<int> distinct;

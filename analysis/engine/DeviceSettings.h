@@ -27,9 +27,6 @@ juce::AudioDeviceManager::AudioDeviceSetup toSetup (const DeviceSettings&);
 // and right comes back once.
 DeviceSettings fromSetup (const juce::AudioDeviceManager::AudioDeviceSetup&);
 
-// 128, 256, 512, 1024, 2048 or 4096.
-bool isValidBufferSize (int bufferSize) noexcept;
-
 // For each processor output (0 left, 1 right, in the order of
 // outputChannels), the index among the opened device outputs that carries it.
 // The device opens only the selected outputs and hands them to the callback
