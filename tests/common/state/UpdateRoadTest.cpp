@@ -2,6 +2,7 @@
 #include "common/state/UpdateFunction.h"
 #include "common/state/UpdateQueue.h"
 #include "common/state/ValueTreeController.h"
+#include "toolkit/core/Timer.h"
 
 #include <gtest/gtest.h>
 
@@ -335,4 +336,30 @@ TEST_F (UpdateRoad, ChildCallbacksAndReplay)
     events.clear();
     node.getChild (0).addChild (Node (childType));
     EXPECT_TRUE (events.empty());
+}
+
+TEST_F (UpdateRoad, ToolkitTimerTickDrainsTheQueue)
+{
+    // The owners drain their queue from a toolkit timer; here its ticks are
+    // driven by hand through a parent that never runs a system timer.
+    Zo::Pim::Timer parent, drain;
+    drain.attachTo (parent);
+    drain.setCallback ([this] { queue.processAll(); });
+    drain.start();
+
+    ValueTreeController controller (&queue, node);
+    controller.addUpdateFunction ({ keyA, keyB }, logger ("ab"), false, false);
+    node.setProperty (keyA, 1);
+    node.setProperty (keyB, 1);
+
+    drain.timerCallback();
+    EXPECT_EQ (log, std::vector<std::string> { "ab" });
+    drain.timerCallback();
+    EXPECT_EQ (log.size(), 1u);
+
+    node.setProperty (keyB, 2);
+    drain.stop();
+    drain.timerCallback();
+    EXPECT_EQ (log.size(), 1u);
+    EXPECT_EQ (queue.size(), 1);
 }
