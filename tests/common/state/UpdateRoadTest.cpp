@@ -114,6 +114,20 @@ TEST_F (UpdateRoad, QueueOrderAndRequeueWithinADrain)
     EXPECT_EQ (static_cast<int> (node.getProperty (keyC)), 2);
     EXPECT_TRUE (queue.isEmpty());
 
+    // A callback that detaches its own function takes that function's entry
+    // out of the queue; the drain goes on with the entries that remain.
+    log.clear();
+    UpdateFunction* oneShot = nullptr;
+    oneShot = controller.addUpdateFunction ({ keyA }, [this, &oneShot] { log.push_back ("once"); oneShot->detach(); }, false, false);
+    node.setProperty (keyA, 10);
+    node.setProperty (keyB, 10);
+    queue.processAll();
+    EXPECT_EQ (log, (std::vector<std::string> { "A", "once", "B" }));
+    node.setProperty (keyA, 11);
+    queue.processAll();
+    EXPECT_EQ (log.back(), "A");
+    EXPECT_EQ (std::count (log.begin(), log.end(), "once"), 1);
+
     // An element re-added while it performs runs again, after the others.
     log.clear();
     Requeuing twice (queue, log, "twice", 2), once (queue, log, "once", 0);
