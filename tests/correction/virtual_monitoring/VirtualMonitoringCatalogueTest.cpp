@@ -215,3 +215,37 @@ TEST (VirtualMonitoringCatalogue, RunningOutOfMemoryThrowsAndReleasesEverything)
         EXPECT_GE (failures, id == "Off" ? 1 : 5);
     }
 }
+
+TEST (VirtualMonitoringCatalogue, DescriptorOwnsAnExactCopyThatTheResponseSplits)
+{
+    using Zo::Products::Qel3::Common::State::VMResponseDescriptor;
+    const auto& device = VM::devices[1]; // 982 pairs
+    std::vector<std::pair<float, float>> pairs;
+    for (int n = 0; n < device.numPoints; ++n)
+        pairs.emplace_back (VM::gridFrequencies[device.firstGridPoint + n], device.levels[n]);
+    pairs.reserve (2 * pairs.size());
+    const auto source = pairs;
+
+    const VMResponseDescriptor descriptor (device.referenceLevel, device.weight, pairs);
+    EXPECT_EQ (pairs, source);
+    EXPECT_EQ (descriptor.pairs, source);
+    EXPECT_EQ (descriptor.pairs.capacity(), 982u);
+    pairs.clear();
+
+    const VMResponse response (descriptor);
+    EXPECT_EQ (response.getReferenceCount(), 0);
+    EXPECT_EQ (descriptor.pairs, source);
+    ASSERT_EQ (response.frequencies.size(), 982u);
+    ASSERT_EQ (response.levels.size(), 982u);
+    for (size_t n = 0; n < source.size(); ++n)
+    {
+        EXPECT_EQ (response.frequencies[n], source[n].first);
+        EXPECT_EQ (response.levels[n], source[n].second);
+    }
+
+    const VMResponseDescriptor empty (0.0f, 0.5f, {});
+    EXPECT_EQ (empty.pairs.capacity(), 0u);
+    const VMResponse narrowed (empty);
+    EXPECT_EQ (narrowed.width, 0.5f);
+    EXPECT_TRUE (narrowed.frequencies.empty());
+}
