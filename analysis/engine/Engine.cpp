@@ -1,5 +1,6 @@
 #include "analysis/engine/Engine.h"
 
+#include "analysis/engine/AnalysisSchema.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
 
@@ -216,7 +217,7 @@ void Engine::publishDeviceState()
 //==============================================================================
 bool Engine::isValidBufferSize (int bufferSize) noexcept
 {
-    return bufferSize >= 128 && bufferSize <= 4096 && juce::isPowerOfTwo (bufferSize);
+    return Analysis::Engine::isValidBufferSize (bufferSize);
 }
 
 juce::String Engine::applyToDevice (const DeviceSettings& wanted, bool treatAsChosen)
@@ -236,7 +237,12 @@ juce::String Engine::applyToDevice (const DeviceSettings& wanted, bool treatAsCh
 
 DeviceSettings Engine::currentDeviceSettings() const
 {
-    return fromSetup (deviceManager->getAudioDeviceSetup());
+    // After a refused open the device manager still holds the refused set-up
+    // while nothing runs; the settings must not name a device that is not open.
+    auto current = fromSetup (deviceManager->getAudioDeviceSetup());
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+        current.outputDevice = current.inputDevice = {};
+    return current;
 }
 
 void Engine::applyDeviceSetup (const DeviceSettings& newSettings)

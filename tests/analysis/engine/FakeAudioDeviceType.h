@@ -24,8 +24,8 @@ struct FakeDeviceSpec
 class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (const FakeDeviceSpec& s, const juce::String& typeName)
-        : juce::AudioIODevice (s.name, typeName), spec (s) {}
+    FakeAudioDevice (std::shared_ptr<const FakeDeviceSpec> s, const juce::String& typeName)
+        : juce::AudioIODevice (s->name, typeName), specPointer (std::move (s)), spec (*specPointer) {}
 
     juce::StringArray getOutputChannelNames() override { return names ("Out", spec.numOutputs); }
     juce::StringArray getInputChannelNames() override { return names ("In", spec.numInputs); }
@@ -99,7 +99,8 @@ private:
         return result;
     }
 
-    FakeDeviceSpec spec;
+    std::shared_ptr<const FakeDeviceSpec> specPointer;
+    const FakeDeviceSpec& spec;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::BigInteger activeInputs, activeOutputs;
     juce::String lastError;
@@ -113,25 +114,27 @@ class FakeAudioDeviceType final : public juce::AudioIODeviceType
 public:
     static constexpr const char* typeName = "Fake";
 
-    explicit FakeAudioDeviceType (FakeDeviceSpec s) : juce::AudioIODeviceType (typeName), spec (std::move (s)) {}
+    // The spec is shared so that a test can change what the device refuses
+    // while it runs.
+    explicit FakeAudioDeviceType (std::shared_ptr<FakeDeviceSpec> s) : juce::AudioIODeviceType (typeName), spec (std::move (s)) {}
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { spec.name }; }
+    juce::StringArray getDeviceNames (bool) const override { return { spec->name }; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
     {
-        return device != nullptr && device->getName() == spec.name ? 0 : -1;
+        return device != nullptr && device->getName() == spec->name ? 0 : -1;
     }
     bool hasSeparateInputsAndOutputs() const override { return false; }
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        if ((outputName.isNotEmpty() && outputName != spec.name) || (inputName.isNotEmpty() && inputName != spec.name))
+        if ((outputName.isNotEmpty() && outputName != spec->name) || (inputName.isNotEmpty() && inputName != spec->name))
             return nullptr;
         return new FakeAudioDevice (spec, typeName);
     }
 
 private:
-    FakeDeviceSpec spec;
+    std::shared_ptr<FakeDeviceSpec> spec;
 };
 } // namespace Zo::Test
