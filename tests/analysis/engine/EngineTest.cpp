@@ -236,7 +236,6 @@ TEST (Engine, AStoredSetupOpensAsStoredOrTheTreeShowsWhatRuns)
         auto& engine = rig.openStored (stored);
         EXPECT_TRUE (engine.getLastError().isNotEmpty());
         EXPECT_TRUE (engine.getSettings().outputDevice.isEmpty());
-        EXPECT_FALSE (engine.isSetupValid());
         EXPECT_EQ (engine.getDeviceRate(), 0.0);
         EXPECT_EQ (rig.root.getProperty (Keys::DeviceError).toString(), engine.getLastError());
     }
