@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace Zo::Test
+namespace Zo::Testing
 {
 namespace
 {
@@ -123,4 +123,4 @@ bool JackServer::disconnect (const std::string& source, const std::string& desti
     jack_client_close (client);
     return result == 0;
 }
-} // namespace Zo::Test
+} // namespace Zo::Testing

@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace Zo::Test
+namespace Zo::Testing
 {
 class JackServer
 {
@@ -48,4 +48,4 @@ private:
     pid_t pid = -1;
     bool running = false;
 };
-} // namespace Zo::Test
+} // namespace Zo::Testing

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace Zo::Test
+namespace Zo::Testing
 {
 RoomSimulator::RoomSimulator (std::string name, Room r)
     : clientName (std::move (name)), room (std::move (r)), gain (room.gain)
@@ -76,4 +76,4 @@ void RoomSimulator::process (unsigned int numFrames)
         writeIndex = (writeIndex + 1) & historyMask;
     }
 }
-} // namespace Zo::Test
+} // namespace Zo::Testing

@@ -12,7 +12,7 @@
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
 
-namespace Zo::Test
+namespace Zo::Testing
 {
 class RoomSimulator
 {
@@ -60,4 +60,4 @@ private:
     jack_port_t* inRight = nullptr;
     jack_port_t* out = nullptr;
 };
-} // namespace Zo::Test
+} // namespace Zo::Testing

@@ -15,8 +15,8 @@
 using namespace Zo::Products::Qel3::Analysis::Engine;
 using Zo::Products::Qel3::Common::State::Node;
 using Zo::Products::Qel3::Common::State::RefCountedAudioBuffer;
-using Zo::Test::FakeAudioDeviceType;
-using Zo::Test::FakeDeviceSpec;
+using Zo::Testing::FakeAudioDeviceType;
+using Zo::Testing::FakeDeviceSpec;
 namespace Keys = Zo::Products::Qel3::Common::State::AnalysisIds;
 
 namespace

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace Zo::Test
+namespace Zo::Testing
 {
 struct FakeDeviceSpec
 {
@@ -137,4 +137,4 @@ public:
 private:
     std::shared_ptr<FakeDeviceSpec> spec;
 };
-} // namespace Zo::Test
+} // namespace Zo::Testing
