@@ -8,6 +8,7 @@
 #include "toolkit/core/Pak.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace Zo::Products::Qel3::Common::State
 {
@@ -97,6 +98,18 @@ bool allFinite(const std::vector<float>& values)
         if (!std::isfinite(v))
             return false;
     return true;
+}
+
+// A new folder that only this process created and only this user can
+// enter: a guessable name in the shared temporary folder could be prepared
+// by someone else to slip entries into the pack.
+juce::File createPrivateFolder()
+{
+    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                       .getChildFile("qel3a-save-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return juce::File(juce::String(juce::CharPointer_UTF8(pattern.c_str())));
 }
 
 bool isPlainFileName(const juce::String& name)
@@ -331,9 +344,8 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
 
     // The file is put together in a private folder of our own and packed
     // over the destination only when complete.
-    const auto work = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("qel3a-save", {}, false);
-    if (!work.createDirectory())
+    const auto work = createPrivateFolder();
+    if (work == juce::File())
         return fail(errorMessage, "Could not create a temporary folder for the measurement.");
 
     {
