@@ -351,10 +351,16 @@ TEST_F(MeasurementFileTest, FailedSavesReportWhyAndLeaveThePreviousFile)
     EXPECT_FALSE(Common::getProductDocumentsFolder().getChildFile("escape.qel3a").exists());
 
     // The pack cannot be written over a folder: the folder stays.
+    // The legacy copy goes only once the new file exists.
     const auto blocker = Common::getAnalysisResultsFolder().getChildFile("Blocked.qel3a");
     blocker.getChildFile("inside.txt").create();
+    const auto blockedLegacy = Common::getLegacyAnalysisResultsFolder().getChildFile("Blocked.qel3a");
+    blockedLegacy.replaceWithText("old version");
+    error = {};
     EXPECT_EQ(makeRecord("Blocked").saveToFile(&error), juce::File());
+    EXPECT_TRUE(error.isNotEmpty());
     EXPECT_TRUE(blocker.getChildFile("inside.txt").existsAsFile());
+    EXPECT_TRUE(blockedLegacy.existsAsFile());
 }
 
 TEST_F(MeasurementFileTest, DamagedFilesNeverCrashAndNeverLoadGarbage)
