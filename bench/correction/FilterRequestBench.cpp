@@ -2,13 +2,19 @@
 // filter pair and the predicted response) for each smoothing, phase and
 // filter length; goal: every request under 150 ms on one core. Beside it,
 // the smoothing passes alone, the direct sum against the prefix-sum form.
+#include "common/state/CorrectionIds.h"
+#include "common/state/Node.h"
+#include "common/state/RefCountedAudioBuffer.h"
 #include "correction/engine/CorrectionDesign.h"
+#include "correction/engine/CorrectionSchema.h"
+#include "correction/engine/FilterCalc.h"
 #include "correction/engine/FractionalOctaveSmoother.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace Zo::Products::Qel3::Correction::Engine;
@@ -64,6 +70,48 @@ BENCHMARK (BM_FilterRequest)
     ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 3, 5 } })
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The same request through the calculator's thread: from requestCalculation
+// on the node to the Finished result (wall time, as the user waits for it).
+static void BM_FilterCalcRequest (benchmark::State& state)
+{
+    namespace State = Zo::Products::Qel3::Common::State;
+    namespace Keys = State::CorrectionIds;
+    registerCorrectionNodeType();
+    State::Node node (Keys::Qel3CorrectionNode);
+    const auto left = makeRoom (1), right = makeRoom (2);
+    juce::AudioBuffer<float> spectra (2, N);
+    spectra.copyFrom (0, 0, left.data(), N);
+    spectra.copyFrom (1, 0, right.data(), N);
+    node.setProperty (Keys::MeasurementFFT, juce::var (new State::RefCountedAudioBuffer (std::move (spectra), rate)));
+    node.setProperty (Keys::SmoothingType, smoothingNames[state.range (0)]);
+    node.setProperty (Keys::PhaseType, state.range (1) != 0 ? "Linear" : "Natural");
+    node.setProperty (Keys::IRSizeLinear, static_cast<int> (state.range (2)));
+    node.setProperty (Keys::IRSizeNatural, static_cast<int> (state.range (2)));
+    node.getChild (0).setProperty (Keys::PointGain, 2.0f);
+
+    FilterCalc calc;
+    for (auto _ : state)
+    {
+        calc.requestCalculation (node, true);
+        for (FilterCalc::Result result;;)
+        {
+            if (! calc.popResult (result))
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            if (result.kind == FilterCalc::Finished)
+                break;
+        }
+    }
+    state.SetLabel (std::string (smoothingNames[state.range (0)]) + (state.range (1) != 0 ? " linear " : " natural ")
+                    + std::to_string (512 << state.range (2)) + " taps");
+}
+BENCHMARK (BM_FilterCalcRequest)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 3, 5 } })
+    ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 
 // The smoothing of one channel over the bins a 48 kHz design smooths

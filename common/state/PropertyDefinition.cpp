@@ -120,14 +120,19 @@ PropertyDefinition PropertyDefinition::makeInt32 (int defaultValue, int min, int
 
     definition.constrain = [min, max] (juce::var& v)
     {
+        // Wide values are clamped before they become an int: a double or
+        // 64-bit number beyond the int range (from a crafted saved state) has
+        // no int value to convert to.
+        constexpr auto lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
         int i;
         if (v.isDouble())
         {
-            // Clamp before converting: a double beyond the int range (from a
-            // crafted saved state) has no int value to convert to.
             const auto d = static_cast<double> (v);
-            i = std::isnan (d) ? 0 : static_cast<int> (std::clamp (d, static_cast<double> (std::numeric_limits<int>::min()),
-                                                                   static_cast<double> (std::numeric_limits<int>::max())));
+            i = std::isnan (d) ? 0 : static_cast<int> (std::clamp (d, static_cast<double> (lowest), static_cast<double> (highest)));
+        }
+        else if (v.isInt64())
+        {
+            i = static_cast<int> (std::clamp (static_cast<juce::int64> (v), static_cast<juce::int64> (lowest), static_cast<juce::int64> (highest)));
         }
         else
         {

@@ -1,5 +1,6 @@
 #include "common/state/StorageTextCodec.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -116,11 +117,15 @@ juce::String encodeFloats (const std::vector<float>& values)
 
 void decodeFloats (const juce::String& base64, std::vector<float>& values)
 {
-    if (values.empty())
+    // Only the floats the text can reach are touched, so a large count with
+    // a short text costs no more than the text.
+    const auto reachable = (static_cast<size_t> (base64.length()) * 3 / 4 + 3) / 4;
+    const auto touched = std::min (values.size(), reachable);
+    if (touched == 0)
         return;
 
-    std::vector<uint8_t> bytes (values.size() * 4);
-    for (size_t i = 0; i < values.size(); ++i)
+    std::vector<uint8_t> bytes (touched * 4);
+    for (size_t i = 0; i < touched; ++i)
     {
         const auto bits = std::bit_cast<uint32_t> (values[i]);
         for (int b = 0; b < 4; ++b)
@@ -148,7 +153,7 @@ void decodeFloats (const juce::String& base64, std::vector<float>& values)
         }
     }
 
-    for (size_t i = 0; i < values.size(); ++i)
+    for (size_t i = 0; i < touched; ++i)
     {
         uint32_t word = 0;
         for (int b = 0; b < 4; ++b)

@@ -554,3 +554,71 @@ TEST_F (NodeTest, FailedSavesReportFailureAndKeepTheOldFile)
     }
     locked.setReadOnly (false);
 }
+
+TEST_F (NodeTest, DamagedSavedStateNeverCrashes)
+{
+    Node source (rootType);
+    source.setProperty (count, 3);
+    source.setProperty (mode, "B");
+    source.setProperty (response, juce::var (new VMResponse (-3.0f, 0.5f, { { 20.0f, -3.0f }, { 20000.0f, 1.5f } })));
+    source.addChild (Node (nestType));
+
+    const auto checkNode = [] (const Node& node)
+    {
+        const auto c = static_cast<int> (node.getProperty (count));
+        EXPECT_TRUE (c >= -1 && c <= 5) << c;
+        const auto f = static_cast<double> (node.getProperty (freq));
+        EXPECT_TRUE (f >= 20.0 && f <= 20000.0) << f;
+        EXPECT_NE (VMResponse::fromVar (node.getProperty (response)), nullptr);
+        EXPECT_LE (node.getNumChildren(), 3);
+    };
+
+    // A binary session blob, cut and with flipped bytes.
+    juce::MemoryOutputStream blob;
+    source.createSavedTree (Ids::SavedToSession).writeToStream (blob);
+    const auto* bytes = static_cast<const uint8_t*> (blob.getData());
+    juce::Random random (11);
+
+    for (size_t length = 0; length <= blob.getDataSize(); ++length)
+    {
+        Node target (rootType);
+        target.restoreFromTree (juce::ValueTree::readFromData (bytes, length), Ids::SavedToSession);
+        checkNode (target);
+    }
+
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        juce::MemoryBlock damaged (bytes, blob.getDataSize());
+        for (int flips = 1 + random.nextInt (3); --flips >= 0;)
+            damaged[random.nextInt (static_cast<int> (damaged.getSize()))] = static_cast<char> (random.nextInt (256));
+
+        Node target (rootType);
+        target.restoreFromTree (juce::ValueTree::readFromData (damaged.getData(), damaged.getSize()), Ids::SavedToSession);
+        checkNode (target);
+    }
+
+    // Preset files, cut and with flipped bytes (a few through the file itself;
+    // the file is read exactly as this text is parsed).
+    const auto file = temporaryFolder().getChildFile ("damaged.qel3t");
+    const auto xml = source.createSavedTree (Ids::SavedToSession).toXmlString();
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        auto text = xml.toStdString();
+        if (trial % 2 == 0)
+            text.resize (static_cast<size_t> (random.nextInt (static_cast<int> (text.size()) + 1)));
+        else
+            text[static_cast<size_t> (random.nextInt (static_cast<int> (text.size())))] = static_cast<char> (random.nextInt (256));
+
+        Node target (rootType);
+        if (trial % 40 == 0)
+        {
+            ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+            target.loadFromFile (file, Ids::SavedToSession);
+        }
+        else if (const auto parsed = juce::parseXML (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))))
+        {
+            target.restoreFromTree (juce::ValueTree::fromXml (*parsed), Ids::SavedToSession);
+        }
+        checkNode (target);
+    }
+}

@@ -119,6 +119,8 @@ TEST (PropertyDefinition, ConstrainTables)
         { "int double", int32, 2.9, 2 },
         { "int huge double", int32, 1.0e20, 5 },
         { "int nan", int32, nan, 0 },
+        { "int wide", int32, juce::var (static_cast<juce::int64> (1) << 40), 5 },
+        { "int wide negative", int32, juce::var (-(static_cast<juce::int64> (1) << 40)), -1 },
         { "int min above max", inverted, 5, 10 },
         { "f32 below", float32, 10, 20.0 },
         { "f32 above", float32, 30000.0, 20000.0 },

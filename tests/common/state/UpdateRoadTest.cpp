@@ -2,6 +2,7 @@
 #include "common/state/UpdateFunction.h"
 #include "common/state/UpdateQueue.h"
 #include "common/state/ValueTreeController.h"
+#include "toolkit/core/Timer.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,20 @@ TEST_F (UpdateRoad, QueueOrderAndRequeueWithinADrain)
     EXPECT_EQ (log, (std::vector<std::string> { "C", "A", "B", "A" }));
     EXPECT_EQ (static_cast<int> (node.getProperty (keyC)), 2);
     EXPECT_TRUE (queue.isEmpty());
+
+    // A callback that detaches its own function takes that function's entry
+    // out of the queue; the drain goes on with the entries that remain.
+    log.clear();
+    UpdateFunction* oneShot = nullptr;
+    oneShot = controller.addUpdateFunction ({ keyA }, [this, &oneShot] { log.push_back ("once"); oneShot->detach(); }, false, false);
+    node.setProperty (keyA, 10);
+    node.setProperty (keyB, 10);
+    queue.processAll();
+    EXPECT_EQ (log, (std::vector<std::string> { "A", "once", "B" }));
+    node.setProperty (keyA, 11);
+    queue.processAll();
+    EXPECT_EQ (log.back(), "A");
+    EXPECT_EQ (std::count (log.begin(), log.end(), "once"), 1);
 
     // An element re-added while it performs runs again, after the others.
     log.clear();
@@ -335,4 +350,30 @@ TEST_F (UpdateRoad, ChildCallbacksAndReplay)
     events.clear();
     node.getChild (0).addChild (Node (childType));
     EXPECT_TRUE (events.empty());
+}
+
+TEST_F (UpdateRoad, ToolkitTimerTickDrainsTheQueue)
+{
+    // The owners drain their queue from a toolkit timer; here its ticks are
+    // driven by hand through a parent that never runs a system timer.
+    Zo::Pim::Timer parent, drain;
+    drain.attachTo (parent);
+    drain.setCallback ([this] { queue.processAll(); });
+    drain.start();
+
+    ValueTreeController controller (&queue, node);
+    controller.addUpdateFunction ({ keyA, keyB }, logger ("ab"), false, false);
+    node.setProperty (keyA, 1);
+    node.setProperty (keyB, 1);
+
+    drain.timerCallback();
+    EXPECT_EQ (log, std::vector<std::string> { "ab" });
+    drain.timerCallback();
+    EXPECT_EQ (log.size(), 1u);
+
+    node.setProperty (keyB, 2);
+    drain.stop();
+    drain.timerCallback();
+    EXPECT_EQ (log.size(), 1u);
+    EXPECT_EQ (queue.size(), 1);
 }

@@ -287,10 +287,11 @@ TEST (CorrectionSchema, RegisteredOncePerProcess)
         listed += name == Keys::Qel3CorrectionNode ? 1 : 0;
     EXPECT_EQ (listed, 1);
 
-    // Two nodes share the definitions; the first one registers its points' type.
+    // Two nodes share the definitions; the first one's points register their type.
     const Node a (Keys::Qel3CorrectionNode), b (Keys::Qel3CorrectionNode);
     EXPECT_EQ (a.getTypeDefinition(), b.getTypeDefinition());
     EXPECT_TRUE (NodeTypeRegistry::getTypeNames().contains (Keys::CustomPointNode));
+    EXPECT_EQ (a.getChild (0).getTypeDefinition(), b.getChild (0).getTypeDefinition());
 }
 
 TEST (CorrectionSchema, SessionRestoreTakesDefaultsForMissingKeysAndNeverTheScale)
