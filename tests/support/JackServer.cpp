@@ -46,8 +46,12 @@ JackServer::JackServer (Options o) : options (o)
                                     "-r", std::to_string (options.sampleRate),
                                     "-p", std::to_string (options.period),
                                     "-C", std::to_string (options.captureChannels),
-                                    "-P", std::to_string (options.playbackChannels),
-                                    "-w", std::to_string (options.waitMicroseconds) };
+                                    "-P", std::to_string (options.playbackChannels) };
+    if (options.waitMicroseconds > 0)
+    {
+        args.push_back ("-w");
+        args.push_back (std::to_string (options.waitMicroseconds));
+    }
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());

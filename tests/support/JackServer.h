@@ -19,9 +19,10 @@ public:
         int period = 256;
         int captureChannels = 2;
         int playbackChannels = 2;
-        // Microseconds between cycles; small values run the graph faster
-        // than real time.
-        int waitMicroseconds = 1000;
+        // Microseconds between cycles; 0 leaves the backend's default of one
+        // period. jackd 1.9's dummy backend keeps to real time whatever the
+        // value: shorter waits only cost cycles.
+        int waitMicroseconds = 0;
     };
 
     explicit JackServer (Options options);

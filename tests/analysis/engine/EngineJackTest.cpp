@@ -5,17 +5,24 @@
 #include "analysis/engine/Engine.h"
 #include "analysis/engine/MeasurementTree.h"
 #include "common/state/AnalysisIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/MicResponse.h"
 #include "common/state/RefCountedAudioBuffer.h"
+#include "dsp/MicrophoneCorrection.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/MessageThread.h"
 #include "tests/support/RoomSimulator.h"
 
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 
 using namespace Zo::Products::Qel3::Analysis::Engine;
+using Zo::Products::Qel3::Common::State::MeasurementRecord;
 using Zo::Products::Qel3::Common::State::Node;
 using Zo::Products::Qel3::Common::State::RefCountedAudioBuffer;
 using Zo::Testing::JackServer;
@@ -24,7 +31,7 @@ namespace Keys = Zo::Products::Qel3::Common::State::AnalysisIds;
 
 namespace
 {
-const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+[[maybe_unused]] const bool messageThread = Zo::Testing::useMessageThread();
 
 // What JUCE's JACK device calls its client, and the dummy backend's ports.
 const std::string programClient = "JUCEJack";
@@ -40,14 +47,7 @@ Node makeRoot()
 
 bool pumpUntil (const std::function<bool()>& done, int limitMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (limitMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
+    return Zo::Testing::pumpMessagesUntil (done, limitMs);
 }
 
 // Two monitors in a small room: a direct sound and a few reflections each,
@@ -68,44 +68,107 @@ RoomSimulator::Room makeRoom()
     return room;
 }
 
-class EngineOnJack : public ::testing::TestWithParam<int>
+// |H(f)| of an impulse response at rate fs.
+double magnitude (const std::vector<float>& h, double f, double fs)
+{
+    std::complex<double> sum;
+    for (std::size_t k = 0; k < h.size(); ++k)
+        sum += static_cast<double> (h[k]) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * static_cast<double> (k) / fs);
+    return std::abs (sum);
+}
+
+// A generic microphone's spectra carry the built-in curve of generic
+// microphones times the user's calibration (flat here).
+double genericCurveDb (double f)
+{
+    const auto curve = Zo::Lor::TK::MicrophoneCorrection::getCurve();
+    if (f <= curve[1].frequency)
+        return curve[1].level;
+    for (std::size_t i = 2; i < curve.size(); ++i)
+        if (f <= curve[i].frequency)
+        {
+            const double x = std::log (f / curve[i - 1].frequency) / std::log (static_cast<double> (curve[i].frequency) / curve[i - 1].frequency);
+            return curve[i - 1].level + x * (curve[i].level - curve[i - 1].level);
+        }
+    return curve.back().level;
+}
+
+// The largest difference between the measured spectrum (packed: bin k at
+// index 2k) and the room's response, both smoothed over a third of an octave
+// between 30 Hz and 16 kHz (with the microphone's curve), after taking out the level the analyser
+// normalises away.
+double worstDeviationDb (const std::vector<float>& spectrum, const std::vector<float>& room, double fs)
+{
+    const double binWidth = fs / 32768.0;
+    std::vector<double> deviations;
+    for (double f = 30.0; f <= 16000.0; f *= std::pow (2.0, 1.0 / 12.0))
+    {
+        double measured = 0.0, expected = 0.0;
+        int count = 0;
+        const auto first = static_cast<int> (std::ceil (f * std::pow (2.0, -1.0 / 6.0) / binWidth));
+        const auto last = static_cast<int> (std::floor (f * std::pow (2.0, 1.0 / 6.0) / binWidth));
+        for (int k = first; k <= last; ++k, ++count)
+        {
+            measured += 20.0 * std::log10 (std::max (1.0e-9, static_cast<double> (spectrum[static_cast<std::size_t> (2 * k)])));
+            expected += 20.0 * std::log10 (std::max (1.0e-9, magnitude (room, k * binWidth, fs))) + genericCurveDb (k * binWidth);
+        }
+        if (count > 0)
+            deviations.push_back ((measured - expected) / count);
+    }
+    auto sorted = deviations;
+    std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double worst = 0.0;
+    for (double d : deviations)
+        worst = std::max (worst, std::abs (d - median));
+    return worst;
+}
+
+class EngineOnJack : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void start (int rate)
     {
-        server = std::make_unique<JackServer> (JackServer::Options { GetParam(), 256, 2, 2, 300 });
+        server = std::make_unique<JackServer> (JackServer::Options { rate, 256 });
         ASSERT_TRUE (server->isRunning());
         room = std::make_unique<RoomSimulator> ("room", makeRoom());
         ASSERT_TRUE (room->isActive());
 
+        // A generic microphone whose calibration file is flat: the spectra
+        // are the room's own.
+        root.setProperty (Keys::SelectedMicType, "Generic");
+        auto flat = new Zo::Products::Qel3::Common::State::MicResponse();
+        flat->frequencies = { 10.0f, 1000.0f, 24000.0f };
+        flat->levels = { 0.0f, 0.0f, 0.0f };
+        root.setProperty (Keys::CustomMicResponse, juce::var (flat));
+        root.setProperty (Keys::SampleRate, static_cast<double> (rate));
+
         DeviceSettings stored;
         stored.outputDevice = stored.inputDevice = "system";
-        stored.sampleRate = GetParam();
+        stored.sampleRate = rate;
         stored.bufferSize = 256;
         stored.inputChannels = { 0 };
         stored.outputChannels = { 0, 1 };
         engine = std::make_unique<Engine> (root, stored);
         ASSERT_TRUE (engine->getLastError().isEmpty()) << engine->getLastError();
         ASSERT_TRUE (pumpUntil ([this] { return engine->getDeviceRate() > 0.0; }, 5000));
+        EXPECT_EQ (engine->getSettings().sampleRate, rate);
+        EXPECT_TRUE (engine->isSetupValid());
 
-        connectRoom();
-    }
-
-    void TearDown() override
-    {
-        engine.reset();
-        room.reset();
-        server.reset();
-    }
-
-    void connectRoom()
-    {
         // The room stands between the monitors and the microphone; the
         // dummy backend's own capture port stays out of the way.
         server->disconnect (systemCapture, programClient + ":in_1");
         ASSERT_TRUE (server->connect (programClient + ":out_1", room->leftInputName()));
         ASSERT_TRUE (server->connect (programClient + ":out_2", room->rightInputName()));
         ASSERT_TRUE (server->connect (room->outputName(), programClient + ":in_1"));
+    }
+
+    void TearDown() override
+    {
+        folder.deleteRecursively();
+        engine.reset();
+        room.reset();
+        server.reset();
     }
 
     bool passLevelTest()
@@ -124,40 +187,75 @@ protected:
 
     Node point (int index) const { return root.getChild (0).getChild (index); }
 
+    // Level test, captures of the first points of the first layer, then the
+    // measurement file of those points, loaded back.
+    void measureAndSave (int rate, int numPoints)
+    {
+        start (rate);
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (passLevelTest());
+        EXPECT_FALSE (static_cast<bool> (root.getProperty (Keys::IsPlayingTest)));
+
+        for (int index = 0; index < numPoints; ++index)
+        {
+            ASSERT_EQ (static_cast<int> (root.getProperty (Keys::SelectedMeasureStepIndex)), index);
+            ASSERT_TRUE (capture());
+            EXPECT_EQ (point (index).getProperty (Keys::MeasureStepState).toString(), "Ok");
+            EXPECT_EQ (static_cast<int> (point (index).getProperty (Keys::MeasureStepErrorFlags)), 0);
+            ASSERT_EQ (point (index).getNumChildren(), 4);
+            const auto sweep = RefCountedAudioBuffer::fromVar (point (index).getChild (0).getProperty (Keys::DataL));
+            ASSERT_NE (sweep, nullptr);
+            EXPECT_EQ (sweep->sampleRate, rate);
+        }
+        EXPECT_EQ (static_cast<int> (root.getProperty (Keys::SelectedMeasureStepIndex)), numPoints);
+        EXPECT_EQ (point (numPoints).getProperty (Keys::MeasureStepState).toString(), "Ready");
+        EXPECT_EQ (root.getProperty (Keys::AnalysisResultState).toString(), "Ok");
+        EXPECT_EQ (static_cast<int> (root.getProperty (Keys::AnalysisResultLastOkStepInd)), numPoints - 1);
+
+        // A measurement of just these positions: the others go.
+        for (auto layer : root.getChildren())
+            while (layer.getNumChildren() > (layer == root.getChild (0) ? numPoints : 0))
+                layer.removeChild (layer.getNumChildren() - 1);
+        root.setProperty (Keys::CorrectionName, "Jack Room");
+
+        auto record = MeasurementRecord::fromAnalysisNode (root);
+        ASSERT_NE (record, nullptr);
+        juce::String error;
+        const auto file = record->saveToFolder (folder, {}, &error);
+        ASSERT_TRUE (file.existsAsFile()) << error;
+
+        const auto loaded = Zo::Products::Qel3::Common::State::loadMeasurementFile (file, true, {});
+        ASSERT_NE (loaded, nullptr);
+        EXPECT_EQ (loaded->sampleRate, rate);
+        EXPECT_EQ (loaded->steps.size(), static_cast<std::size_t> (numPoints));
+        const auto simulated = makeRoom();
+        EXPECT_LT (worstDeviationDb (loaded->fftLeft, simulated.leftImpulseResponse, rate), 1.0);
+        EXPECT_LT (worstDeviationDb (loaded->fftRight, simulated.rightImpulseResponse, rate), 1.0);
+        // The two monitors' rooms differ, and the comparison sees it.
+        EXPECT_GT (worstDeviationDb (loaded->fftLeft, simulated.rightImpulseResponse, rate), 2.0);
+    }
+
     std::unique_ptr<JackServer> server;
     std::unique_ptr<RoomSimulator> room;
     Node root = makeRoot();
     std::unique_ptr<Engine> engine;
+    juce::File folder = juce::File::createTempFile ("qel-jack-test");
 };
 } // namespace
 
-TEST_P (EngineOnJack, LevelTestAndTwoPointsThroughTheRoom)
+TEST_F (EngineOnJack, TwoPointsThroughTheRoomAt48000GiveTheRoomsSpectra)
 {
-    EXPECT_EQ (engine->getSettings().sampleRate, GetParam());
-    EXPECT_TRUE (engine->isSetupValid());
-    ASSERT_TRUE (passLevelTest());
-    EXPECT_FALSE (static_cast<bool> (root.getProperty (Keys::IsPlayingTest)));
-
-    for (int index : { 0, 1 })
-    {
-        ASSERT_EQ (static_cast<int> (root.getProperty (Keys::SelectedMeasureStepIndex)), index);
-        ASSERT_TRUE (capture());
-        EXPECT_EQ (point (index).getProperty (Keys::MeasureStepState).toString(), "Ok");
-        EXPECT_EQ (static_cast<int> (point (index).getProperty (Keys::MeasureStepErrorFlags)), 0);
-        ASSERT_EQ (point (index).getNumChildren(), 4);
-        const auto sweep = RefCountedAudioBuffer::fromVar (point (index).getChild (0).getProperty (Keys::DataL));
-        ASSERT_NE (sweep, nullptr);
-        EXPECT_EQ (sweep->sampleRate, GetParam());
-        EXPECT_GT (sweep->buffer.getMagnitude (0, 0, sweep->buffer.getNumSamples()), 0.01f);
-    }
-    EXPECT_EQ (static_cast<int> (root.getProperty (Keys::SelectedMeasureStepIndex)), 2);
-    EXPECT_EQ (point (2).getProperty (Keys::MeasureStepState).toString(), "Ready");
-    EXPECT_EQ (root.getProperty (Keys::AnalysisResultState).toString(), "Ok");
-    EXPECT_EQ (static_cast<int> (root.getProperty (Keys::AnalysisResultLastOkStepInd)), 1);
+    measureAndSave (48000, 2);
 }
 
-TEST_P (EngineOnJack, WithoutTheRoomBothChannelsAreTooWeak)
+TEST_F (EngineOnJack, OnePointAt44100GivesTheRoomsSpectra)
 {
+    measureAndSave (44100, 1);
+}
+
+TEST_F (EngineOnJack, WithoutTheRoomBothChannelsAreTooWeak)
+{
+    start (48000);
     server->disconnect (room->outputName(), programClient + ":in_1");
     ASSERT_TRUE (capture());
     EXPECT_EQ (point (0).getProperty (Keys::MeasureStepState).toString(), "Error");
@@ -165,14 +263,12 @@ TEST_P (EngineOnJack, WithoutTheRoomBothChannelsAreTooWeak)
     EXPECT_TRUE (static_cast<bool> (root.getProperty (Keys::StepsAreLocked)));
 }
 
-TEST_P (EngineOnJack, ALoudRoomClips)
+TEST_F (EngineOnJack, ALoudRoomClips)
 {
+    start (48000);
     room->setGain (4.0f);
     ASSERT_TRUE (capture());
     EXPECT_EQ (point (0).getProperty (Keys::MeasureStepState).toString(), "Error");
     EXPECT_EQ (static_cast<int> (root.getProperty (Keys::AnalysisResultErrorFlags)), 0x80);
     EXPECT_EQ (point (0).getNumChildren(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P (Rates, EngineOnJack, ::testing::Values (48000, 44100),
-                          [] (const auto& info) { return "at" + std::to_string (info.param); });

@@ -4,6 +4,7 @@
 #include "common/state/AnalysisIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "tests/analysis/engine/FakeAudioDeviceType.h"
+#include "tests/support/MessageThread.h"
 
 #include <juce_events/juce_events.h>
 
@@ -23,7 +24,7 @@ namespace
 {
 // The device manager and the timers need a message manager; this thread is
 // its message thread.
-const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+[[maybe_unused]] const bool messageThread = Zo::Testing::useMessageThread();
 
 Node makeRoot()
 {
