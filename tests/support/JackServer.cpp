@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,14 +36,43 @@ void silenceJackErrors()
 }
 } // namespace
 
+namespace
+{
+// jackd servers starting at the same moment race on JACK's shared registry;
+// test processes running side by side start theirs one at a time.
+class StartUpLock
+{
+public:
+    StartUpLock() : fd (::open ("/tmp/qel-test-jackd.lock", O_CREAT | O_RDWR, 0666))
+    {
+        if (fd >= 0)
+            ::flock (fd, LOCK_EX);
+    }
+    ~StartUpLock()
+    {
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_UN);
+            ::close (fd);
+        }
+    }
+
+private:
+    int fd;
+};
+} // namespace
+
 JackServer::JackServer (Options o) : options (o)
 {
     silenceJackErrors();
+    const StartUpLock lock;
 
     static int counter = 0;
     name = "qeltest_" + std::to_string (::getpid()) + "_" + std::to_string (counter++);
 
-    std::vector<std::string> args { "jackd", "--no-realtime", "-n", name, "-d", "dummy",
+    // A generous client timeout: tests run beside others on a loaded
+    // machine without real-time scheduling.
+    std::vector<std::string> args { "jackd", "--no-realtime", "-n", name, "-t", "10000", "-d", "dummy",
                                     "-r", std::to_string (options.sampleRate),
                                     "-p", std::to_string (options.period),
                                     "-C", std::to_string (options.captureChannels),
@@ -75,9 +105,15 @@ JackServer::JackServer (Options o) : options (o)
     {
         if (auto* client = openControlClient (name))
         {
+            // Ready once the backend's ports are there.
+            if (const char** ports = jack_get_ports (client, "system:", nullptr, 0))
+            {
+                jack_free (ports);
+                running = true;
+            }
             jack_client_close (client);
-            running = true;
-            break;
+            if (running)
+                break;
         }
         std::this_thread::sleep_for (milliseconds (20));
     }
@@ -126,5 +162,24 @@ bool JackServer::disconnect (const std::string& source, const std::string& desti
     const auto result = jack_disconnect (client, source.c_str(), destination.c_str());
     jack_client_close (client);
     return result == 0;
+}
+} // namespace Zo::Testing
+
+namespace Zo::Testing
+{
+std::vector<std::string> JackServer::findPorts (const std::string& pattern) const
+{
+    std::vector<std::string> names;
+    auto* client = openControlClient (name);
+    if (client == nullptr)
+        return names;
+    if (const char** ports = jack_get_ports (client, pattern.c_str(), nullptr, 0))
+    {
+        for (auto** p = ports; *p != nullptr; ++p)
+            names.emplace_back (*p);
+        jack_free (ports);
+    }
+    jack_client_close (client);
+    return names;
 }
 } // namespace Zo::Testing

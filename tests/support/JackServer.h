@@ -6,6 +6,7 @@
 // included, connects to), so test executables running in parallel never
 // share a server.
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace Zo::Testing
@@ -40,6 +41,9 @@ public:
     // when they are already connected.
     bool connect (const std::string& source, const std::string& destination) const;
     bool disconnect (const std::string& source, const std::string& destination) const;
+
+    // Full names of the ports whose names match the regular expression.
+    std::vector<std::string> findPorts (const std::string& pattern) const;
 
 private:
     void stop();

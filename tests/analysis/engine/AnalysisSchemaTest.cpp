@@ -71,7 +71,7 @@ TEST (AnalysisSchema, ThirtyKeysWithTheirDefaultsScopesAndCategories)
         if (definition.isSelectedBy (Ids::SavedToSession))
             session.add (key.toString());
     }
-    EXPECT_EQ (categories, (std::map<juce::String, int> { { "Internal", 15 }, { "AudioEngine", 7 }, { "User", 7 }, { "Trimming", 1 } }));
+    EXPECT_EQ (categories, (std::map<juce::String, int> { { "Internal", 15 }, { "AudioEngine", 8 }, { "User", 7 }, { "Trimming", 1 } }));
     EXPECT_EQ (settings, 13);
     EXPECT_EQ (presets, 0);
     EXPECT_EQ (session, juce::StringArray { "IRCalcMode" });

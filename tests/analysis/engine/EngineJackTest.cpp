@@ -33,8 +33,7 @@ namespace
 {
 [[maybe_unused]] const bool messageThread = Zo::Testing::useMessageThread();
 
-// What JUCE's JACK device calls its client, and the dummy backend's ports.
-const std::string programClient = "JUCEJack";
+// The dummy backend's microphone port.
 const std::string systemCapture = "system:capture_1";
 
 Node makeRoot()
@@ -127,9 +126,10 @@ double worstDeviationDb (const std::vector<float>& spectrum, const std::vector<f
 class EngineOnJack : public ::testing::Test
 {
 protected:
-    void start (int rate)
+    void startUp (int rate)
     {
-        server = std::make_unique<JackServer> (JackServer::Options { rate, 256 });
+        // Long periods leave the unprivileged server room on a busy machine.
+        server = std::make_unique<JackServer> (JackServer::Options { rate, 4096 });
         ASSERT_TRUE (server->isRunning());
         room = std::make_unique<RoomSimulator> ("room", makeRoom());
         ASSERT_TRUE (room->isActive());
@@ -146,7 +146,7 @@ protected:
         DeviceSettings stored;
         stored.outputDevice = stored.inputDevice = "system";
         stored.sampleRate = rate;
-        stored.bufferSize = 256;
+        stored.bufferSize = 4096;
         stored.inputChannels = { 0 };
         stored.outputChannels = { 0, 1 };
         engine = std::make_unique<Engine> (root, stored);
@@ -154,6 +154,12 @@ protected:
         ASSERT_TRUE (pumpUntil ([this] { return engine->getDeviceRate() > 0.0; }, 5000));
         EXPECT_EQ (engine->getSettings().sampleRate, rate);
         EXPECT_TRUE (engine->isSetupValid());
+
+        // JUCE's JACK device names its client "JUCEJack", with a suffix when
+        // an earlier client of that name is still closing.
+        const auto clients = server->findPorts ("^JUCEJack[^:]*:in_1$");
+        ASSERT_EQ (clients.size(), 1u);
+        programClient = clients[0].substr (0, clients[0].find (':'));
 
         // The room stands between the monitors and the microphone; the
         // dummy backend's own capture port stays out of the way.
@@ -191,7 +197,7 @@ protected:
     // measurement file of those points, loaded back.
     void measureAndSave (int rate, int numPoints)
     {
-        start (rate);
+        ASSERT_NO_FATAL_FAILURE (startUp (rate));
         ASSERT_TRUE (folder.createDirectory());
         ASSERT_TRUE (passLevelTest());
         EXPECT_FALSE (static_cast<bool> (root.getProperty (Keys::IsPlayingTest)));
@@ -236,6 +242,7 @@ protected:
     }
 
     std::unique_ptr<JackServer> server;
+    std::string programClient;
     std::unique_ptr<RoomSimulator> room;
     Node root = makeRoot();
     std::unique_ptr<Engine> engine;
@@ -255,7 +262,7 @@ TEST_F (EngineOnJack, OnePointAt44100GivesTheRoomsSpectra)
 
 TEST_F (EngineOnJack, WithoutTheRoomBothChannelsAreTooWeak)
 {
-    start (48000);
+    ASSERT_NO_FATAL_FAILURE (startUp (48000));
     server->disconnect (room->outputName(), programClient + ":in_1");
     ASSERT_TRUE (capture());
     EXPECT_EQ (point (0).getProperty (Keys::MeasureStepState).toString(), "Error");
@@ -265,7 +272,7 @@ TEST_F (EngineOnJack, WithoutTheRoomBothChannelsAreTooWeak)
 
 TEST_F (EngineOnJack, ALoudRoomClips)
 {
-    start (48000);
+    ASSERT_NO_FATAL_FAILURE (startUp (48000));
     room->setGain (4.0f);
     ASSERT_TRUE (capture());
     EXPECT_EQ (point (0).getProperty (Keys::MeasureStepState).toString(), "Error");

@@ -90,7 +90,7 @@ class DeviceSimulator
 public:
     using Room = std::function<float (float left, float right, int64_t sample)>;
 
-    DeviceSimulator (Engine& e, Room r) : engine (e), room (std::move (r)) {}
+    DeviceSimulator (Engine& e, Room r) : engine (e), room (std::move (r)) { previous.clear(); }
 
     void run (int64_t numSamples)
     {
