@@ -1,0 +1,151 @@
+// Time of one filter request at 48 kHz (target curve, designer set-up, the
+// filter pair and the predicted response) for each smoothing, phase and
+// filter length; goal: every request under 150 ms on one core. Beside it,
+// the smoothing passes alone, the direct sum against the prefix-sum form.
+#include "common/state/CorrectionIds.h"
+#include "common/state/Node.h"
+#include "common/state/RefCountedAudioBuffer.h"
+#include "correction/engine/CorrectionDesign.h"
+#include "correction/engine/CorrectionSchema.h"
+#include "correction/engine/FilterCalc.h"
+#include "correction/engine/FractionalOctaveSmoother.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace Zo::Products::Qel3::Correction::Engine;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int N = 32768;
+
+    // A room: broad modes and dips over a fine ripple.
+    std::vector<float> makeRoom (unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::normal_distribution<float> ripple (0.0f, 0.3f);
+        std::vector<float> m (N, 0.0f);
+        for (int k = 0; k < N / 2; ++k)
+        {
+            const double hz = k * rate / N;
+            const double modes = 6.0 * std::sin (std::log (hz + 20.0) * 5.0) * std::exp (-hz / 2000.0);
+            m[static_cast<std::size_t> (k == 0 ? 0 : 2 * k)] = 0.01f * static_cast<float> (std::pow (10.0, modes / 20.0)) * std::exp (ripple (rng));
+        }
+        m[1] = 0.01f;
+        return m;
+    }
+
+    const char* smoothingNames[] = { "Min", "Med", "Max" };
+} // namespace
+
+static void BM_FilterRequest (benchmark::State& state)
+{
+    const auto left = makeRoom (1), right = makeRoom (2);
+    CorrectionDesign::Settings settings;
+    settings.smoothingType = smoothingNames[state.range (0)];
+    settings.phaseType = state.range (1) != 0 ? "Linear" : "Natural";
+    settings.irSizeLinear = settings.irSizeNatural = static_cast<int> (state.range (2));
+    settings.targetPoints = { { 41.0f, 2.0f }, { 140.0f, 0.0f }, { 501.0f, -1.0f }, { 1600.0f, 0.0f }, { 5100.0f, 1.0f }, { 16000.0f, -3.0f } };
+    const CorrectionDesign::Measurement measurement { left.data(), right.data(), N, 2, rate };
+
+    std::vector<float> filterL (16384), filterR (16384), afterL (N / 2), afterR (N / 2);
+    for (auto _ : state)
+    {
+        CorrectionDesign design;
+        design.prepare (settings, measurement, {});
+        float latency = 0.0f;
+        design.designFilters (filterL.data(), filterR.data(), latency);
+        design.predictResponse (afterL.data(), afterR.data());
+        benchmark::DoNotOptimize (afterR.data());
+    }
+    state.SetLabel (std::string (smoothingNames[state.range (0)]) + (state.range (1) != 0 ? " linear " : " natural ")
+                    + std::to_string (512 << state.range (2)) + " taps");
+}
+BENCHMARK (BM_FilterRequest)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 3, 5 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// The same request through the calculator's thread: from requestCalculation
+// on the node to the Finished result (wall time, as the user waits for it).
+static void BM_FilterCalcRequest (benchmark::State& state)
+{
+    namespace State = Zo::Products::Qel3::Common::State;
+    namespace Keys = State::CorrectionIds;
+    registerCorrectionNodeType();
+    State::Node node (Keys::Qel3CorrectionNode);
+    const auto left = makeRoom (1), right = makeRoom (2);
+    juce::AudioBuffer<float> spectra (2, N);
+    spectra.copyFrom (0, 0, left.data(), N);
+    spectra.copyFrom (1, 0, right.data(), N);
+    node.setProperty (Keys::MeasurementFFT, juce::var (new State::RefCountedAudioBuffer (std::move (spectra), rate)));
+    node.setProperty (Keys::SmoothingType, smoothingNames[state.range (0)]);
+    node.setProperty (Keys::PhaseType, state.range (1) != 0 ? "Linear" : "Natural");
+    node.setProperty (Keys::IRSizeLinear, static_cast<int> (state.range (2)));
+    node.setProperty (Keys::IRSizeNatural, static_cast<int> (state.range (2)));
+    node.getChild (0).setProperty (Keys::PointGain, 2.0f);
+
+    FilterCalc calc;
+    for (auto _ : state)
+    {
+        calc.requestCalculation (node, true);
+        for (FilterCalc::Result result;;)
+        {
+            if (! calc.popResult (result))
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            if (result.kind == FilterCalc::Finished)
+                break;
+        }
+    }
+    state.SetLabel (std::string (smoothingNames[state.range (0)]) + (state.range (1) != 0 ? " linear " : " natural ")
+                    + std::to_string (512 << state.range (2)) + " taps");
+}
+BENCHMARK (BM_FilterCalcRequest)
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 0, 3, 5 } })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The smoothing of one channel over the bins a 48 kHz design smooths
+// (30 Hz .. 15 kHz at the two widths of each type), direct sum or prefix sums.
+static void smoothingPasses (benchmark::State& state, bool direct)
+{
+    const float widths[3][2] = { { 0.05f, 0.5f }, { 0.3f, 0.7f }, { 0.75f, 1.0f } };
+    const float low = widths[state.range (0)][0], high = widths[state.range (0)][1];
+    const auto room = makeRoom (3);
+    std::vector<float> magnitude (N / 2 + 1), smoothed (N / 2 + 1);
+    for (int k = 1; k < N / 2; ++k)
+        magnitude[static_cast<std::size_t> (k)] = 1.0f / room[static_cast<std::size_t> (2 * k)];
+    magnitude[0] = magnitude[N / 2] = 1.0f;
+    const int bin20 = 13, bin20k = 13653, bin30 = 20, split = 204, bin15k = 10240, highBin = 14336;
+
+    FractionalOctaveSmoother smoother;
+    for (auto _ : state)
+    {
+        if (! direct)
+            smoother.prepare (magnitude.data(), N / 2 + 1, bin20, bin20k);
+        for (int k = bin30; k < highBin; ++k)
+        {
+            const float w = k < split ? low : (k < bin15k ? high : high * static_cast<float> (highBin - k) / static_cast<float> (highBin - bin15k));
+            smoothed[static_cast<std::size_t> (k)] = direct ? FractionalOctaveSmoother::smoothDirect (magnitude.data(), N / 2 + 1, bin20, bin20k, k, w)
+                                                            : smoother.smooth (k, w);
+        }
+        benchmark::DoNotOptimize (smoothed.data());
+    }
+    state.SetLabel (std::string (smoothingNames[state.range (0)]) + (direct ? " direct sum" : " prefix sums"));
+}
+
+static void BM_SmoothingDirect (benchmark::State& state) { smoothingPasses (state, true); }
+static void BM_SmoothingPrefixSums (benchmark::State& state) { smoothingPasses (state, false); }
+BENCHMARK (BM_SmoothingDirect)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_SmoothingPrefixSums)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

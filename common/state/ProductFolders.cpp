@@ -1,0 +1,112 @@
+#include "common/state/ProductFolders.h"
+
+#include "common/state/RegistrySettings.h"
+
+#ifndef QEL_INSTALL_DATA_DIR
+ #define QEL_INSTALL_DATA_DIR "/usr/local/share"
+#endif
+
+namespace Zo::Products::Qel3::Common
+{
+
+namespace
+{
+constexpr const char* makerName = "Zovia Audio";
+constexpr const char* productKey = "Qel3";
+} // namespace
+
+juce::File getProductDocumentsFolder()
+{
+    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+        .getChildFile(makerName)
+        .getChildFile("Qel System 3");
+}
+
+juce::File getAnalysisResultsFolder()
+{
+    static const juce::File folder = ensureDirectoryExists(getProductDocumentsFolder().getChildFile("AnalysisResults"));
+    return folder;
+}
+
+juce::File getLegacyAnalysisResultsFolder()
+{
+    static const juce::File folder = getProductDocumentsFolder().getChildFile("AnaylsisResults");
+    return folder;
+}
+
+juce::File getCorrectionPresetsFolder()
+{
+    static const juce::File folder = ensureDirectoryExists(getProductDocumentsFolder().getChildFile("CorrectionPresets"));
+    return folder;
+}
+
+juce::File getProductInstallFolder()
+{
+    return juce::File(QEL_INSTALL_DATA_DIR).getChildFile(makerName).getChildFile("Qel System 3");
+}
+
+juce::File getUserConfigFolder()
+{
+    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && env[0] == '/')
+        return juce::File(juce::CharPointer_UTF8(env));
+    return juce::File("~/.config");
+}
+
+juce::File ensureDirectoryExists(const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+juce::File findResourcePackFile()
+{
+    std::string path;
+    if (RegistrySettings(0, productKey, makerName).readString("ResPath", path) && !path.empty())
+    {
+        // Only an absolute path names a place; anything else would depend on
+        // the working folder of whoever started the process.
+        const juce::String text(juce::CharPointer_UTF8(path.c_str()));
+        if (juce::File::isAbsolutePath(text) && juce::File(text).exists())
+            return juce::File(text);
+    }
+
+    const auto install = getProductInstallFolder();
+    if (const auto folder = install.getChildFile("Qel3"); folder.isDirectory())
+        return folder;
+    return install.getChildFile("Qel3.pak");
+}
+
+juce::File getResourcePackFile()
+{
+    static const juce::File pack = findResourcePackFile();
+    return pack;
+}
+
+juce::String getUserManualPath()
+{
+    std::string path;
+    if (RegistrySettings(0, productKey, makerName).readString("UserManualPath", path))
+        return juce::String(juce::CharPointer_UTF8(path.c_str()));
+    return {};
+}
+
+std::vector<juce::File> listMeasurementFiles()
+{
+    const auto pattern = juce::String("*.") + measurementFileExtension;
+    juce::Array<juce::File> found;
+    const auto legacy = getLegacyAnalysisResultsFolder();
+    if (legacy.isDirectory())
+        found.addArray(legacy.findChildFiles(juce::File::findFiles, false, pattern));
+    found.addArray(getAnalysisResultsFolder().findChildFiles(juce::File::findFiles, false, pattern));
+
+    // The full paths decide the order, so the results folder ("AnalysisResults")
+    // comes before the legacy one ("AnaylsisResults").
+    std::vector<juce::File> files(found.begin(), found.end());
+    std::stable_sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareNatural(b.getFullPathName(), false) < 0;
+    });
+    return files;
+}
+
+} // namespace Zo::Products::Qel3::Common

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace Zo::Products::Qel3::Common
+{
+
+/** Where both products keep and find their files.
+
+    Folders marked "once per process" are computed (and, where stated,
+    created) by their first caller, on any thread, and never again: a folder
+    deleted while the process runs is not created a second time. */
+
+/** user documents / "Zovia Audio" / "Qel System 3"; at each call. */
+juce::File getProductDocumentsFolder();
+
+/** The measurement files: product documents / "AnalysisResults"; created at
+    the first call; once per process. */
+juce::File getAnalysisResultsFolder();
+
+/** Measurement files of earlier versions: product documents /
+    "AnaylsisResults" (sic); read and cleaned, never created; once per process. */
+juce::File getLegacyAnalysisResultsFolder();
+
+/** The target-curve files: product documents / "CorrectionPresets"; created
+    at the first call; once per process. */
+juce::File getCorrectionPresetsFolder();
+
+/** <install prefix>/share / "Zovia Audio" / "Qel System 3"; at each call. */
+juce::File getProductInstallFolder();
+
+/** $XDG_CONFIG_HOME when it is an absolute path, else ~/.config: the root of
+    the per-user settings files. */
+juce::File getUserConfigFolder();
+
+/** The folder after creating it when it does not exist. */
+juce::File ensureDirectoryExists(const juce::File& folder);
+
+/** "ResPath" when it names something that exists (pack file or folder, used
+    unchanged); else the install folder's "Qel3" folder; else its "Qel3.pak",
+    whether or not that exists. */
+juce::File findResourcePackFile();
+
+/** `findResourcePackFile`, once per process. */
+juce::File getResourcePackFile();
+
+/** "UserManualPath", or empty when absent. */
+juce::String getUserManualPath();
+
+/** Every "*.qel3a" file of the results folder, then of the legacy folder, each
+    folder in natural, case-insensitive order ("Room 9" before "Room 10"). A
+    name present in both folders is listed twice. */
+std::vector<juce::File> listMeasurementFiles();
+
+/** The extension of measurement files, without the dot. */
+inline constexpr const char* measurementFileExtension = "qel3a";
+
+} // namespace Zo::Products::Qel3::Common

@@ -1,0 +1,169 @@
+#include "common/state/RegistrySettings.h"
+
+#include "common/state/ProductFolders.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Zo::Products::Qel3::Common
+{
+
+namespace
+{
+
+juce::File machineFolder()
+{
+    if (const char* env = std::getenv(RegistrySettings::machineFolderVariable); env != nullptr && env[0] == '/')
+        return juce::File(juce::CharPointer_UTF8(env));
+    return juce::File("/etc");
+}
+
+struct Line
+{
+    juce::String name, value; // an empty name marks a comment or blank line kept as it was
+    juce::String raw;
+};
+
+std::vector<Line> readLines(const juce::File& file)
+{
+    std::vector<Line> lines;
+    juce::StringArray raw;
+    file.readLines(raw);
+    for (const auto& text : raw)
+    {
+        Line line { {}, {}, text };
+        const auto trimmed = text.trimStart();
+        if (trimmed.isNotEmpty() && !trimmed.startsWithChar('#') && trimmed.containsChar('='))
+        {
+            line.name = trimmed.upToFirstOccurrenceOf("=", false, false).trim();
+            line.value = trimmed.fromFirstOccurrenceOf("=", false, false).trim();
+        }
+        lines.push_back(line);
+    }
+    // readLines turns a final line end into one empty line.
+    while (!lines.empty() && lines.back().name.isEmpty() && lines.back().raw.isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+bool writeLines(const juce::File& file, const std::vector<Line>& lines)
+{
+    juce::String text;
+    for (const auto& line : lines)
+        text << (line.name.isEmpty() ? line.raw : line.name + "=" + line.value) << "\n";
+    return file.getParentDirectory().createDirectory() && file.replaceWithText(text, false, false, "\n");
+}
+
+} // namespace
+
+RegistrySettings::RegistrySettings(const std::string& productName, const std::string& makerName)
+    : RegistrySettings(0, productName, makerName)
+{
+}
+
+RegistrySettings::RegistrySettings(int rootIndex, const std::string& productName, const std::string& makerName)
+    : root(rootIndex), product(productName), maker(makerName)
+{
+}
+
+std::string RegistrySettings::getFilePath() const
+{
+    // Key names must stay single path components, whatever the caller passes.
+    auto isPlainName = [](const std::string& s) {
+        return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos;
+    };
+    if ((root != 0 && root != 1) || !isPlainName(product) || !isPlainName(maker))
+        return {};
+    const auto base = root == 0 ? machineFolder() : getUserConfigFolder();
+    return base.getChildFile(juce::String(maker)).getChildFile(juce::String(product) + ".properties")
+        .getFullPathName().toStdString();
+}
+
+bool RegistrySettings::readString(const std::string& name, std::string& out) const
+{
+    const auto path = getFilePath();
+    if (path.empty())
+        return false;
+    for (const auto& line : readLines(juce::File(path)))
+    {
+        if (line.name.isNotEmpty() && line.name == juce::String(name))
+        {
+            const auto value = line.value.toStdString();
+            if (value.size() > maxValueBytes)
+                return false;
+            out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegistrySettings::readInt(const std::string& name, int32_t& out) const
+{
+    std::string text;
+    if (!readString(name, text) || text.empty() || text.size() > 11)
+        return false;
+    size_t start = text[0] == '-' ? 1 : 0;
+    if (start == text.size())
+        return false;
+    for (size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const long long value = std::stoll(text);
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    out = (int32_t) value;
+    return true;
+}
+
+void RegistrySettings::writeInt(const std::string& name, int32_t value) const
+{
+    writeValue(name, std::to_string(value));
+}
+
+void RegistrySettings::writeValue(const std::string& name, const std::string& text) const
+{
+    const auto path = getFilePath();
+    const juce::String key(name), value(text);
+    if (path.empty() || key.trim().isEmpty() || key.containsAnyOf("=\r\n#") || value.containsAnyOf("\r\n"))
+        return;
+    auto lines = readLines(juce::File(path));
+    bool replaced = false;
+    for (auto& line : lines)
+        if (line.name == key.trim())
+        {
+            line.value = value.trim();
+            replaced = true;
+            break;
+        }
+    if (!replaced)
+        lines.push_back({ key.trim(), value.trim(), {} });
+    writeLines(juce::File(path), lines);
+}
+
+void RegistrySettings::deleteValue(const std::string& name) const
+{
+    const auto path = getFilePath();
+    if (path.empty() || !juce::File(path).existsAsFile())
+        return;
+    auto lines = readLines(juce::File(path));
+    const auto before = lines.size();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const Line& l) { return l.name.isNotEmpty() && l.name == juce::String(name); }),
+                lines.end());
+    if (lines.size() != before)
+        writeLines(juce::File(path), lines);
+}
+
+std::vector<std::string> RegistrySettings::listValues() const
+{
+    std::vector<std::string> names;
+    const auto path = getFilePath();
+    if (path.empty())
+        return names;
+    for (const auto& line : readLines(juce::File(path)))
+        if (line.name.isNotEmpty())
+            names.push_back(line.name.toStdString());
+    return names;
+}
+
+} // namespace Zo::Products::Qel3::Common

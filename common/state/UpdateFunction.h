@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/state/UpdateQueue.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace Zo::Products::Qel3::Common::State
+{
+class ValueTreeController;
+
+/** A callback bound to the property keys it watches. Attached to one
+    ValueTreeController, which runs it at once or queues it when one of the
+    keys changes; while queued it is pending, so any number of changes before
+    the next drain run it once. Message thread only.
+*/
+class UpdateFunction : public UpdateQueue::Element
+{
+public:
+    UpdateFunction() = default;
+    UpdateFunction (const UpdateFunction&) = delete;
+    UpdateFunction& operator= (const UpdateFunction&) = delete;
+    /** Detaches, which also takes it out of its owner's queue. */
+    ~UpdateFunction() override;
+
+    void setCallback (std::function<void()> function);
+
+    /** Replaces the keys. When attached, the owner's key map follows them and
+        the callback runs once at once. */
+    void setKeys (const juce::Array<juce::Identifier>& newKeys);
+    const juce::Array<juce::Identifier>& getKeys() const noexcept { return keys; }
+
+    /** An immediate function never waits in a queue. */
+    void setImmediate (bool shouldBeImmediate) noexcept { immediate = shouldBeImmediate; }
+    bool isImmediate() const noexcept { return immediate; }
+
+    /** Detaches from the current owner, then attaches to the controller (none
+        for null); with runNow, the callback runs once at once. */
+    void attachTo (ValueTreeController* controller, bool runNow);
+    void detach();
+    ValueTreeController* getOwner() const noexcept { return owner; }
+
+    /** Runs the callback now and drops any queued run. */
+    void invokeNow();
+
+    bool isPending() const noexcept { return pending; }
+
+    // UpdateQueue::Element
+    void perform() override;
+    bool markPending() override;
+    void cancel() override;
+
+private:
+    void runAndDequeue();
+
+    ValueTreeController* owner = nullptr;
+    juce::Array<juce::Identifier> keys;
+    std::function<void()> callback;
+    bool pending = false;
+    bool immediate = false;
+};
+} // namespace Zo::Products::Qel3::Common::State

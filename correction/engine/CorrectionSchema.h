@@ -1,0 +1,38 @@
+#pragma once
+
+#include "common/state/NodeTypeDefinition.h"
+
+#include <array>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+/** The state schema of the correction plug-in: the node type
+    "Qel3CorrectionNode" with its 41 properties and the six target-point
+    children of type "CustomPointNode".
+
+    Registration and schema building run on the message thread only; the
+    registry takes no lock. */
+
+/** Default frequencies of the six target points, in child order. */
+inline constexpr std::array<float, 6> defaultTargetPointFrequencies { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f };
+
+/** Replaces the type's properties by the 41 correction keys and installs the
+    hooks that create and reset the six target points. */
+void buildCorrectionSchema (Common::State::NodeTypeDefinition& type);
+
+/** Replaces the type's properties by `PointFreq` and `PointGain`. */
+void buildCustomPointSchema (Common::State::NodeTypeDefinition& type);
+
+/** Registers "Qel3CorrectionNode" unless it is registered already: the first
+    plug-in instance of a process builds the schema, later ones reuse it. */
+void registerCorrectionNodeType();
+
+/** Registers "CustomPointNode" unless it is registered already. */
+void registerCustomPointNodeType();
+
+/** The display text of `GammaCorrection`: two decimals, "+" above zero,
+    exactly "0.00" at zero. */
+juce::String gammaCorrectionText (const juce::var& value);
+
+} // namespace Zo::Products::Qel3::Correction::Engine

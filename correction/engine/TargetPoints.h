@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+/** The six user-editable points of the target curve: (frequency Hz, linear
+    gain) in slot order. A plain value; no threads, allocates nothing. */
+class TargetPoints
+{
+public:
+    static constexpr int numPoints = 6;
+
+    struct Point
+    {
+        float frequency = 1000.0f;
+        float gain = 0.0f;
+    };
+
+    TargetPoints() noexcept;
+
+    /** Frequencies outside 20 Hz .. 20 kHz are clamped to the nearer end, so
+        every point has a position on the curve's log axis. A slot outside
+        0 .. 5 is ignored. */
+    void setPoint (int slot, float frequencyHz, float linearGain) noexcept;
+    Point getPoint (int slot) const noexcept;
+
+    /** Back to six points evenly spaced in log frequency, each with gain 0. */
+    void reset() noexcept;
+
+    /** The curve of `evaluateTargetCurve` at arbitrary frequencies (the
+        graph's own), sampled with twice as many spline points as requested
+        frequencies. Allocates. */
+    std::vector<float> evaluate (const std::vector<float>& frequenciesHz) const;
+
+private:
+    std::array<Point, numPoints> points;
+};
+
+/** Fills `output` with transformSize floats: the smooth target curve through
+    the points on the bins of a transformSize-point real FFT at sampleRate,
+    in the packed layout ([0] DC, [1] Nyquist, [2i] bin i, [2i+1] zero). The
+    curve is a uniform cubic B-spline over the points sorted by log
+    frequency (it passes near, not through them), flat beyond its ends.
+    Allocates; runs on the filter calculator's thread and the message thread. */
+void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize);
+
+/** One point of a uniform cubic B-spline segment at parameter a (0 .. 1). */
+double cubicBSplinePoint (double p0, double p1, double p2, double p3, double a) noexcept;
+
+} // namespace Zo::Products::Qel3::Correction::Engine

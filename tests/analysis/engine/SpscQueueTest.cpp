@@ -1,0 +1,86 @@
+#include "analysis/engine/SpscQueue.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+using Zo::Products::Qel3::Analysis::Engine::SpscQueue;
+
+TEST (SpscQueue, KeepsOrderRecyclesNodesAndGrowsOnlyWhenFull)
+{
+    SpscQueue<int> queue (128);
+    EXPECT_EQ (queue.getNumNodes(), 129);
+
+    int out = -1;
+    EXPECT_FALSE (queue.pop (out));
+    EXPECT_EQ (out, -1);  // untouched
+
+    {
+        // Pushing and popping through many times the spare nodes reuses them.
+        Zo::Testing::AllocationGuard guard;
+        for (int round = 0; round < 50; ++round)
+        {
+            for (int i = 0; i < 100; ++i)
+                queue.push (round * 1000 + i);
+            for (int i = 0; i < 100; ++i)
+            {
+                ASSERT_TRUE (queue.pop (out));
+                ASSERT_EQ (out, round * 1000 + i);
+            }
+        }
+        EXPECT_EQ (guard.count(), 0);
+    }
+    EXPECT_EQ (queue.getNumNodes(), 129);
+
+    // 200 in flight: more than the spares, so the queue grows, in order.
+    for (int i = 0; i < 200; ++i)
+        queue.push (i);
+    EXPECT_GT (queue.getNumNodes(), 129);
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_TRUE (queue.pop (out));
+        ASSERT_EQ (out, i);
+    }
+    EXPECT_FALSE (queue.pop (out));
+
+    // The grown chain is reused.
+    const auto grown = queue.getNumNodes();
+    for (int i = 0; i < 200; ++i)
+        queue.push (i);
+    EXPECT_EQ (queue.getNumNodes(), grown);
+}
+
+TEST (SpscQueue, DestructionFreesItemsStillQueued)
+{
+    auto counter = std::make_shared<int> (0);
+    {
+        SpscQueue<std::shared_ptr<int>> queue (4);
+        for (int i = 0; i < 10; ++i)
+            queue.push (std::shared_ptr<int> (counter));
+        std::shared_ptr<int> out;
+        ASSERT_TRUE (queue.pop (out));
+        EXPECT_EQ (counter.use_count(), 11);
+    }
+    EXPECT_EQ (counter.use_count(), 1);
+}
+
+TEST (SpscQueue, TwoThreadsSeeEveryItemInOrder)
+{
+    SpscQueue<int> queue (128);
+    constexpr int count = 200000;
+    std::thread producer ([&] {
+        for (int i = 0; i < count; ++i)
+            queue.push (int { i });
+    });
+    int expected = 0;
+    int out = 0;
+    bool inOrder = true;
+    while (expected < count && inOrder)
+        if (queue.pop (out))
+            inOrder = out == expected++;
+    producer.join();
+    EXPECT_TRUE (inOrder) << expected;
+    EXPECT_FALSE (queue.pop (out));
+}

@@ -1,0 +1,158 @@
+#include "common/state/ProductFolders.h"
+#include "common/state/RegistrySettings.h"
+#include "tests/common/state/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zo::Products::Qel3::Common;
+
+namespace
+{
+
+juce::File machineValuesFile()
+{
+    return Zo::Testing::getTestMachineSettingsFolder().getChildFile("Zovia Audio/Qel3.properties");
+}
+
+class ProductFoldersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        getAnalysisResultsFolder().deleteRecursively();
+        getLegacyAnalysisResultsFolder().deleteRecursively();
+        machineValuesFile().deleteFile();
+    }
+
+    void TearDown() override { SetUp(); }
+
+    static void touch(const juce::File& file) { ASSERT_TRUE(file.create().wasOk()) << file.getFullPathName(); }
+
+    static std::vector<juce::String> listedNames()
+    {
+        std::vector<juce::String> names;
+        for (const auto& file : listMeasurementFiles())
+            names.push_back(file.getParentDirectory().getFileName() + "/" + file.getFileName());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(ProductFoldersTest, FoldersLieInThePrivateDocumentsAndAreCreatedWhereStated)
+{
+    const auto documents = Zo::Testing::getTestHome().getChildFile("Documents/Zovia Audio/Qel System 3");
+    EXPECT_EQ(getProductDocumentsFolder(), documents);
+    EXPECT_EQ(getLegacyAnalysisResultsFolder(), documents.getChildFile("AnaylsisResults"));
+    EXPECT_EQ(getCorrectionPresetsFolder(), documents.getChildFile("CorrectionPresets"));
+    EXPECT_TRUE(getCorrectionPresetsFolder().isDirectory());
+    EXPECT_FALSE(getLegacyAnalysisResultsFolder().exists());
+    EXPECT_EQ(ensureDirectoryExists(documents.getChildFile("a/b")), documents.getChildFile("a/b"));
+    EXPECT_TRUE(documents.getChildFile("a/b").isDirectory());
+    EXPECT_EQ(getUserConfigFolder(), Zo::Testing::getTestHome().getChildFile(".config"));
+}
+
+TEST_F(ProductFoldersTest, ResultsFolderIsComputedOnceAndNotRecreated)
+{
+    const auto results = getAnalysisResultsFolder();
+    EXPECT_EQ(results, getProductDocumentsFolder().getChildFile("AnalysisResults"));
+    // SetUp deleted it; a later call does not bring it back.
+    EXPECT_FALSE(results.exists());
+    EXPECT_TRUE(listMeasurementFiles().empty());
+}
+
+TEST_F(ProductFoldersTest, MeasurementListIsNaturalCaseInsensitiveResultsBeforeLegacy)
+{
+    const auto results = getAnalysisResultsFolder();
+    const auto legacy = getLegacyAnalysisResultsFolder();
+    results.createDirectory();
+    legacy.createDirectory();
+    for (const auto* name : { "Room 10.qel3a", "Room 9.qel3a", "notes.txt", "alpha.qel3a", "Same.qel3a" })
+        touch(results.getChildFile(name));
+    results.getChildFile("Folder.qel3a").createDirectory();
+    for (const auto* name : { "Old.qel3a", "Same.qel3a" })
+        touch(legacy.getChildFile(name));
+
+    const std::vector<juce::String> expected { "AnalysisResults/alpha.qel3a", "AnalysisResults/Room 9.qel3a",
+                                               "AnalysisResults/Room 10.qel3a", "AnalysisResults/Same.qel3a",
+                                               "AnaylsisResults/Old.qel3a", "AnaylsisResults/Same.qel3a" };
+    EXPECT_EQ(listedNames(), expected);
+}
+
+TEST_F(ProductFoldersTest, MachineValuesKeepTheRegistryReadersContract)
+{
+    const RegistrySettings settings(0, "Qel3", "Zovia Audio");
+    EXPECT_EQ(juce::File(settings.getFilePath()), machineValuesFile());
+
+    std::string out = "unchanged";
+    EXPECT_FALSE(settings.readString("ResPath", out));
+    EXPECT_EQ(out, "unchanged");
+
+    machineValuesFile().getParentDirectory().createDirectory();
+    machineValuesFile().replaceWithText("# installed by the package\n"
+                                        "UserManualPath = /usr/share/doc/qel3/manual.pdf\n"
+                                        "Long=" + juce::String::repeatedString("x", 512) + "\n"
+                                        "Fits=" + juce::String::repeatedString("y", 511) + "\n"
+                                        "not a value line\n");
+    EXPECT_TRUE(settings.readString("UserManualPath", out));
+    EXPECT_EQ(out, "/usr/share/doc/qel3/manual.pdf");
+    EXPECT_EQ(getUserManualPath(), "/usr/share/doc/qel3/manual.pdf");
+    out = "unchanged";
+    EXPECT_FALSE(settings.readString("Long", out));
+    EXPECT_EQ(out, "unchanged");
+    EXPECT_TRUE(settings.readString("Fits", out));
+    EXPECT_EQ(out.size(), 511u);
+
+    settings.writeValue("ResPath", "/opt/pack");
+    settings.writeValue("UserManualPath", "/elsewhere.pdf");
+    settings.writeValue("Bad\nName", "x");
+    EXPECT_EQ(settings.listValues(), (std::vector<std::string> { "UserManualPath", "Long", "Fits", "ResPath" }));
+    EXPECT_TRUE(settings.readString("UserManualPath", out));
+    EXPECT_EQ(out, "/elsewhere.pdf");
+    EXPECT_TRUE(machineValuesFile().loadFileAsString().startsWith("# installed by the package\n"));
+    settings.deleteValue("Long");
+    EXPECT_EQ(settings.listValues(), (std::vector<std::string> { "UserManualPath", "Fits", "ResPath" }));
+
+    int32_t number = 42;
+    settings.writeInt("Count", -17);
+    EXPECT_TRUE(settings.readInt("Count", number));
+    EXPECT_EQ(number, -17);
+    for (const auto* text : { "", "12a", "-", "4294967296", "0x10", "1.5" })
+    {
+        settings.writeValue("Bad", text);
+        number = 42;
+        EXPECT_FALSE(settings.readInt("Bad", number)) << text;
+        EXPECT_EQ(number, 42);
+    }
+    EXPECT_FALSE(settings.readInt("ResPath", number));
+
+    // Unknown roots and key names that would leave the folder read nothing.
+    EXPECT_FALSE(RegistrySettings(2, "Qel3", "Zovia Audio").readString("ResPath", out));
+    EXPECT_FALSE(RegistrySettings(0, "../Zovia Audio/Qel3", "x").readString("ResPath", out));
+    EXPECT_TRUE(RegistrySettings(0, "..", "Zovia Audio").getFilePath().empty());
+}
+
+TEST_F(ProductFoldersTest, ResourcePackLookupPrefersAnExistingResPath)
+{
+    const auto install = getProductInstallFolder();
+    EXPECT_TRUE(install.getFullPathName().endsWith("/share/Zovia Audio/Qel System 3"));
+
+    // No value: the install folder's pack, whether or not it exists.
+    if (!install.getChildFile("Qel3").isDirectory())
+    {
+        EXPECT_EQ(findResourcePackFile(), install.getChildFile("Qel3.pak"));
+    }
+
+    const auto folder = Zo::Testing::getTestHome().getChildFile("resources");
+    folder.createDirectory();
+    const RegistrySettings settings(0, "Qel3", "Zovia Audio");
+    settings.writeValue("ResPath", folder.getFullPathName().toStdString());
+    EXPECT_EQ(findResourcePackFile(), folder);
+
+    settings.writeValue("ResPath", folder.getChildFile("missing.pak").getFullPathName().toStdString());
+    EXPECT_NE(findResourcePackFile(), folder.getChildFile("missing.pak"));
+
+    // A relative path would depend on the working folder; it is not used.
+    settings.writeValue("ResPath", "resources");
+    EXPECT_NE(findResourcePackFile().getFileName(), "resources");
+}

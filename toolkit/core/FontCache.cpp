@@ -1,0 +1,113 @@
+#include "toolkit/core/FontCache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace Zo::Pim
+{
+
+namespace
+{
+
+// JUCE's FreeType typeface dereferences the face without checking that
+// FreeType could open the data, so anything that is no font would crash it.
+bool isLoadableFont(const juce::MemoryBlock& data)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()), (FT_Long) data.getSize(), 0, &face) == 0
+                 && face != nullptr && face->num_charmaps > 0;
+    if (face != nullptr)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ok;
+}
+
+} // namespace
+
+int FontSpecHash::generateHash(const FontSpec& spec, int upperLimit) const noexcept
+{
+    const auto n = (juce::uint32) upperLimit;
+    const auto h1 = (juce::uint32) spec.name.hashCode() % n;
+    const auto h2 = (juce::uint32) juce::String((double) spec.height).hashCode() % n;
+    const auto h3 = (juce::uint32) spec.flags % n;
+
+    juce::uint32 seed = h1 + 0x9E3779B9u;
+    for (const auto h : { h2, h3 })
+        seed ^= h + 0x9E3779B9u + (seed << 6) + (juce::uint32) ((juce::int32) seed >> 2);
+    return (int) (seed % n);
+}
+
+FontCache::FontCache(Resources::Ptr resourcesToUse)
+    : resources(std::move(resourcesToUse))
+{
+}
+
+FontSpec FontCache::parseDescription(const juce::String& description)
+{
+    FontSpec spec;
+    juce::StringArray tokens;
+    tokens.addTokens(description, ",; \t\r\n", "'");
+    for (auto token : tokens)
+    {
+        token = token.trim();
+        if (token.isEmpty())
+            continue; // between two adjacent separators
+        if (const auto number = token.getFloatValue(); number != 0.0f)
+            spec.height = number;
+        else if (token == "bold")
+            spec.flags |= juce::Font::bold;
+        else if (token == "italic")
+            spec.flags |= juce::Font::italic;
+        else if (token == "underlined")
+            spec.flags |= juce::Font::underlined;
+        else
+            spec.name = token.trimCharactersAtStart("'").trimCharactersAtEnd("'");
+    }
+
+    if (description.containsIgnoreCase("bold"))
+        spec.flags |= juce::Font::bold;
+    if (description.containsIgnoreCase("italic"))
+        spec.flags |= juce::Font::italic;
+    if (description.containsIgnoreCase("underlined"))
+        spec.flags |= juce::Font::underlined;
+    return spec;
+}
+
+juce::Font FontCache::getFont(const juce::String& description)
+{
+    const auto spec = parseDescription(description);
+    if (fonts.contains(spec))
+        return fonts[spec];
+
+    juce::Font font(spec.height, spec.flags);
+    if (spec.name.isNotEmpty())
+    {
+        if (!typefaces.contains(spec.name) && resources != nullptr)
+        {
+            if (auto stream = resources->createInputStream(spec.name))
+            {
+                juce::MemoryBlock data;
+                stream->readIntoMemoryBlock(data);
+                // Data that is no font gives a typeface without a name; the
+                // system font of that name is used instead.
+                if (isLoadableFont(data))
+                    if (auto typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+                        typeface != nullptr && typeface->getName().isNotEmpty())
+                        typefaces.set(spec.name, typeface);
+            }
+        }
+
+        if (typefaces.contains(spec.name))
+            font = juce::Font(typefaces[spec.name]).withHeight(spec.height);
+        else
+            font = juce::Font(spec.name, spec.height, spec.flags);
+    }
+
+    fonts.set(spec, font);
+    return font;
+}
+
+} // namespace Zo::Pim

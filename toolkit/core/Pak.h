@@ -1,0 +1,117 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Zo::Pim
+{
+
+/** A resource pack: one file holding a folder tree as named entries, and its
+    reader, writer and extractor.
+
+    Layout (little-endian): "RUDIDE", int32 version 3, int64 entry count,
+    int64 table size, the table of {UTF-8 name, zero byte, int64 absolute
+    offset, int64 size}, then the bodies in table order. Version 2 (int32
+    count at offset 10, table straight after) is read too.
+
+    Every count, offset and size read from a pack is checked against the
+    pack's length: a truncated or crafted pack gives an empty index or null
+    streams, never an oversized allocation or a read past its end.
+
+    A pack is immutable once constructed. Its entry streams share one file
+    stream under a lock, so any thread may read any entry stream at any time;
+    one entry stream itself is used by one thread at a time. The streams keep
+    the file open by themselves and may outlive the pack. */
+class Pak : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<Pak>;
+
+    struct Entry
+    {
+        int64_t offset = 0;
+        int64_t size = 0;
+    };
+
+    /** Entry name (UTF-8 bytes, compared exactly) to its body. */
+    using Index = std::unordered_map<std::string, Entry>;
+
+    static constexpr char magic[6] = { 'R', 'U', 'D', 'I', 'D', 'E' };
+    static constexpr int64_t headerSizeVersion3 = 26;
+    static constexpr int64_t headerSizeVersion2 = 14;
+    /** Bytes of a table entry besides its name: the zero byte and two int64. */
+    static constexpr int64_t entryOverhead = 17;
+
+    explicit Pak (const juce::File& packFile);
+    ~Pak() override;
+
+    /** The pack file opened. */
+    bool isOpen() const;
+
+    /** The file opened and its header and entry table were read in full;
+        false for a missing, foreign, truncated or inconsistent pack. */
+    bool hasValidIndex() const noexcept { return indexValid; }
+
+    const Index& getIndex() const noexcept { return index; }
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** A stream over exactly the entry's bytes, or null when the pack is not
+        open, has no entry of that name (case-sensitive) or the entry's
+        offset is -1. */
+    std::unique_ptr<juce::InputStream> createInputStream (const juce::String& name) const;
+
+    /** The version following the magic, or -1 for a stream that failed,
+        cannot be positioned at 0, or does not start with the magic. */
+    static int32_t readHeader (juce::FileInputStream& stream);
+
+    /** Reads the entry table of the given version into the index; false
+        (with an empty index) for other versions and for damaged tables. */
+    static bool readIndex (juce::FileInputStream& stream, Index& index, int version);
+    static bool readIndexVersion3 (juce::FileInputStream& stream, Index& index);
+
+    /** Reads a version-2 table (int32 count, then the entries) from the
+        stream's current position. Bodies are checked against the stream's
+        total length when it has one. */
+    static bool readIndexVersion2 (juce::InputStream& stream, Index& index);
+
+    /** Writes a version-3 pack of every regular, non-hidden file under the
+        folder, in order of their relative paths. The pack appears only when
+        complete: on failure (a file unreadable, or changed while packing, or
+        a failed write) any earlier pack file is left as it was and false is
+        returned. progress ends at 1 in every case. */
+    static bool createFromFolder (const juce::File& folder, const juce::File& packFile);
+    static bool createFromFolderWithProgress (const juce::File& folder, const juce::File& packFile, double& progress);
+
+    /** Writes every entry into the folder, replacing files of the same name.
+        Names that would land outside the folder (absolute, drive-prefixed,
+        with a ".." part, or through a symbolic link) are refused. Returns
+        false when the pack could not be read or any entry was refused or
+        could not be written; progress ends at 1 in every case. */
+    static bool extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress);
+
+    /** Whether folder/name stays inside folder. */
+    static bool isSafeEntryName (const std::string& name);
+
+private:
+    struct SharedFile
+    {
+        explicit SharedFile (const juce::File& f) : stream (f) {}
+        std::mutex lock;
+        juce::FileInputStream stream;
+    };
+    class EntryStream;
+
+    juce::File file;
+    std::shared_ptr<SharedFile> shared;
+    Index index;
+    bool indexValid = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Pak)
+};
+
+} // namespace Zo::Pim
