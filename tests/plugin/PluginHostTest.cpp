@@ -132,12 +132,21 @@ TEST_P (PluginHost, AnnouncesTheIdentity)
 TEST_P (PluginHost, ProcessesAtEveryRateAndBlockSize)
 {
     Host host (GetParam());
-    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+    // Until a measurement is designed the plug-in convolves with a 44.1 kHz
+    // natural-phase unit impulse: its latency at each rate, plus 3 samples
+    // of the processor's block FIFO.
+    const std::pair<double, int> rates[] = { { 44100.0, 3 },   { 48000.0, 37 },   { 88200.0, 127 },
+                                             { 96000.0, 196 }, { 176400.0, 281 }, { 192000.0, 421 } };
+    for (const auto& [rate, latency] : rates)
     {
         auto plugin = host.create (rate, 512);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (rate, 512);
-        EXPECT_GE (plugin->getLatencySamples(), 0) << rate;
+        // A VST3 plug-in announces a new latency through a restart request
+        // that the host serves on its message thread.
+        for (int i = 0; i < 200 && plugin->getLatencySamples() != latency; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (plugin->getLatencySamples(), latency) << rate;
         // Varying sizes from 1 to 4096, several above the prepared 512.
         EXPECT_TRUE (runAudio (*plugin, { 1, 512, 7, 4096, 64, 333, 2, 1024, 128, 3, 2048, 511 }, (int) rate / 2)) << rate;
         plugin->releaseResources();
