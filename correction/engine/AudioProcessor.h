@@ -60,6 +60,8 @@ public:
     Engine::RtaEngine* getRtaEngine() noexcept { return rtaEngine.get(); }
     Engine::FilterCalc& getFilterCalculator() noexcept { return filterCalc; }
     Pim::Timer& getTimer() noexcept { return timer; }
+    /** For observers; the module's own threading rules apply. */
+    const Lor::FX::Qel3::Module& getModule() const noexcept { return module; }
 
     void onTimer();
     void drainMessageThreadQueue();
