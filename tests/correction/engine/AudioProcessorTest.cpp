@@ -334,3 +334,56 @@ TEST (CorrectionProcessor, DestroyingDuringADesignDoesNotWaitForIt)
     ASSERT_TRUE (designing);
     p.reset();  // while the design runs: the calculator stops at its next check
 }
+
+namespace
+{
+    juce::var makeMeasurement (float value, double rate = 48000.0)
+    {
+        juce::AudioBuffer<float> spectra (2, 32768);
+        spectra.clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 32768; ++i)
+                if (i < 2 || i % 2 == 0)
+                    spectra.setSample (c, i, value);
+        return juce::var (new RefCountedAudioBuffer (std::move (spectra), rate));
+    }
+
+    // Sets the measurement and runs the timer until the new filter is in the node.
+    bool designFor (AudioProcessor& p, const juce::var& measurement)
+    {
+        auto& node = p.getCorrectionNode();
+        const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+        node.setProperty (Keys::MeasurementFFT, measurement);
+        for (int i = 0; i < 4000; ++i)
+        {
+            p.onTimer();
+            const auto now = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+            if (now != nullptr && now != before && ! (bool) node.getProperty (Keys::IsCalculatingFilter))
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return false;
+    }
+} // namespace
+
+TEST (CorrectionProcessorState, RestoredTrimSurvivesTheFirstFilterOfANewMeasurement)
+{
+    AudioProcessor p;
+    auto& node = p.getCorrectionNode();
+
+    ASSERT_TRUE (designFor (p, makeMeasurement (0.01f)));
+    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
+
+    AudioProcessor source;
+    source.getCorrectionNode().setProperty (Keys::Trim, -9.0);
+    const auto blob = stateOf (source);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    ASSERT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
+
+    ASSERT_TRUE (designFor (p, makeMeasurement (0.005f)));
+    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
+    EXPECT_NE ((double) node.getProperty (Keys::MaxAllowableTrim), -9.0);
+
+    ASSERT_TRUE (designFor (p, makeMeasurement (0.02f)));
+    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
+}
