@@ -125,6 +125,10 @@ TEST_P (PluginHost, AnnouncesTheIdentity)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getName(), "Qel 3");
     EXPECT_TRUE (plugin->hasEditor());
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr);
+    }
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 }

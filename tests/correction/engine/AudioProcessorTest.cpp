@@ -175,6 +175,14 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
     AudioProcessor unusual;
     unusual.prepareToPlay (32000.0, 512);
     EXPECT_EQ (unusual.getLatencySamples(), 2);
+
+    // Cakewalk hosts: prepare and release under the process lock, which a
+    // prepare that releases first takes twice.
+    AudioProcessor cakewalk (juce::PluginHostType::CakewalkByBandlab);
+    cakewalk.prepareToPlay (44100.0, 256);
+    cakewalk.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (cakewalk.getLatencySamples(), 3);
+    cakewalk.releaseResources();
 }
 
 TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
@@ -285,11 +293,36 @@ TEST (CorrectionProcessorState, OffThreadRestoresWaitForTheMessageThreadAndTheNe
     p.onTimer();
     EXPECT_DOUBLE_EQ ((double) p.getCorrectionNode().getProperty (Keys::Trim), -7.0);
 
+    // A restore on the message thread is newer than one still waiting.
+    std::thread waiting ([&] { p.setStateInformation (older.getData(), (int) older.getSize()); });
+    waiting.join();
+    p.setStateInformation (newer.getData(), (int) newer.getSize());
+    p.onTimer();
+    EXPECT_DOUBLE_EQ ((double) p.getCorrectionNode().getProperty (Keys::Trim), -7.0);
+
     // The next state read applies a waiting restore first.
     std::thread again ([&] { p.setStateInformation (older.getData(), (int) older.getSize()); });
     again.join();
     EXPECT_EQ (stateOf (p), older);
     EXPECT_DOUBLE_EQ ((double) p.getCorrectionNode().getProperty (Keys::Trim), -1.0);
+}
+
+TEST (CorrectionProcessorState, StateReadOffTheMessageThreadIncludesAWaitingRestore)
+{
+    AudioProcessor source;
+    source.getCorrectionNode().setProperty (Keys::Trim, -5.0);
+    const auto blob = stateOf (source);
+
+    AudioProcessor p;
+    juce::MemoryBlock readBack;
+    std::thread host ([&] {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        p.getStateInformation (readBack);
+    });
+    host.join();
+    EXPECT_EQ (readBack, blob);
+    p.onTimer();
+    EXPECT_DOUBLE_EQ ((double) p.getCorrectionNode().getProperty (Keys::Trim), -5.0);
 }
 
 TEST (CorrectionProcessorState, DamagedBlobsNeverCrash)
