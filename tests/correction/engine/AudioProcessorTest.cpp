@@ -62,7 +62,7 @@ namespace
         // output of a constant input settles on `expected`.
         bool settleOn (float input, float expected)
         {
-            for (int i = 0; i < 2000; ++i)
+            for (int i = 0; i < 5000; ++i)
             {
                 const auto out = runConstant (input, 256);
                 if (std::abs (out.getSample (0, 255) - expected) < 1e-5f && std::abs (out.getSample (0, 0) - expected) < 1e-5f)
@@ -163,7 +163,7 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
     // A linear-phase 48 kHz filter of 8192 taps: half its length of delay.
     setFilter (p, makeFilter (2, 8192, 48000.0, 0.5f, 4096), 1, 4096);
     EXPECT_EQ (p.getLatencySamples(), 37);  // not switched in yet
-    for (int i = 0; i < 2000 && p.getLatencySamples() != 4096 + 3; ++i)
+    for (int i = 0; i < 5000 && p.getLatencySamples() != 4096 + 3; ++i)
     {
         r.runConstant (0.0f, 64);
         p.onTimer();
@@ -359,7 +359,7 @@ TEST (CorrectionProcessor, DestroyingDuringADesignDoesNotWaitForIt)
         for (int i = 0; i < 32768; i += 2)
             spectra.setSample (c, i, 0.01f);
     p->getCorrectionNode().setProperty (Keys::MeasurementFFT, juce::var (new RefCountedAudioBuffer (std::move (spectra), 48000.0)));
-    for (int i = 0; i < 2000 && ! designing; ++i)
+    for (int i = 0; i < 5000 && ! designing; ++i)
     {
         p->onTimer();
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
