@@ -76,6 +76,7 @@ namespace
         std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
         juce::MidiBuffer midi;
         int done = 0;
+        double energy = 0.0;
         for (std::size_t k = 0; done < total; ++k)
         {
             const int n = std::min (sizes[k % sizes.size()], total - done);
@@ -92,10 +93,19 @@ namespace
             plugin.processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
-                    if (isBadSample (buffer.getSample (ch, i)))
-                        return ::testing::AssertionFailure() << "bad sample " << buffer.getSample (ch, i) << " at block size " << n;
+                {
+                    const float s = buffer.getSample (ch, i);
+                    if (isBadSample (s))
+                        return ::testing::AssertionFailure() << "bad sample " << s << " at block size " << n;
+                    if (done + i >= total / 2)
+                        energy += (double) s * s;
+                }
             done += n;
         }
+        // The pass-through filter keeps the noise's level (rms 0.29).
+        const double rms = std::sqrt (energy / (double) (total - total / 2) / 2.0);
+        if (rms < 0.2 || rms > 0.4)
+            return ::testing::AssertionFailure() << "output rms " << rms;
         return ::testing::AssertionSuccess();
     }
 } // namespace
