@@ -5,9 +5,12 @@
 #include "correction/engine/CorrectionBindings.h"
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/CustomTargets.h"
+#include "correction/engine/SessionState.h"
+#include "common/state/StateIds.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -89,14 +92,9 @@ namespace
             while (filterCalc.popResult (r))
             {
                 kinds.push_back (r.kind);
-                if (r.kind == FilterCalc::FilterReady)
-                {
-                    node.setProperty (Keys::FilterIRLatency, r.latency);
-                    node.setProperty (Keys::FilterIRPhase, r.linearPhase);
-                    node.setProperty (Keys::FilterIR, juce::var (r.filter.get()));
-                    node.setProperty (Keys::MaxAllowableTrim, r.maxAllowableTrim);
-                    node.setProperty (Keys::IRWidth, r.width);
-                }
+                if (r.kind == FilterCalc::FilterReady && r.measurementChanged)
+                    ++measurementFilters;
+                applyFilterResult (node, r, restoredFromSession);
             }
             return kinds;
         }
@@ -114,6 +112,19 @@ namespace
                 juce::Thread::sleep (2);
             }
             return false;
+        }
+
+        // Ticks until the filter for a new measurement has been written.
+        bool waitForMeasurementFilter()
+        {
+            const int before = measurementFilters;
+            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+            while (juce::Time::getMillisecondCounter() < deadline && measurementFilters == before)
+            {
+                tick();
+                juce::Thread::sleep (2);
+            }
+            return measurementFilters > before;
         }
 
         // Runs the audio side until the module has switched to its pending filter.
@@ -159,6 +170,8 @@ namespace
         std::unique_ptr<CorrectionBindings> bindings;
         std::map<juce::String, float> rooms { { "Studio", 0.01f }, { "Boomy", 0.005f } };
         juce::StringArray loaderCalls;
+        bool restoredFromSession = false;
+        int measurementFilters = 0;
     };
 
     // A catalogue model other than the default, per room.
@@ -253,10 +266,15 @@ TEST_F (Bindings, MeasurementChangeLoadsSpectraAndSpeakerAndDesignsAFilter)
     ASSERT_NE (filter, nullptr);
     EXPECT_EQ (filter->buffer.getNumChannels(), 2);
 
+    // The boost is in the filter, and the -6 dB trim that keeps it from
+    // clipping is in force on the module.
+    const float filterPeak = filter->buffer.getMagnitude (0, 0, filter->buffer.getNumSamples());
+    EXPECT_GT (filterPeak, 1.5f);
+    EXPECT_NEAR (static_cast<float> (node.getProperty (Keys::Trim)), -6.02f, 0.05f);
     tick();
     ASSERT_TRUE (playUntilSwitched());
     const auto response = impulseResponse (64);
-    EXPECT_GT (*std::max_element (response.begin(), response.end()), 1.5f);  // the boost is in force
+    EXPECT_NEAR (*std::max_element (response.begin(), response.end()), filterPeak * 0.5f, 0.02f);
 }
 
 TEST_F (Bindings, AMeasurementThatDoesNotLoadChangesNothing)
@@ -328,4 +346,79 @@ TEST_F (Bindings, DesignKeysAndTargetPointsAskForANewFilterAtTheNextTick)
     node.setProperty (Keys::Trim, -3.0f);  // not a design key
     updateQueue.processAll();
     EXPECT_FALSE (filterCalc.hasPendingRequest());
+}
+
+TEST_F (Bindings, ARestoredTrimSurvivesOnlyTheMeasurementItsSessionBrought)
+{
+    const auto trim = [this] { return static_cast<float> (node.getProperty (Keys::Trim)); };
+
+    node.setProperty (Keys::Measurement, "Studio");
+    ASSERT_TRUE (waitForMeasurementFilter());
+    EXPECT_NEAR (trim(), 0.0f, 0.05f);  // a new measurement sets the largest trim that cannot clip
+    node.setProperty (Keys::Trim, -10.0f);
+    const auto session = node.createSavedTree (Common::State::Ids::SavedToSession);
+
+    node.setProperty (Keys::Measurement, "Boomy");
+    ASSERT_TRUE (waitForMeasurementFilter());
+    EXPECT_NEAR (trim(), -6.02f, 0.05f);
+
+    // The session brings "Studio" back with its trim: the filter for it keeps -10 dB.
+    restoredFromSession = restoreSession (node, session);
+    EXPECT_TRUE (restoredFromSession);
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Studio");
+    ASSERT_TRUE (waitForMeasurementFilter());
+    EXPECT_FLOAT_EQ (trim(), -10.0f);
+    EXPECT_FALSE (restoredFromSession);
+
+    node.setProperty (Keys::Measurement, "Boomy");
+    ASSERT_TRUE (waitForMeasurementFilter());
+    EXPECT_NEAR (trim(), -6.02f, 0.05f);
+
+    // A session of the measurement already loaded brings no new filter: its
+    // trim applies now, and the next measurement the user picks sets its own.
+    node.setProperty (Keys::Trim, -12.0f);
+    const auto sameMeasurement = node.createSavedTree (Common::State::Ids::SavedToSession);
+    node.setProperty (Keys::Trim, -1.0f);
+    restoredFromSession = restoreSession (node, sameMeasurement);
+    EXPECT_FALSE (restoredFromSession);
+    EXPECT_FLOAT_EQ (trim(), -12.0f);
+
+    node.setProperty (Keys::Measurement, "Studio");
+    ASSERT_TRUE (waitForMeasurementFilter());
+    EXPECT_NEAR (trim(), 0.0f, 0.05f);
+}
+
+TEST (FilterCalcRequests, ANewMeasurementSurvivesANewerRequestThatSupersedesIt)
+{
+    registerCorrectionNodeType();
+    Node node (Keys::Qel3CorrectionNode);
+    node.setProperty (Keys::MeasurementFFT, flatMeasurement (0.01f));
+
+    FilterCalc calc;
+    std::atomic<bool> release { false };
+    calc.setCalculationStartHook ([&release] { while (! release.load()) juce::Thread::sleep (1); });
+
+    calc.requestCalculation (node, false);  // busy with this one
+    while (! calc.popResult (*std::make_unique<FilterCalc::Result>()))
+        juce::Thread::sleep (1);
+    calc.requestCalculation (node, true);   // a new measurement...
+    calc.requestCalculation (node, false);  // ...then a point moves before the thread gets to it
+    release = true;
+
+    std::vector<bool> changed;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (changed.empty() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        FilterCalc::Result r;
+        if (calc.popResult (r))
+        {
+            if (r.kind == FilterCalc::FilterReady)
+                changed.push_back (r.measurementChanged);
+        }
+        else
+            juce::Thread::sleep (1);
+    }
+    // The first design was given up for the newer requests; the one filter
+    // that comes out is for the newest state and says the measurement changed.
+    EXPECT_EQ (changed, std::vector<bool> { true });
 }
