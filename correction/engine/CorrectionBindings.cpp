@@ -18,7 +18,8 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
                                         ModuleUpdateController& moduleUpdates,
                                         FilterCalc& filterCalc,
                                         MeasurementLoader measurementLoader)
-    : node (correctionNode), moduleController (moduleUpdates), loadMeasurement (std::move (measurementLoader))
+    : node (correctionNode), moduleController (moduleUpdates), queuedController (queued),
+      loadMeasurement (std::move (measurementLoader))
 {
     const auto remember = [this] (Common::State::ValueTreeController& controller, Common::State::UpdateFunction* f)
     {
@@ -68,6 +69,9 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
 
 CorrectionBindings::~CorrectionBindings()
 {
+    // The child callbacks of the filter bindings name the design binding.
+    queuedController.setChildAddedCallback (nullptr);
+    queuedController.setChildRemovedCallback (nullptr);
     for (auto& [controller, function] : installed)
         controller->removeUpdateFunction (function);
 }

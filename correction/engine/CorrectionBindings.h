@@ -66,6 +66,7 @@ public:
 private:
     Common::State::Node node;
     ModuleUpdateController& moduleController;
+    Common::State::ValueTreeController& queuedController;
     MeasurementLoader loadMeasurement;
     juce::String loadedMeasurement;
     std::vector<std::pair<Common::State::ValueTreeController*, Common::State::UpdateFunction*>> installed;

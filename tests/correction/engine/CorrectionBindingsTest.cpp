@@ -422,3 +422,15 @@ TEST (FilterCalcRequests, ANewMeasurementSurvivesANewerRequestThatSupersedesIt)
     // that comes out is for the newest state and says the measurement changed.
     EXPECT_EQ (changed, std::vector<bool> { true });
 }
+
+TEST_F (Bindings, TearingTheBindingsDownLeavesTheControllersSafe)
+{
+    bindings.reset();
+    Node point (Keys::CustomPointNode);
+    node.addChild (point);        // the child callbacks no longer name the design binding
+    node.removeChild (6);
+    node.setProperty (Keys::Trim, -2.0f);
+    node.setProperty (Keys::FilterIRPhase, 1);
+    updateQueue.processAll();
+    EXPECT_FALSE (filterCalc.hasPendingRequest());
+}
