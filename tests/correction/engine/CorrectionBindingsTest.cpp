@@ -135,6 +135,8 @@ namespace
             moduleController->runModuleUpdates (module);
             for (int b = 0; b < maxBlocks; ++b)
             {
+                std::fill (left.begin(), left.end(), 0.0f);
+                std::fill (right.begin(), right.end(), 0.0f);
                 module.processInPlace (channels, 64);
                 if (module.hasFilter() && module.getSwapState() == Module::idle)
                     return true;
