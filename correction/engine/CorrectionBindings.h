@@ -4,6 +4,7 @@
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/ValueTreeController.h"
 #include "correction/engine/FilterCalc.h"
+#include "correction/engine/MeasurementSelection.h"
 #include "correction/engine/ModuleUpdateController.h"
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -45,7 +46,7 @@ public:
                         Common::State::ValueTreeController& queuedController,
                         ModuleUpdateController& moduleController,
                         FilterCalc& filterCalc,
-                        MeasurementLoader measurementLoader);
+                        MeasurementLoader measurementLoader = loadSelectedMeasurement);
     ~CorrectionBindings();
     CorrectionBindings (const CorrectionBindings&) = delete;
     CorrectionBindings& operator= (const CorrectionBindings&) = delete;

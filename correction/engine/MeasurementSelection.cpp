@@ -1,6 +1,8 @@
 #include "correction/engine/MeasurementSelection.h"
 
 #include "common/state/CorrectionIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -22,6 +24,19 @@ juce::File findMeasurementFile (const juce::String& name)
     if (current.existsAsFile())
         return current;
     return Common::getLegacyAnalysisResultsFolder().getChildFile (fileName);
+}
+
+bool loadSelectedMeasurement (Common::State::Node& correctionNode)
+{
+    const auto file = findMeasurementFile (correctionNode.getProperty (CorrectionIds::Measurement).toString());
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+    const auto record = Common::State::loadMeasurementFile (file, false, {});
+    if (record == nullptr)
+        return false;
+    record->storeSpectrum (correctionNode, CorrectionIds::MeasurementFFT, -1);
+    correctionNode.setProperty (CorrectionIds::CorrectionSpeaker, Common::State::formatSpeakerId (record->speakerId));
+    return true;
 }
 
 bool selectStartupMeasurement (Common::State::Node& correctionNode)

@@ -19,6 +19,13 @@ bool isAcceptableMeasurementName (const juce::String& name);
     (whether or not it exists). An empty file for a refused name. */
 juce::File findMeasurementFile (const juce::String& name);
 
+/** Loads the measurement the node's `Measurement` names (without its
+    recordings) and stores its spectra into `MeasurementFFT`, as one
+    two-channel buffer at its rate, and its monitor id into
+    `CorrectionSpeaker`. False, with nothing changed, for a refused name or a
+    file that is missing or not a valid measurement file. Message thread. */
+bool loadSelectedMeasurement (Common::State::Node& correctionNode);
+
 /** When the node's `Measurement` names none of the listed measurement files,
     selects the first listed one (none listed: nothing changes). Returns
     whether it changed `Measurement`. Message thread. */

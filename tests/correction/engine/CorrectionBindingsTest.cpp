@@ -1,4 +1,6 @@
 #include "common/state/CorrectionIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/ProductFolders.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/UpdateQueue.h"
 #include "common/state/VMResponse.h"
@@ -435,4 +437,37 @@ TEST_F (Bindings, TearingTheBindingsDownLeavesTheControllersSafe)
     node.setProperty (Keys::FilterIRPhase, 1);
     updateQueue.processAll();
     EXPECT_FALSE (filterCalc.hasPendingRequest());
+}
+
+TEST_F (Bindings, MeasurementFilesDriveTheDesignThroughTheDefaultLoader)
+{
+    bindings.reset();
+    bindings = std::make_unique<CorrectionBindings> (node, *immediate, *queued, *moduleController, filterCalc);
+
+    Common::State::MeasurementRecord record;
+    record.name = "Booth";
+    record.sampleRate = 44100.0;
+    record.micType = "Generic";
+    record.speakerId = Common::State::parseSpeakerId (speakerOf ("Boomy"));
+    record.fftLeft.assign (Common::State::MeasurementRecord::spectrumSize, 0.005f);
+    record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, 0.005f);
+    const auto file = record.saveToFile();
+    ASSERT_TRUE (file.existsAsFile());
+
+    node.setProperty (Keys::Measurement, "Booth");
+    EXPECT_EQ (node.getProperty (Keys::CorrectionSpeaker).toString(), speakerOf ("Boomy"));
+    const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT));
+    ASSERT_NE (spectra, nullptr);
+    EXPECT_EQ (spectra->sampleRate, 44100.0);
+    ASSERT_TRUE (waitForFilter());
+    EXPECT_NEAR (static_cast<float> (node.getProperty (Keys::Trim)), -6.02f, 0.05f);
+
+    // A name without a file, and one that tries to leave the folder: nothing changes.
+    for (const juce::String name : { "No such room", "../Booth", "../../Documents/Booth" })
+    {
+        node.setProperty (Keys::Measurement, name);
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Booth") << name;
+        EXPECT_EQ (RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT)), spectra) << name;
+    }
+    file.deleteFile();
 }
