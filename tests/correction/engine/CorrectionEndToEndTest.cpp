@@ -1,4 +1,6 @@
 #include "common/state/CorrectionIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/MonitorModelCatalogue.h"
 #include "common/state/StateIds.h"
 #include "common/state/UpdateQueue.h"
 #include "common/state/VMResponse.h"
@@ -39,22 +41,27 @@ namespace
         return 6.0 * std::exp (-0.5 * bump * bump) - 4.0 * std::exp (-0.5 * dip * dip);
     }
 
-    juce::var roomSpectra (double rate)
+    // The synthetic room's measurement file: both spectra in the packed
+    // layout, magnitudes in the real parts, on the 0.01 reference.
+    juce::File writeRoomMeasurement (const juce::String& name, double rate)
     {
-        juce::AudioBuffer<float> buffer (2, spectrumLength);
-        buffer.clear();
-        for (int c = 0; c < 2; ++c)
-        {
-            buffer.setSample (c, 0, 0.01f);
-            buffer.setSample (c, 1, static_cast<float> (0.01 * std::pow (10.0, roomDb (rate / 2) / 20.0)));
-            for (int k = 1; k < spectrumLength / 2; ++k)
-                buffer.setSample (c, 2 * k, static_cast<float> (0.01 * std::pow (10.0, roomDb (k * rate / spectrumLength) / 20.0)));
-        }
-        return juce::var (new RefCountedAudioBuffer (std::move (buffer), rate));
+        Common::State::MeasurementRecord record;
+        record.name = name;
+        record.sampleRate = rate;
+        record.micType = "Generic";
+        record.speakerId = Common::State::parseSpeakerId (Common::State::defaultMonitorModelId().toString());
+        std::vector<float> spectrum (spectrumLength, 0.0f);
+        spectrum[0] = 0.01f;
+        spectrum[1] = static_cast<float> (0.01 * std::pow (10.0, roomDb (rate / 2) / 20.0));
+        for (int k = 1; k < spectrumLength / 2; ++k)
+            spectrum[static_cast<std::size_t> (2 * k)] = static_cast<float> (0.01 * std::pow (10.0, roomDb (k * rate / spectrumLength) / 20.0));
+        record.fftLeft = spectrum;
+        record.fftRight = spectrum;
+        return record.saveToFile();
     }
 
-    // The processor's part (controllers, queue, calculator, module and its
-    // timer), with the synthetic room as the only measurement.
+    // The processor's part: controllers, queue, calculator, module and its
+    // timer.
     struct EndToEnd : ::testing::Test
     {
         void SetUp() override
@@ -67,14 +74,7 @@ namespace
             immediate = std::make_unique<Common::State::ValueTreeController> (nullptr, node);
             queued = std::make_unique<Common::State::ValueTreeController> (&updateQueue, node);
             moduleController = std::make_unique<ModuleUpdateController> (node);
-            bindings = std::make_unique<CorrectionBindings> (node, *immediate, *queued, *moduleController, filterCalc,
-                                                             [] (Node& n)
-            {
-                if (n.getProperty (Keys::Measurement).toString() != "Synthetic room")
-                    return false;
-                n.setProperty (Keys::MeasurementFFT, roomSpectra (48000.0));
-                return true;
-            });
+            bindings = std::make_unique<CorrectionBindings> (node, *immediate, *queued, *moduleController, filterCalc);
         }
 
         void TearDown() override
@@ -200,6 +200,7 @@ namespace
 
 TEST_F (EndToEnd, CorrectedResponseIsTheInverseOfTheRoomAndFollowsDeviceAndTarget)
 {
+    ASSERT_TRUE (writeRoomMeasurement ("Synthetic room", 48000.0).existsAsFile());
     node.setProperty (Keys::Measurement, "Synthetic room");
     settle();
     EXPECT_NEAR (trimDb(), -4.0, 0.3);  // the largest boost, at the dip
