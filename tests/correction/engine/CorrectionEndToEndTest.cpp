@@ -7,6 +7,7 @@
 #include "correction/engine/CorrectionBindings.h"
 #include "correction/engine/CorrectionDesign.h"
 #include "correction/engine/CorrectionSchema.h"
+#include "correction/engine/CustomTargets.h"
 #include "correction/engine/SessionState.h"
 #include "correction/engine/TargetPoints.h"
 #include "dsp/RealFFT.h"
@@ -68,6 +69,8 @@ namespace
         {
             registerCorrectionNodeType();
             node = Node (Keys::Qel3CorrectionNode);
+            for (const auto& entry : listCustomTargets())
+                entry.file.deleteFile();
             module.prepare();
             module.setSampleRate (static_cast<float> (hostRate));
             module.setMaxBlockSize (64);
@@ -232,10 +235,12 @@ TEST_F (EndToEnd, CorrectedResponseIsTheInverseOfTheRoomAndFollowsDeviceAndTarge
         EXPECT_NEAR (withDevice (f) - corrected (f), deviceDb (f), 1.0) << f << " Hz with the device";
     }
 
-    // Back to no device, and a target point raised by 4 dB: the response
-    // follows the target curve through the points.
+    // Back to no device, and a user target curve with a point raised by
+    // 4 dB: the response follows the curve through the points.
     node.setProperty (Keys::VirtualMonitoring, "Off");
+    node.setProperty (Keys::Target, "Custom 1");  // no file yet: the flat defaults
     node.getChild (3).setProperty (Keys::PointGain, 4.0f);
+    ASSERT_TRUE (saveCurrentTarget (node));
     settle();
     TargetPoints points;
     for (int i = 0; i < 6; ++i)
@@ -248,6 +253,19 @@ TEST_F (EndToEnd, CorrectedResponseIsTheInverseOfTheRoomAndFollowsDeviceAndTarge
         EXPECT_NEAR (withTarget (checks[i]) - trimDb(), -roomDb (checks[i]) + 20.0 * std::log10 (target[i]), 1.0)
             << checks[i] << " Hz with the target";
     EXPECT_GT (withTarget (1600.0) - corrected (1600.0), 2.0);
+
+    // "Flat" and back to the user's curve.
+    node.setProperty (Keys::Target, "Flat");
+    settle();
+    const auto flat = measureResponse();
+    node.setProperty (Keys::Target, "Custom 1");
+    settle();
+    const auto custom = measureResponse();
+    for (double f : checks)
+    {
+        EXPECT_NEAR (flat (f), corrected (f), 0.3) << f << " Hz flat";
+        EXPECT_NEAR (custom (f), withTarget (f), 0.3) << f << " Hz custom";
+    }
 
     // The host saves the session; later changes are undone by restoring it.
     const auto session = node.createSavedTree (Common::State::Ids::SavedToSession);
