@@ -3,6 +3,7 @@
 #include "common/state/CorrectionIds.h"
 #include "correction/engine/CustomTargets.h"
 #include "correction/engine/FilterCalcBinding.h"
+#include "correction/engine/SessionState.h"
 #include "correction/virtual_monitoring/VirtualMonitoringCatalogue.h"
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -44,9 +45,9 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
         return ModuleUpdateController::Closure ([width] (Module& m) { m.width = width; });
     }));
 
-    // 4: queued, so one result stages one consistent filter.
-    remember (queued, queued.addUpdateFunction ({ CorrectionIds::FilterIR, CorrectionIds::FilterIRLatency, CorrectionIds::FilterIRPhase },
-                                                [this] { onFilterImpulseResponseChanged(); }, false, true));
+    // 4.
+    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::FilterIR, CorrectionIds::FilterIRLatency, CorrectionIds::FilterIRPhase },
+                                                      [this] { onFilterImpulseResponseChanged(); }, true, true));
 
     // 5 to 8.
     remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::Target }, [this]
@@ -85,8 +86,24 @@ RefCountedAudioBuffer::Ptr CorrectionBindings::makeUnitImpulse()
     return new RefCountedAudioBuffer (std::move (impulse), 44100.0);
 }
 
+void CorrectionBindings::applyFilterResult (const FilterCalc::Result& result, bool& restoredFromSession)
+{
+    holdFilter = true;
+    filterChangedWhileHeld = false;
+    Engine::applyFilterResult (node, result, restoredFromSession);
+    holdFilter = false;
+    if (filterChangedWhileHeld)
+        onFilterImpulseResponseChanged();
+}
+
 void CorrectionBindings::onFilterImpulseResponseChanged()
 {
+    if (holdFilter)
+    {
+        filterChangedWhileHeld = true;
+        return;
+    }
+
     const int latency = static_cast<int> (node.getProperty (CorrectionIds::FilterIRLatency));
     const int phase = static_cast<int> (node.getProperty (CorrectionIds::FilterIRPhase));
     auto filter = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::FilterIR));

@@ -15,7 +15,7 @@ namespace Zo::Products::Qel3::Correction::Engine
     order:
 
     1-3. module:    `CorrectionEnabled`, `Trim`, `IRWidth` -> closures for the module
-    4.   queued:    `FilterIR`, `FilterIRLatency`, `FilterIRPhase` -> one filter closure
+    4.   immediate: `FilterIR`, `FilterIRLatency`, `FilterIRPhase` -> a filter closure
     5.   immediate: `Target` -> no target point selected
     6.   immediate: `Measurement` -> load the measurement file
     7.   immediate: `Target` -> load the target curve, or the preset defaults
@@ -23,12 +23,13 @@ namespace Zo::Products::Qel3::Correction::Engine
     9.   queued:    the design keys -> filter request
     10.  queued:    `MeasurementFFT` -> filter request for a new measurement
 
-    Every binding but 9 runs once while it is installed. The filter binding
-    waits for the queue rather than running at once: a filter result writes
-    its three keys one after the other, and a binding that ran on each of
-    them would stage the old filter with the new latency or phase before the
-    new filter arrived. From the queue it runs once per burst of changes and
-    stages the filter, its latency and its phase together.
+    Every binding but 9 runs once while it is installed. A filter result
+    writes its three filter keys one after the other; a binding that ran on
+    each of them would hand the module the old filter with the new latency or
+    phase before the new filter arrived. Results are therefore written through
+    applyFilterResult, which holds the filter binding back until all three
+    are in place and then stages the filter, its latency and its phase once,
+    together.
 
     Message thread only. The bindings live as long as the controllers; the
     owner destroys this object before them.
@@ -60,6 +61,10 @@ public:
     void onMeasurementChanged();
     void onTargetChanged();
 
+    /** Writes a filter-calculator result into the node (see
+        `Engine::applyFilterResult`), staging at most one filter for it. */
+    void applyFilterResult (const FilterCalc::Result& result, bool& restoredFromSession);
+
     /** The pass-through filter the module convolves until the first design
         arrives: 1 at sample 0 of 128 on both channels, at 44100 Hz. */
     static Common::State::RefCountedAudioBuffer::Ptr makeUnitImpulse();
@@ -70,6 +75,7 @@ private:
     Common::State::ValueTreeController& queuedController;
     MeasurementLoader loadMeasurement;
     juce::String loadedMeasurement;
+    bool holdFilter = false, filterChangedWhileHeld = false;
     std::vector<std::pair<Common::State::ValueTreeController*, Common::State::UpdateFunction*>> installed;
 };
 

@@ -34,7 +34,8 @@ public:
 
     void queueModuleUpdate (List::Slot& slot, Closure closure) { list.queue (slot, std::move (closure)); }
     void queueOneShotUpdate (Closure closure) { list.queueOneShot (std::move (closure)); }
-    void runModuleUpdates (Module& module) noexcept { list.run (module); }
+    /** Runs the queued closures; returns how many ran. */
+    int runModuleUpdates (Module& module) noexcept { return list.run (module); }
 
 private:
     List list;

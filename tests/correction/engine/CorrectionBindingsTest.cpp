@@ -96,7 +96,7 @@ namespace
                 kinds.push_back (r.kind);
                 if (r.kind == FilterCalc::FilterReady && r.measurementChanged)
                     ++measurementFilters;
-                applyFilterResult (node, r, restoredFromSession);
+                bindings->applyFilterResult (r, restoredFromSession);
             }
             return kinds;
         }
@@ -213,24 +213,28 @@ TEST_F (Bindings, AFilterResultStagesOneConsistentFilterOnce)
 {
     ASSERT_TRUE (playUntilSwitched());
 
-    // The processor writes latency, phase and filter one after another. None
-    // of these writes may reach the module on its own.
-    node.setProperty (Keys::FilterIRLatency, 100);
-    node.setProperty (Keys::FilterIRPhase, 1);
-    moduleController->runModuleUpdates (module);
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
-    EXPECT_EQ (module.getLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+    // A result changes the latency, the phase and the filter: one closure
+    // for the module, carrying all three.
+    FilterCalc::Result result;
+    result.kind = FilterCalc::FilterReady;
+    result.filter = delayFilter (100, 512, 48000.0);
+    result.latency = 100;
+    result.linearPhase = 1;
+    bindings->applyFilterResult (result, restoredFromSession);
+    EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 
-    node.setProperty (Keys::FilterIR, juce::var (delayFilter (100, 512, 48000.0)));
-    moduleController->runModuleUpdates (module);
-    EXPECT_EQ (module.getLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
-
-    tick();  // the queued binding stages the three together
     ASSERT_TRUE (playUntilSwitched());
     EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (48000.0f, 1, 100, 48000.0f));
     const auto response = impulseResponse (512);
     const auto peak = std::max_element (response.begin(), response.end()) - response.begin();
     EXPECT_EQ (peak, 100);
+
+    // The same written key by key stages three times, each with what the
+    // node held then (the first two with the old filter).
+    node.setProperty (Keys::FilterIRLatency, 50);
+    node.setProperty (Keys::FilterIRPhase, 0);
+    node.setProperty (Keys::FilterIR, juce::var (delayFilter (50, 512, 48000.0)));
+    EXPECT_EQ (moduleController->runModuleUpdates (module), 3);
 }
 
 TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)

@@ -102,7 +102,7 @@ namespace
                 while (filterCalc.popResult (r))
                 {
                     finished = finished || r.kind == FilterCalc::Finished;
-                    applyFilterResult (node, r, restoredFromSession);
+                    bindings->applyFilterResult (r, restoredFromSession);
                 }
                 juce::Thread::sleep (2);
             }
