@@ -97,9 +97,22 @@ void FilterCalc::run()
 
 bool FilterCalc::takeLatestRequest()
 {
+    // Only the newest request is designed, but a new measurement among the
+    // skipped ones (or in a calculation given up before its filter) still
+    // counts: the processor sets the trim for a new measurement only when a
+    // filter says the measurement changed.
     bool taken = false;
+    bool measurementChanged = carriedMeasurementChange;
     while (requests.pop (current))
+    {
         taken = true;
+        measurementChanged = measurementChanged || current.measurementChanged;
+    }
+    if (taken)
+    {
+        current.measurementChanged = measurementChanged;
+        carriedMeasurementChange = false;
+    }
     return taken;
 }
 
@@ -114,6 +127,8 @@ void FilterCalc::postFinished (int targetInvalid, int measurementInvalid)
 
 void FilterCalc::calculate()
 {
+    // Until a filter goes out, a new measurement passes to the next request.
+    carriedMeasurementChange = current.measurementChanged;
     results.push (Result {});  // Started
 
     if (calculationStartHook != nullptr)
@@ -176,6 +191,7 @@ void FilterCalc::calculate()
     ready.latency = static_cast<int> (latency);
     ready.linearPhase = design.isLinearPhase() ? 1 : 0;
     results.push (std::move (ready));
+    carriedMeasurementChange = false;
 
     if (requests.hasItems() || threadShouldExit())
         return;

@@ -110,6 +110,7 @@ private:
     SpscQueue<Request> requests { numSpareQueueNodes };
     SpscQueue<Result> results { numSpareQueueNodes };
     Request current;
+    bool carriedMeasurementChange = false;  // the calculator thread's own
     std::function<void()> calculationStartHook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterCalc)

@@ -131,15 +131,16 @@ public:
         queue (*new Slot (true), std::move (closure));
     }
 
-    /** Runs every queued closure against the target, in queue order. */
-    void run (Target& target) noexcept
+    /** Runs every queued closure against the target, in queue order; returns
+        how many ran. */
+    int run (Target& target) noexcept
     {
-        for (;;)
+        for (int ran = 0;;)
         {
             auto* stub = slotHead;
             auto* next = stub->next.load (std::memory_order_acquire);
             if (next == nullptr)
-                return;
+                return ran;
 
             Slot* slot = next->slot;
             slotHead = next;
@@ -148,6 +149,7 @@ public:
             if (auto* node = slot->pending.exchange (nullptr, std::memory_order_acq_rel))
             {
                 node->closure (target);
+                ++ran;
                 pushNode (closurePoolTail, node);
             }
             pushNode (queueNodePoolTail, stub);

@@ -1,7 +1,7 @@
 #include "correction/engine/AudioProcessor.h"
 #include "common/state/CorrectionIds.h"
 #include "tests/support/AllocationGuard.h"
-#include "tests/toolkit/core/MessageThread.h"
+#include "tests/support/MessageThread.h"
 
 #include <gtest/gtest.h>
 

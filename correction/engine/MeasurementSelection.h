@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/state/Node.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+/** Whether a `Measurement` value may name a measurement file. The value
+    comes from the host's session and the settings file, so it is outside
+    input: a name holding a path separator or ".." is refused, as is the empty
+    name, so that it can only ever name a file directly inside the
+    measurement folders. */
+bool isAcceptableMeasurementName (const juce::String& name);
+
+/** The file a measurement name stands for: "<name>.qel3a" in the results
+    folder when it exists there, else the same name in the legacy folder
+    (whether or not it exists). An empty file for a refused name. */
+juce::File findMeasurementFile (const juce::String& name);
+
+/** Loads the measurement the node's `Measurement` names (without its
+    recordings) and stores its spectra into `MeasurementFFT`, as one
+    two-channel buffer at its rate, and its monitor id into
+    `CorrectionSpeaker`. False, with nothing changed, for a refused name or a
+    file that is missing or not a valid measurement file. Message thread. */
+bool loadSelectedMeasurement (Common::State::Node& correctionNode);
+
+/** When the node's `Measurement` names none of the listed measurement files,
+    selects the first listed one (none listed: nothing changes). Returns
+    whether it changed `Measurement`. Message thread. */
+bool selectStartupMeasurement (Common::State::Node& correctionNode);
+
+} // namespace Zo::Products::Qel3::Correction::Engine
