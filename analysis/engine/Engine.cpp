@@ -1,5 +1,6 @@
 #include "analysis/engine/Engine.h"
 
+#include "analysis/engine/AnalysisErrors.h"
 #include "analysis/engine/AnalysisSchema.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
@@ -20,12 +21,13 @@ const juce::String stateInProgress { "InProgress" };
 const juce::String stateOk { "Ok" };
 const juce::String stateError { "Error" };
 
-constexpr int flagInterrupted = 0x1;
-constexpr int flagNoSweepForRate = 0x2;
-constexpr int flagLeftTooWeak = 0x10;
-constexpr int flagRightTooWeak = 0x20;
-constexpr int flagOtherChannelPassed = 0x40;
-constexpr int flagClipped = 0x80;
+constexpr auto flagInterrupted = AnalysisError::deviceInterrupted;
+constexpr auto flagNoSweepForRate = AnalysisError::noSweepForRate;
+constexpr auto flagLeftTooWeak = AnalysisError::leftTooWeak;
+constexpr auto flagRightTooWeak = AnalysisError::rightTooWeak;
+// Added to a weak channel's bit when the other channel passed.
+constexpr auto flagOtherChannelPassed = AnalysisError::unknown;
+constexpr auto flagClipped = AnalysisError::microphoneClipped;
 
 juce::var makeBuffer (const float* samples, int numSamples, double rate)
 {

@@ -15,6 +15,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "tests/analysis/engine/AnalysisTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,13 +38,6 @@ namespace
 // The dummy backend's microphone port.
 const std::string systemCapture = "system:capture_1";
 
-Node makeRoot()
-{
-    registerAnalysisNodeType();
-    registerMeasureStepNodeType();
-    registerSingleSweepDataNodeType();
-    return Node (getAnalysisNodeType());
-}
 
 bool pumpUntil (const std::function<bool()>& done, int limitMs)
 {
@@ -114,13 +109,7 @@ double worstDeviationDb (const std::vector<float>& spectrum, const std::vector<f
         if (count > 0)
             deviations.push_back ((measured - expected) / count);
     }
-    auto sorted = deviations;
-    std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    double worst = 0.0;
-    for (double d : deviations)
-        worst = std::max (worst, std::abs (d - median));
-    return worst;
+    return Zo::Testing::worstDeviationFromMedian (deviations);
 }
 
 class EngineOnJack : public ::testing::Test
@@ -244,7 +233,7 @@ protected:
     std::unique_ptr<JackServer> server;
     std::string programClient;
     std::unique_ptr<RoomSimulator> room;
-    Node root = makeRoot();
+    Node root = Zo::Testing::makeAnalysisRoot();
     std::unique_ptr<Engine> engine;
     juce::File folder = juce::File::createTempFile ("qel-jack-test");
 };

@@ -8,6 +8,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "tests/analysis/engine/AnalysisTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -26,18 +28,11 @@ namespace
 // its message thread.
 [[maybe_unused]] const bool messageThread = Zo::Testing::useMessageThread();
 
-Node makeRoot()
-{
-    registerAnalysisNodeType();
-    registerMeasureStepNodeType();
-    registerSingleSweepDataNodeType();
-    return Node (getAnalysisNodeType());
-}
 
 struct Rig
 {
     std::shared_ptr<FakeDeviceSpec> spec = std::make_shared<FakeDeviceSpec>();
-    Node root = makeRoot();
+    Node root = Zo::Testing::makeAnalysisRoot();
     std::unique_ptr<Engine> engine;
 
     DeviceBackend backend() const
