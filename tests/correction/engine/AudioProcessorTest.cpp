@@ -193,8 +193,7 @@ TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
     setFilter (p, makeFilter (2, 128, 48000.0, 0.5f), 0, 0);
     ASSERT_TRUE (r.settleOn (1.0f, 0.5f));
 
-    for (const auto& bad : { makeFilter (3, 128, 48000.0, 0.25f), makeFilter (2, 16385, 48000.0, 0.25f),
-                             makeFilter (1, 128, 0.0, 0.25f) })
+    for (const auto& bad : { makeFilter (2, 16385, 48000.0, 0.25f), makeFilter (1, 128, 0.0, 0.25f) })
     {
         setFilter (p, bad, 0, 0);
         for (int i = 0; i < 50; ++i)
@@ -207,6 +206,17 @@ TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
     // A mono filter serves both channels.
     setFilter (p, makeFilter (1, 128, 48000.0, 0.25f), 0, 0);
     EXPECT_TRUE (r.settleOn (1.0f, 0.25f));
+
+    // Three channels are no correction filter: the pass-through impulse
+    // (44.1 kHz, resampled to the host rate) takes its place.
+    setFilter (p, makeFilter (3, 128, 48000.0, 0.25f), 0, 0);
+    float last = 0.0f;
+    for (int i = 0; i < 5000 && std::abs (last - 1.0f) > 0.02f; ++i)
+    {
+        last = r.runConstant (1.0f, 256).getSample (0, 255);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_NEAR (last, 1.0f, 0.02f);
     EXPECT_EQ (r.allocations, 0);
 }
 
@@ -399,7 +409,7 @@ namespace
     }
 } // namespace
 
-TEST (CorrectionProcessorState, RestoredTrimSurvivesTheFirstFilterOfANewMeasurement)
+TEST (CorrectionProcessorState, NewMeasurementsSetTheTrimUnlessARestoreBroughtOne)
 {
     AudioProcessor p;
     auto& node = p.getCorrectionNode();
@@ -407,6 +417,9 @@ TEST (CorrectionProcessorState, RestoredTrimSurvivesTheFirstFilterOfANewMeasurem
     ASSERT_TRUE (designFor (p, makeMeasurement (0.01f)));
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
 
+    // A restored session keeps its trim until a measurement it brings is
+    // designed; this one brings none, so the user's next measurement sets
+    // the trim as usual.
     AudioProcessor source;
     source.getCorrectionNode().setProperty (Keys::Trim, -9.0);
     const auto blob = stateOf (source);
@@ -414,9 +427,6 @@ TEST (CorrectionProcessorState, RestoredTrimSurvivesTheFirstFilterOfANewMeasurem
     ASSERT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
 
     ASSERT_TRUE (designFor (p, makeMeasurement (0.005f)));
-    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
     EXPECT_NE ((double) node.getProperty (Keys::MaxAllowableTrim), -9.0);
-
-    ASSERT_TRUE (designFor (p, makeMeasurement (0.02f)));
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
 }
