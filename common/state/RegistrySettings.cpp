@@ -97,6 +97,29 @@ bool RegistrySettings::readString(const std::string& name, std::string& out) con
     return false;
 }
 
+bool RegistrySettings::readInt(const std::string& name, int32_t& out) const
+{
+    std::string text;
+    if (!readString(name, text) || text.empty() || text.size() > 11)
+        return false;
+    size_t start = text[0] == '-' ? 1 : 0;
+    if (start == text.size())
+        return false;
+    for (size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    const long long value = std::stoll(text);
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    out = (int32_t) value;
+    return true;
+}
+
+void RegistrySettings::writeInt(const std::string& name, int32_t value) const
+{
+    writeValue(name, std::to_string(value));
+}
+
 void RegistrySettings::writeValue(const std::string& name, const std::string& text) const
 {
     const auto path = getFilePath();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ public:
     /** True with out set when the value exists and fits; otherwise false and
         out unchanged. */
     bool readString(const std::string& name, std::string& out) const;
+
+    /** This platform has one view of the values; both read as readString. */
+    bool readStringFrom32BitView(const std::string& name, std::string& out) const { return readString(name, out); }
+    bool readStringFrom64BitView(const std::string& name, std::string& out) const { return readString(name, out); }
+
+    /** True with out set only when the value is a whole decimal int32
+        (what writeInt stores); otherwise false and out unchanged. */
+    bool readInt(const std::string& name, int32_t& out) const;
+    void writeInt(const std::string& name, int32_t value) const;
 
     /** Stores the value, creating the file and its folder when missing. Names
         or values holding a line break or '=' in the name cannot be stored and

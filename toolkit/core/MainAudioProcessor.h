@@ -110,7 +110,9 @@ public:
 
         const int numIns = getTotalNumInputChannels();
         const int numOuts = getTotalNumOutputChannels();
-        for (int ch = numIns; ch < std::min (numOuts, buffer.getNumChannels()); ++ch)
+        // Surplus outputs, and channels beyond the buffered ones (which would
+        // otherwise pass undelayed and unprocessed), leave silent.
+        for (int ch = std::min (numIns, NumChannels); ch < buffer.getNumChannels(); ++ch)
             buffer.clear (ch, 0, blockLength);
 
         // The FIFOs hold one prepared maximum at most: a longer host block

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace Zo::Pim
@@ -137,7 +138,8 @@ bool Pak::readIndexVersion3 (juce::FileInputStream& stream, Index& index)
     const int64_t tableSize = readLittleEndian64 (counts + 8);
 
     // Each entry takes at least its overhead, and the table lies in the file.
-    if (count < 0 || tableSize < 0 || tableSize > totalLength - headerSizeVersion3 || count > tableSize / entryOverhead)
+    if (count < 0 || tableSize < 0 || tableSize > totalLength - headerSizeVersion3 || count > tableSize / entryOverhead
+        || tableSize > std::numeric_limits<int>::max())
         return false;
 
     std::vector<unsigned char> table ((size_t) tableSize);

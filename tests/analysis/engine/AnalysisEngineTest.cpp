@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace Zo::Products::Qel3::Analysis::Engine;
@@ -255,4 +258,79 @@ TEST (AnalysisEngine, BusLayouts)
     EXPECT_FALSE (engine.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
     EXPECT_FALSE (engine.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
     EXPECT_EQ (engine.getSampleRate(), 0.0);
+}
+
+TEST (AnalysisEngine, MessageThreadPollsAndCommandsWhileTheDeviceRuns)
+{
+    AnalysisEngine engine;
+    engine.prepareToPlay (48000.0, 256);
+    std::atomic<bool> running { true };
+
+    // The device: blocks as fast as it can, the microphone at -20 dBFS.
+    std::thread device ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (0, i, 0.1f);
+            engine.processBlock (buffer, midi);
+        }
+    });
+
+    std::vector<EngineMessage> received;
+    auto waitFor = [&] (EngineMessageType type) {
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        EngineMessage m;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            // What the pages poll, while the audio thread writes it.
+            const float progress = engine.getLevelTestProgress();
+            EXPECT_TRUE (progress >= 0.0f && progress <= 1.0f);
+            EXPECT_FALSE (std::isnan (engine.getInputLevelDb()));
+            engine.isInputLevelInRange();
+            EXPECT_EQ (engine.getSampleRate(), 48000.0);
+
+            if (engine.popMessage (m))
+            {
+                const auto t = m.type;
+                received.push_back (std::move (m));
+                if (t == type)
+                    return true;
+            }
+            else
+            {
+                std::this_thread::yield();
+            }
+        }
+        return false;
+    };
+
+    engine.startLevelTest();
+    ASSERT_TRUE (waitFor (T::LevelTestEnded));
+    EXPECT_EQ (received.back().levelTestResult, LevelTestResult::Passed);
+    engine.startCapture();
+    const bool ended = waitFor (T::CaptureEnded);
+    running = false;
+    device.join();
+    ASSERT_TRUE (ended);
+
+    // Every message, in order: the test, then the capture with its progress
+    // rising to 1 and the plan back with its recordings.
+    ASSERT_GE (received.size(), 4u);
+    EXPECT_EQ (received[0].type, T::LevelTestStarted);
+    EXPECT_EQ (received[1].type, T::LevelTestEnded);
+    EXPECT_EQ (received[2].type, T::CaptureStarted);
+    EXPECT_EQ (received.back().captureResult, CaptureResult::Complete);
+    ASSERT_NE (received.back().sequence, nullptr);
+    EXPECT_EQ (received.back().sequence->noise[1000], 0.1f);
+    EXPECT_EQ (received.size(), 4u + 9375u);
+    float last = 0.0f;
+    for (std::size_t i = 3; i + 1 < received.size(); ++i)
+    {
+        ASSERT_EQ (received[i].type, T::CaptureProgress);
+        ASSERT_GT (received[i].progress, last);
+        last = received[i].progress;
+    }
+    EXPECT_EQ (last, 1.0f);
 }

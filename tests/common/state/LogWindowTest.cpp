@@ -76,6 +76,8 @@ TEST(LogWindow, KeepsTheNewestTenThousandLines)
     ASSERT_EQ(lines.size(), LogWindow::maxLines);
     EXPECT_EQ(messageOf(lines[0]), "line 500");
     EXPECT_EQ(messageOf(lines[lines.size() - 1]), "line 10499");
+    // The document's undo history would otherwise keep every line ever shown.
+    EXPECT_FALSE(const_cast<juce::CodeDocument&>(window.getDocument()).getUndoManager().canUndo());
 
     window.logMessage("one more");
     window.flushPendingMessages();

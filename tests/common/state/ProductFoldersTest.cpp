@@ -113,6 +113,19 @@ TEST_F(ProductFoldersTest, MachineValuesKeepTheRegistryReadersContract)
     settings.deleteValue("Long");
     EXPECT_EQ(settings.listValues(), (std::vector<std::string> { "UserManualPath", "Fits", "ResPath" }));
 
+    int32_t number = 42;
+    settings.writeInt("Count", -17);
+    EXPECT_TRUE(settings.readInt("Count", number));
+    EXPECT_EQ(number, -17);
+    for (const auto* text : { "", "12a", "-", "4294967296", "0x10", "1.5" })
+    {
+        settings.writeValue("Bad", text);
+        number = 42;
+        EXPECT_FALSE(settings.readInt("Bad", number)) << text;
+        EXPECT_EQ(number, 42);
+    }
+    EXPECT_FALSE(settings.readInt("ResPath", number));
+
     // Unknown roots and key names that would leave the folder read nothing.
     EXPECT_FALSE(RegistrySettings(2, "Qel3", "Zovia Audio").readString("ResPath", out));
     EXPECT_FALSE(RegistrySettings(0, "../Zovia Audio/Qel3", "x").readString("ResPath", out));

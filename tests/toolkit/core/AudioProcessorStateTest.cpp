@@ -12,16 +12,8 @@ namespace
 {
     [[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
 
-    struct Processor : juce::AudioProcessor, AudioProcessorChangeBroadcaster
+    struct ProcessorBase : juce::AudioProcessor
     {
-        Processor() : state (*this, &undo)
-        {
-            addParameter (gain = new AudioProcessorParameter (state, "gain", "Gain", { -60.0f, 12.0f, 0.5f }, 0.0f));
-            addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
-        }
-
-        void broadcastParameterChange (int index, float normalised) override { broadcasts.push_back ({ index, normalised }); }
-
         const juce::String getName() const override { return "test"; }
         void prepareToPlay (double, int) override {}
         void releaseResources() override {}
@@ -38,12 +30,34 @@ namespace
         void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock&) override {}
         void setStateInformation (const void*, int) override {}
+    };
+
+    struct Processor : ProcessorBase, AudioProcessorChangeBroadcaster
+    {
+        Processor() : state (*this, &undo)
+        {
+            addParameter (gain = new AudioProcessorParameter (state, "gain", "Gain", { -60.0f, 12.0f, 0.5f }, 0.0f));
+            addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
+        }
+
+        void broadcastParameterChange (int index, float normalised) override { broadcasts.push_back ({ index, normalised }); }
 
         juce::UndoManager undo;
         AudioProcessorValueTreeState state;
         AudioProcessorParameter* gain;
         AudioProcessorParameter* mix;
         std::vector<std::pair<int, float>> broadcasts;
+    };
+
+    // A processor that is no change broadcaster: the host hears through JUCE.
+    struct QuietProcessor : ProcessorBase
+    {
+        QuietProcessor() : state (*this, nullptr)
+        {
+            addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
+        }
+        AudioProcessorValueTreeState state;
+        AudioProcessorParameter* mix;
     };
 
     struct ValueListener : AudioProcessorParameter::Listener
@@ -188,6 +202,15 @@ TEST (ParameterState, HostNotificationAndTexts)
     ASSERT_EQ (p.broadcasts.size(), 1u);
     EXPECT_EQ (p.broadcasts[0].first, p.mix->getParameterIndex());
     EXPECT_EQ (p.broadcasts[0].second, 0.5f);
+
+    QuietProcessor quiet;
+    EXPECT_EQ (quiet.state.getChangeBroadcaster(), nullptr);
+    HostListener host;
+    static_cast<juce::AudioProcessorParameter&> (*quiet.mix).addListener (&host);
+    quiet.mix->setValueNotifyingHost (0.5f);
+    EXPECT_EQ (host.values, 1);
+    EXPECT_EQ (quiet.mix->getRawValue(), 0.5f);
+    static_cast<juce::AudioProcessorParameter&> (*quiet.mix).removeListener (&host);
 
     // Without text functions the host still gets a number, never an exception.
     EXPECT_EQ (p.mix->getText (0.25f, 16), "0.25");

@@ -20,6 +20,18 @@ namespace
     template <int Instance>
     struct Recorder : Zo::Pim::MainAudioProcessor<4, 64, Instance, 2>
     {
+        using Base = Zo::Pim::MainAudioProcessor<4, 64, Instance, 2>;
+        struct Quad {};
+
+        Recorder() = default;
+        // A derived processor may declare wider buses than the two buffered channels.
+        explicit Recorder (Quad)
+            : Base (typename Base::BusesProperties()
+                        .withInput ("Input", juce::AudioChannelSet::quadraphonic(), true)
+                        .withOutput ("Output", juce::AudioChannelSet::quadraphonic(), true))
+        {
+        }
+
         struct Event { long absolutePosition; int innerPosition; int innerLength; };
 
         void prepareInner (double rate, int maxInner) override
@@ -339,6 +351,22 @@ TEST (MainAudioProcessor, BusLayouts)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (MainAudioProcessor, ChannelsBeyondTheBufferedOnesLeaveSilent)
+{
+    PluginRecorder p (PluginRecorder::Quad {});
+    p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (4, 64);
+    for (int ch = 0; ch < 4; ++ch)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (ch, i, 0.5f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getSample (0, 10), 0.5f);
+    EXPECT_EQ (buffer.getSample (1, 0), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (2, 0, 64), 0.0f);
+    EXPECT_EQ (buffer.getMagnitude (3, 0, 64), 0.0f);
 }
 
 TEST (MainAudioProcessor, NamesAndBoilerplate)

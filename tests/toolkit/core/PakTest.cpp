@@ -335,16 +335,27 @@ TEST (Pak, FilesGrowingWhilePackingNeverGiveAnInconsistentPack)
 {
     ScratchFolder scratch;
     writeFile (scratch / "in/a.txt", "steady");
-    writeFile (scratch / "in/log.txt", "");
-    std::atomic<bool> stop { false };
-    std::thread writer ([&] {
-        juce::FileOutputStream out (scratch / "in/log.txt");
-        while (! stop)
+    writeFile (scratch / "in/0growing.log", "");
+    // Appends to the log (listed first, so a miscounted body would shift
+    // a.txt) until the test ends, however it ends.
+    struct Appender
+    {
+        explicit Appender (juce::File f) : thread ([this, f] {
+            juce::FileOutputStream out (f);
+            while (! stop)
+            {
+                out.write ("0123456789abcdef", 16);
+                out.flush();
+            }
+        }) {}
+        ~Appender()
         {
-            out.write ("0123456789abcdef", 16);
-            out.flush();
+            stop = true;
+            thread.join();
         }
-    });
+        std::atomic<bool> stop { false };
+        std::thread thread;
+    } appender (scratch / "in/0growing.log");
 
     int packed = 0, refused = 0;
     for (int i = 0; i < 50; ++i)
@@ -358,12 +369,10 @@ TEST (Pak, FilesGrowingWhilePackingNeverGiveAnInconsistentPack)
         const Pak pak (scratch / "p.pak");
         ASSERT_TRUE (pak.hasValidIndex());
         ASSERT_EQ (entryText (pak, "a.txt"), "steady");
-        const auto log = entryText (pak, "log.txt");
-        ASSERT_EQ ((int64_t) log.size(), pak.getIndex().at ("log.txt").size);
+        const auto log = entryText (pak, "0growing.log");
+        ASSERT_EQ ((int64_t) log.size(), pak.getIndex().at ("0growing.log").size);
         for (size_t j = 0; j < log.size(); ++j)
             ASSERT_EQ (log[j], "0123456789abcdef"[j % 16]) << "byte " << j;
     }
-    stop = true;
-    writer.join();
     EXPECT_EQ (packed + refused, 50);
 }

@@ -1,0 +1,104 @@
+#include "common/state/ProductContext.h"
+
+#include "common/state/ProductFolders.h"
+
+namespace Zo::Products::Qel3::Common
+{
+
+namespace
+{
+
+// Pack entries are panels, drawings and fonts of a few hundred kilobytes;
+// a damaged pack must not make us read gigabytes.
+constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+
+bool readWhole(juce::InputStream& stream, juce::MemoryBlock& data)
+{
+    const auto total = stream.getTotalLength();
+    if (total < 0 || total > maxEntryBytes)
+        return false;
+    data.setSize((size_t) total);
+    return total == 0 || stream.read(data.getData(), (int) total) == (int) total;
+}
+
+} // namespace
+
+juce::PropertiesFile::Options ProductContext::makeSettingsOptions(const juce::String& title)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = title;
+    // An absolute folder: JUCE would otherwise put it straight into the home
+    // folder on this platform.
+    options.folderName = getUserConfigFolder().getChildFile("Zovia Audio").getChildFile(title).getFullPathName();
+    options.filenameSuffix = ".properties";
+    options.osxLibrarySubFolder = "Application Support";
+    return options;
+}
+
+ProductContext::ProductContext(const Descriptor& d)
+    : descriptor(d), rootNode(d.rootNodeType)
+{
+    juce::Font::setDefaultMinimumHorizontalScaleFactor(1.0f);
+
+    scaleManager.setBaseSize(descriptor.width, descriptor.height, 1.0f);
+    scaleManager.setMinimumScale(descriptor.minScale);
+    scaleManager.setMaximumScale(descriptor.maxScale);
+
+    if (descriptor.resourcePath != juce::File() && descriptor.resourcePath.exists())
+    {
+        resources->addLocation(descriptor.resourcePath);
+        assetResources->addLocation(descriptor.resourcePath);
+    }
+
+    imageLoader.setNormalSuffix({});
+    imageLoader.setHighResScale(3.0f);
+    imageLoader.setHighResSuffix("@3x");
+    imageLoader.setImageCache(imageCache.get());
+
+    applicationProperties.setStorageParameters(makeSettingsOptions(descriptor.title));
+
+    regularFont = fontCache->getFont("Fonts/Roboto/Roboto-Regular.ttf");
+    boldFont = fontCache->getFont("Fonts/Roboto/Roboto-Bold.ttf");
+    lightFont = fontCache->getFont("Fonts/Roboto/Roboto-Light.ttf");
+    italicFont = fontCache->getFont("Fonts/Roboto/Roboto-Italic.ttf");
+
+    if (auto* settings = applicationProperties.getUserSettings())
+        rootNode.loadSettings(*settings);
+}
+
+ProductContext::~ProductContext()
+{
+    try
+    {
+        if (auto* settings = applicationProperties.getUserSettings())
+        {
+            rootNode.saveSettings(*settings);
+            settings->saveIfNeeded();
+        }
+    }
+    catch (...)
+    {
+        // Nothing may leave a destructor; the settings keep their last saved state.
+    }
+    imageLoader.stop();
+}
+
+std::unique_ptr<juce::Drawable> ProductContext::loadDrawable(const juce::String& path) const
+{
+    auto stream = assetResources->createInputStream(path);
+    juce::MemoryBlock data;
+    if (stream == nullptr || !readWhole(*stream, data) || data.getSize() == 0)
+        return nullptr;
+    return juce::Drawable::createFromImageData(data.getData(), data.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml(const juce::String& name) const
+{
+    auto stream = resources->createInputStream("Panels/" + name);
+    juce::MemoryBlock data;
+    if (stream == nullptr || !readWhole(*stream, data))
+        return nullptr;
+    return juce::parseXML(data.toString());
+}
+
+} // namespace Zo::Products::Qel3::Common

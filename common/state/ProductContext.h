@@ -1,0 +1,82 @@
+#pragma once
+
+#include "common/state/Node.h"
+#include "toolkit/core/FontCache.h"
+#include "toolkit/core/ImageCache.h"
+#include "toolkit/core/ImageLoader.h"
+#include "toolkit/core/Resources.h"
+#include "toolkit/core/ScaleManager.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace Zo::Products::Qel3::Common
+{
+
+/** The per-product hub: interface scale, resource pack and its caches, the
+    image loader, the settings file, the root state node, the product fonts,
+    and panels and drawings from the pack.
+
+    Created, used and destroyed on the message thread; the image loader's
+    thread is stopped before any member goes away. */
+class ProductContext
+{
+public:
+    struct Descriptor
+    {
+        juce::String title; // names the settings folder and file
+        int width = 1024, height = 1024;
+        float minScale = 1.0f, maxScale = 3.0f;
+        juce::File resourcePath; // a pack file or a folder
+        juce::Identifier rootNodeType;
+    };
+
+    /** The root node's type must be registered before. */
+    explicit ProductContext(const Descriptor& descriptor);
+    /** Saves the root node's settings, then stops the image loader. */
+    virtual ~ProductContext();
+
+    /** The settings-file options of a context title: per user, in
+        $XDG_CONFIG_HOME/Zovia Audio/<title>/<title>.properties. */
+    static juce::PropertiesFile::Options makeSettingsOptions(const juce::String& title);
+
+    State::Node& getRootNode() noexcept { return rootNode; }
+    Pim::ScaleManager& getScaleManager() noexcept { return scaleManager; }
+    Pim::ImageLoader& getImageLoader() noexcept { return imageLoader; }
+    Pim::ImageCache& getImageCache() noexcept { return *imageCache; }
+    Pim::FontCache& getFontCache() noexcept { return *fontCache; }
+    const Pim::Resources::Ptr& getResources() const noexcept { return resources; }
+    const Pim::Resources::Ptr& getAssetResources() const noexcept { return assetResources; }
+    juce::ApplicationProperties& getApplicationProperties() noexcept { return applicationProperties; }
+    const Descriptor& getDescriptor() const noexcept { return descriptor; }
+
+    juce::Font getRegularFont() const { return regularFont; }
+    juce::Font getBoldFont() const { return boldFont; }
+    juce::Font getLightFont() const { return lightFont; }
+    juce::Font getItalicFont() const { return italicFont; }
+
+    /** A drawing (SVG or image) from the pack, e.g. "SVG/Cross.svg"; null
+        when missing or not a drawing. */
+    std::unique_ptr<juce::Drawable> loadDrawable(const juce::String& path) const;
+
+    /** "Panels/<name>" parsed as XML; null when missing or not XML. */
+    std::unique_ptr<juce::XmlElement> loadPanelXml(const juce::String& name) const;
+
+private:
+    Descriptor descriptor;
+    Pim::ScaleManager scaleManager;
+    Pim::ImageLoader imageLoader { scaleManager };
+    Pim::Resources::Ptr resources { new Pim::Resources() };
+    Pim::Resources::Ptr assetResources { new Pim::Resources() };
+    Pim::ImageCache::Ptr imageCache { new Pim::ImageCache(resources) };
+    Pim::FontCache::Ptr fontCache { new Pim::FontCache(assetResources) };
+    juce::ApplicationProperties applicationProperties;
+    State::Node rootNode;
+    juce::Font regularFont, boldFont, lightFont, italicFont;
+
+    JUCE_DECLARE_NON_COPYABLE(ProductContext)
+};
+
+} // namespace Zo::Products::Qel3::Common

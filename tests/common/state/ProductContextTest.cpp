@@ -1,0 +1,152 @@
+#include "common/state/ProductContext.h"
+#include "common/state/StateIds.h"
+#include "tests/common/state/TestHome.h"
+#include "tests/support/GuiTestEnvironment.h"
+#include "toolkit/core/Pak.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zo::Products::Qel3::Common;
+using State::Node;
+using State::NodeTypeDefinition;
+using State::NodeTypeRegistry;
+using State::PropertyDefinition;
+
+namespace
+{
+
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+
+const juce::Identifier rootType { "ContextTestRoot" };
+const juce::Identifier volume { "Volume" };
+const juce::Identifier scratchKey { "Scratch" };
+
+void registerRootType()
+{
+    NodeTypeRegistry::registerNodeType(rootType, [](NodeTypeDefinition& d) {
+        d.properties[volume] = PropertyDefinition::makeInt32(1, 0, 10).withAttribute(State::Ids::SavedToSettings, true);
+        d.properties[scratchKey] = PropertyDefinition::makeInt32(0, 0, 10).withAttribute(State::Ids::SavedToSettings, false);
+    });
+}
+
+ProductContext::Descriptor makeDescriptor(const juce::String& title, const juce::File& resourcePath)
+{
+    registerRootType();
+    ProductContext::Descriptor d;
+    d.title = title;
+    d.width = 1140;
+    d.height = 700;
+    d.minScale = 0.8f;
+    d.maxScale = 3.0f;
+    d.resourcePath = resourcePath;
+    d.rootNodeType = rootType;
+    return d;
+}
+
+void writeText(const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE(file.replaceWithText(text));
+}
+
+// A pack as the build makes it: panels, drawings and (when the system has
+// them) the four Roboto faces.
+juce::File makePack(bool withFonts)
+{
+    const auto source = Zo::Testing::getTestHome().getChildFile("pack-source");
+    source.deleteRecursively();
+    writeText(source.getChildFile("Panels/TopBar.xml"), "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/></Panel>");
+    writeText(source.getChildFile("Panels/Broken.xml"), "this is not xml <");
+    writeText(source.getChildFile("SVG/Cross.svg"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=\"M0 0 L10 10\" stroke=\"black\"/></svg>");
+    writeText(source.getChildFile("SVG/NotADrawing.svg"), "plain text");
+    source.getChildFile("Fonts/Roboto").createDirectory();
+    if (withFonts)
+        for (const auto* face : { "Regular", "Bold", "Light", "Italic" })
+        {
+            const juce::String name = juce::String("Roboto-") + face + ".ttf";
+            juce::File("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF").getChildFile(name)
+                .copyFileTo(source.getChildFile("Fonts/Roboto/" + name));
+        }
+    const auto pack = Zo::Testing::getTestHome().getChildFile("Qel3.pak");
+    EXPECT_TRUE(Zo::Pim::Pak::createFromFolder(source, pack));
+    return pack;
+}
+
+juce::File settingsFile(const juce::String& title)
+{
+    return Zo::Testing::getTestHome().getChildFile(".config/Zovia Audio/" + title + "/" + title + ".properties");
+}
+
+} // namespace
+
+TEST(ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
+{
+    const juce::String title = "Qel3 Settings Test";
+    settingsFile(title).deleteFile();
+    EXPECT_EQ(ProductContext::makeSettingsOptions(title).getDefaultFile(), settingsFile(title));
+    {
+        ProductContext context(makeDescriptor(title, {}));
+        EXPECT_EQ((int) context.getRootNode().getProperty(volume), 1); // no file yet: defaults
+        context.getRootNode().setProperty(volume, 7);
+        context.getRootNode().setProperty(scratchKey, 5);
+    }
+    ASSERT_TRUE(settingsFile(title).existsAsFile());
+    const auto text = settingsFile(title).loadFileAsString();
+    EXPECT_TRUE(text.contains("Volume")) << text;
+    EXPECT_FALSE(text.contains("Scratch")) << text;
+
+    // Two instances over the same file each read it when created.
+    ProductContext first(makeDescriptor(title, {}));
+    ProductContext second(makeDescriptor(title, {}));
+    EXPECT_EQ((int) first.getRootNode().getProperty(volume), 7);
+    EXPECT_EQ((int) second.getRootNode().getProperty(volume), 7);
+    EXPECT_EQ((int) second.getRootNode().getProperty(scratchKey), 0);
+}
+
+TEST(ProductContext, PanelsDrawingsAndFontsComeFromThePack)
+{
+    const bool haveRoboto = juce::File("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf").existsAsFile();
+    ProductContext context(makeDescriptor("Qel3 Pack Test", makePack(haveRoboto)));
+
+    const auto panel = context.loadPanelXml("TopBar.xml");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->hasTagName("Panel"));
+    EXPECT_EQ(panel->getIntAttribute("Width"), 1140);
+    EXPECT_EQ(context.loadPanelXml("Missing.xml"), nullptr);
+    EXPECT_EQ(context.loadPanelXml("Broken.xml"), nullptr);
+
+    EXPECT_NE(context.loadDrawable("SVG/Cross.svg"), nullptr);
+    EXPECT_EQ(context.loadDrawable("SVG/Missing.svg"), nullptr);
+    EXPECT_EQ(context.loadDrawable("SVG/NotADrawing.svg"), nullptr);
+
+    if (haveRoboto)
+    {
+        EXPECT_EQ(context.getRegularFont().getTypefaceName(), "Roboto");
+        EXPECT_EQ(context.getBoldFont().getTypefaceStyle(), "Bold");
+        EXPECT_EQ(context.getLightFont().getTypefaceStyle(), "Light");
+        EXPECT_EQ(context.getItalicFont().getTypefaceStyle(), "Italic");
+        EXPECT_FLOAT_EQ(context.getRegularFont().getHeight(), 10.0f);
+    }
+}
+
+TEST(ProductContext, AMissingResourcePathStillGivesAWorkingContext)
+{
+    ProductContext context(makeDescriptor("Qel3 Empty Test", Zo::Testing::getTestHome().getChildFile("nowhere.pak")));
+    EXPECT_EQ(context.getResources()->getNumLocations(), 0);
+    EXPECT_EQ(context.getAssetResources()->getNumLocations(), 0);
+    EXPECT_EQ(context.loadPanelXml("TopBar.xml"), nullptr);
+    EXPECT_EQ(context.loadDrawable("SVG/Cross.svg"), nullptr);
+    EXPECT_FALSE(context.getImageLoader().getImage("Images/knob.png").isValid());
+    // The fonts fall back to system fonts named after the entries.
+    EXPECT_EQ(context.getRegularFont().getTypefaceName(), "Fonts/Roboto/Roboto-Regular.ttf");
+    EXPECT_TRUE(context.getBoldFont().isBold());
+
+    // Scale and image-loader set-up from the descriptor.
+    EXPECT_EQ(context.getScaleManager().getBaseWidth(), 1140);
+    EXPECT_EQ(context.getScaleManager().getBaseHeight(), 700);
+    EXPECT_FLOAT_EQ(context.getScaleManager().getMinimumScale(), 0.8f);
+    EXPECT_FLOAT_EQ(context.getScaleManager().getMaximumScale(), 3.0f);
+    EXPECT_EQ(context.getImageLoader().getHighResName("Images/knob.png"), "Images/knob@3x.png");
+    EXPECT_EQ(context.getRootNode().getType(), rootType);
+}
