@@ -48,9 +48,17 @@ target_link_libraries(qel_juce
     PUBLIC juce::juce_recommended_config_flags
            juce::juce_recommended_lto_flags
            ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+# The tests host our plug-ins the way a DAW does, so this copy of JUCE also
+# holds VST3 and VST2 hosting (VST2 over the fst headers of plugin/vst2).
 target_compile_definitions(qel_juce
     PUBLIC ${QEL_JUCE_DEFINITIONS} JUCE_STANDALONE_APPLICATION=1
+           JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_VST=1
     INTERFACE $<TARGET_PROPERTY:qel_juce,COMPILE_DEFINITIONS>)
+target_include_directories(qel_juce PRIVATE
+    ${PROJECT_SOURCE_DIR}/plugin/vst2
+    ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK)
+# The fst headers mark their guesses with #warning.
+target_compile_options(qel_juce PRIVATE -Wno-cpp)
 target_include_directories(qel_juce
     INTERFACE $<TARGET_PROPERTY:qel_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(qel_juce PROPERTIES
