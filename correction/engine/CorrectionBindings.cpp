@@ -91,9 +91,19 @@ void CorrectionBindings::applyFilterResult (const FilterCalc::Result& result, bo
     holdFilter = true;
     filterChangedWhileHeld = false;
     Engine::applyFilterResult (node, result, restoredFromSession);
+    if (result.kind == FilterCalc::FilterReady && result.measurementChanged)
+        measurementFilterPending = false;
     holdFilter = false;
     if (filterChangedWhileHeld)
         onFilterImpulseResponseChanged();
+}
+
+bool CorrectionBindings::restoreSession (const juce::ValueTree& savedTree)
+{
+    if (! savedTree.isValid())
+        return false;
+    Engine::restoreSession (node, savedTree);
+    return measurementFilterPending;
 }
 
 void CorrectionBindings::onFilterImpulseResponseChanged()
@@ -150,7 +160,10 @@ void CorrectionBindings::onMeasurementChanged()
         return;
 
     if (loadMeasurement != nullptr && loadMeasurement (node))
+    {
         loadedMeasurement = name;
+        measurementFilterPending = true;
+    }
     else if (loadedMeasurement.isNotEmpty())
         node.setProperty (CorrectionIds::Measurement, loadedMeasurement);  // runs this binding again, which stops at once
 }
