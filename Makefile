@@ -27,6 +27,7 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/*/qel_*_bench; do echo "== $$b"; "$$b" --benchmark_counters_tabular=true || exit 1; done
 
 run: build
+	@bash scripts/install-plugins
 	@bash scripts/run-main
 
 clean:

@@ -102,6 +102,8 @@ void buildAnalysisSchema (NodeTypeDefinition& definition)
         { AnalysisIds::DisplayOffsetX, finish (P::makeFloat32 (0.0f, -0.5f, 0.5f, 0.0f), none, Categories::Internal) },
         { AnalysisIds::DisplayOffsetY, finish (P::makeFloat32 (0.0f, -0.5f, 0.5f, 0.0f), none, Categories::Internal) },
         { AnalysisIds::IRCalcMode, finish (P::makeEnum (0, calcModes, calcModeNames), { true, false, true }, Categories::Trimming) },
+        // Why the audio interface did not open, for the set-up page; never saved.
+        { AnalysisIds::DeviceError, finish (P::makeText ({}, {}, 0), none, Categories::AudioEngine) },
     };
 
     // Collected first, then written in one step into an emptied map.

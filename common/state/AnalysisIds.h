@@ -43,6 +43,8 @@ namespace Zo::Products::Qel3::Common::State::AnalysisIds
     inline const juce::Identifier DisplayOffsetX { "DisplayOffsetX" };
     inline const juce::Identifier DisplayOffsetY { "DisplayOffsetY" };
     inline const juce::Identifier IRCalcMode { "IRCalcMode" };
+    // The audio-device engine's last device error; empty while the device runs.
+    inline const juce::Identifier DeviceError { "DeviceError" };
 
     // Keys of a measuring point ("MeasureStep").
     inline const juce::Identifier MeasureStepState { "MeasureStepState" };

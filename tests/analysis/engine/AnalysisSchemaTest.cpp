@@ -5,6 +5,8 @@
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/StateIds.h"
 
+#include "tests/analysis/engine/AnalysisTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,14 +20,6 @@ namespace Ids = Zo::Products::Qel3::Common::State::Ids;
 
 namespace
 {
-// As the program starts up.
-Node makeRoot()
-{
-    registerAnalysisNodeType();
-    registerMeasureStepNodeType();
-    registerSingleSweepDataNodeType();
-    return Node (getAnalysisNodeType());
-}
 } // namespace
 
 TEST (WizardSteps, TwelveStepsInPageOrderWithTheirFractions)
@@ -48,10 +42,11 @@ TEST (WizardSteps, TwelveStepsInPageOrderWithTheirFractions)
 
 TEST (AnalysisSchema, ThirtyKeysWithTheirDefaultsScopesAndCategories)
 {
-    const auto root = makeRoot();
+    const auto root = Zo::Testing::makeAnalysisRoot();
     const auto* type = root.getTypeDefinition();
     ASSERT_NE (type, nullptr);
-    EXPECT_EQ (type->properties.size(), 30u);
+    // The thirty keys of the wizard and the device error of the engine.
+    EXPECT_EQ (type->properties.size(), 31u);
     EXPECT_TRUE (type->onCreate != nullptr);
     EXPECT_TRUE (type->onReset == nullptr);
 
@@ -70,7 +65,7 @@ TEST (AnalysisSchema, ThirtyKeysWithTheirDefaultsScopesAndCategories)
         if (definition.isSelectedBy (Ids::SavedToSession))
             session.add (key.toString());
     }
-    EXPECT_EQ (categories, (std::map<juce::String, int> { { "Internal", 15 }, { "AudioEngine", 7 }, { "User", 7 }, { "Trimming", 1 } }));
+    EXPECT_EQ (categories, (std::map<juce::String, int> { { "Internal", 15 }, { "AudioEngine", 8 }, { "User", 7 }, { "Trimming", 1 } }));
     EXPECT_EQ (settings, 13);
     EXPECT_EQ (presets, 0);
     EXPECT_EQ (session, juce::StringArray { "IRCalcMode" });
@@ -111,7 +106,7 @@ TEST (AnalysisSchema, ThirtyKeysWithTheirDefaultsScopesAndCategories)
 
 TEST (AnalysisSchema, ValuesAreConstrained)
 {
-    auto root = makeRoot();
+    auto root = Zo::Testing::makeAnalysisRoot();
     const std::tuple<juce::Identifier, juce::var, juce::var> cases[] = {
         { AnalysisIds::SampleRate, 96000.0, 48000.0 },
         { AnalysisIds::SampleRate, 44100.0, 44100.0 },
@@ -144,7 +139,7 @@ TEST (AnalysisSchema, ValuesAreConstrained)
 
 TEST (AnalysisSchema, SettingsTextsAndWhatNeverReachesTheSettingsFile)
 {
-    auto root = makeRoot();
+    auto root = Zo::Testing::makeAnalysisRoot();
     const auto models = Zo::Products::Qel3::Common::State::monitorModelIds();
     const auto images = Zo::Products::Qel3::Common::State::monitorModelImages();
     ASSERT_GT (models.size(), 2);
@@ -168,7 +163,7 @@ TEST (AnalysisSchema, SettingsTextsAndWhatNeverReachesTheSettingsFile)
     // Read back into a fresh root: names map to their values.
     settings.setValue ("SampleRate", "44100 Hz");
     settings.setValue ("IRCalcMode", "Mode2");
-    auto again = makeRoot();
+    auto again = Zo::Testing::makeAnalysisRoot();
     again.loadSettings (settings);
     EXPECT_EQ (again.getProperty (AnalysisIds::SampleRate), juce::var (44100.0));
     EXPECT_EQ (again.getProperty (AnalysisIds::IRCalcMode), juce::var (2));
@@ -187,7 +182,7 @@ TEST (AnalysisSchema, OnlyPowersOfTwoFrom128To4096AreUsableBufferSizes)
 
     // Of everything "BufferSize" accepts, only six sizes can run; its own
     // lower end and its default are told apart.
-    auto root = makeRoot();
+    auto root = Zo::Testing::makeAnalysisRoot();
     int usable = 0;
     for (int size = 0; size <= 5000; ++size)
     {

@@ -1,6 +1,8 @@
 #include "analysis/engine/AnalysisEngine.h"
 #include "dsp/MeasurementAnalyser.h"
 
+#include "tests/analysis/engine/AnalysisTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,12 +128,7 @@ TEST (EndToEndCapture, SimulatedRoomYieldsItsOwnSpectrum)
             const double f = k * rate / 32768.0;
             deviations.push_back (20.0 * std::log10 (spectrum[static_cast<std::size_t> (2 * k)] / magnitude (room, f, rate)));
         }
-        auto sorted = deviations;
-        std::nth_element (sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t> (sorted.size() / 2), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        double worst = 0.0;
-        for (double d : deviations)
-            worst = std::max (worst, std::abs (d - median));
+        const double worst = Zo::Testing::worstDeviationFromMedian (deviations);
         // The two rooms differ by up to 17 dB; the measured one is within a hair.
         EXPECT_LT (worst, 0.1) << channel;
     }

@@ -4,6 +4,8 @@
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/StateIds.h"
 
+#include "tests/analysis/engine/AnalysisTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace Zo::Products::Qel3::Analysis::Engine;
@@ -14,13 +16,6 @@ namespace Ids = Zo::Products::Qel3::Common::State::Ids;
 
 namespace
 {
-Node makeRoot()
-{
-    registerAnalysisNodeType();
-    registerMeasureStepNodeType();
-    registerSingleSweepDataNodeType();
-    return Node (getAnalysisNodeType());
-}
 
 // Checks the fresh shape: three layers of seven points, the first of each ready.
 void expectFreshTree (const Node& root)
@@ -56,11 +51,11 @@ TEST (MeasurementTree, NewRootHasThreeLayersOfSevenPoints)
     EXPECT_EQ (getLayerType().toString(), "Layer");
     EXPECT_EQ (getSingleSweepDataType().toString(), "SingleSweepData");
 
-    const auto root = makeRoot();
+    const auto root = Zo::Testing::makeAnalysisRoot();
     expectFreshTree (root);
 
     // A second root is a second, independent set of points.
-    auto other = makeRoot();
+    auto other = Zo::Testing::makeAnalysisRoot();
     expectFreshTree (other);
     other.getChild (1).getChild (3).setProperty (AnalysisIds::MeasureStepState, "Ok");
     EXPECT_EQ (root.getChild (1).getChild (3).getProperty (AnalysisIds::MeasureStepState), "Disabled");
@@ -87,7 +82,7 @@ TEST (MeasurementTree, RegistrationTakesEffectOnce)
 
 TEST (MeasurementTree, PointKeysAreConstrainedAndNeverSaved)
 {
-    auto root = makeRoot();
+    auto root = Zo::Testing::makeAnalysisRoot();
     auto point = root.getChild (0).getChild (2);
     const std::tuple<juce::Identifier, juce::var, juce::var> cases[] = {
         { AnalysisIds::AnalysisProgress, 1.5, 1.0 },
@@ -127,7 +122,7 @@ TEST (MeasurementTree, PointKeysAreConstrainedAndNeverSaved)
 
 TEST (MeasurementTree, RebuildingALayerGivesSevenFreshPoints)
 {
-    auto root = makeRoot();
+    auto root = Zo::Testing::makeAnalysisRoot();
     auto layer = root.getChild (2);
     layer.getChild (0).setProperty (AnalysisIds::MeasureStepState, "Ok");
     layer.getChild (0).addChild (Node (getSingleSweepDataType()));

@@ -3,7 +3,7 @@
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 #include "dsp/TestSweep.h"
-#include "tests/common/state/TestHome.h"
+#include "tests/support/TestHome.h"
 #include "toolkit/core/Pak.h"
 
 #include <gtest/gtest.h>

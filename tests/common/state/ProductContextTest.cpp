@@ -1,6 +1,6 @@
 #include "common/state/ProductContext.h"
 #include "common/state/StateIds.h"
-#include "tests/common/state/TestHome.h"
+#include "tests/support/TestHome.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "toolkit/core/Pak.h"
 

@@ -1,6 +1,6 @@
 #include "common/state/ProductFolders.h"
 #include "common/state/RegistrySettings.h"
-#include "tests/common/state/TestHome.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 

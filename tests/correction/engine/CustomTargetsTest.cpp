@@ -2,7 +2,7 @@
 #include "common/state/ProductFolders.h"
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/CustomTargets.h"
-#include "tests/common/state/TestHome.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "common/state/ProductFolders.h"
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/MeasurementSelection.h"
-#include "tests/common/state/TestHome.h"
+#include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 

@@ -440,6 +440,19 @@ TEST (ModuleFilters, FilterWaitingDuringARestartIsNotLost)
     EXPECT_NEAR (rig.outLeft.back(), 0.5f, 1e-6f);
 }
 
+TEST (ModuleFilters, ImmediateLoadConvolvesFromTheNextBlock)
+{
+    Rig rig (48000.0f);
+    rig.runConstant (1.0f, 400);
+    const Signal half = unitImpulse (128, 0.5f);
+    rig.module.loadFilterMonoNow (half.data(), 48000.0f, 128, 0, 0);
+    EXPECT_TRUE (rig.module.hasFilter());
+    rig.clearOutputs();
+    rig.runConstant (1.0f, 1);
+    for (float v : rig.outLeft)
+        ASSERT_NEAR (v, 0.5f, 1e-6f);
+}
+
 TEST (ModuleFilters, SwitchedInLatencyFollowsTheActiveFilter)
 {
     Rig rig (48000.0f);

@@ -2,7 +2,7 @@
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/CustomTargets.h"
 #include "correction/engine/TargetComboBox.h"
-#include "tests/toolkit/core/MessageThread.h"
+#include "tests/support/MessageThread.h"
 
 #include <gtest/gtest.h>
 

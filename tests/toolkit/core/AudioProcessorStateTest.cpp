@@ -1,6 +1,6 @@
 #include "toolkit/core/AudioProcessorState.h"
 #include "toolkit/core/DataFilter.h"
-#include "tests/toolkit/core/MessageThread.h"
+#include "tests/support/MessageThread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "toolkit/core/StandaloneEngine.h"
-#include "tests/toolkit/core/JackTestServer.h"
-#include "tests/toolkit/core/MessageThread.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/MessageThread.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ namespace
 
 TEST (StandaloneEngine, RunsAProcessorOnAJackServer)
 {
-    Zo::Testing::JackTestServer server (48000, 256);
+    Zo::Testing::JackServer server ({ 48000, 256 });
     ASSERT_TRUE (server.isRunning());
 
     Processor processor;

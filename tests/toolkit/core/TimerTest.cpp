@@ -1,5 +1,5 @@
 #include "toolkit/core/Timer.h"
-#include "tests/toolkit/core/MessageThread.h"
+#include "tests/support/MessageThread.h"
 
 #include <gtest/gtest.h>
 

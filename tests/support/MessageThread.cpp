@@ -1,4 +1,4 @@
-#include "tests/toolkit/core/MessageThread.h"
+#include "tests/support/MessageThread.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

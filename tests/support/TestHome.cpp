@@ -1,4 +1,4 @@
-#include "tests/common/state/TestHome.h"
+#include "tests/support/TestHome.h"
 
 #include <cstdlib>
 #include <string>

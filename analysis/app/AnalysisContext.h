@@ -1,0 +1,55 @@
+#pragma once
+
+#include "analysis/engine/Engine.h"
+#include "common/state/ProductContext.h"
+#include "common/state/UpdateQueue.h"
+#include "common/state/ValueTreeController.h"
+#include "toolkit/core/Timer.h"
+
+#include <memory>
+#include <optional>
+
+namespace Zo::Products::Qel3::Analysis
+{
+/** The measurement program's product-context descriptor: "Qel3 Analysis",
+    1140 x 700, scale 0.8 to 3.0, the product's resource pack, root node
+    "Qel3AnalysisNode". Registers the program's node types first (once per
+    process). */
+Common::ProductContext::Descriptor makeAnalysisDescriptor();
+
+/** The measurement program's root object: its product context, the update
+    queue drained every 33 ms, and the audio-device engine bound to the
+    seven audio keys of the root node, so that the node always shows the
+    set-up that really runs. Message thread only. */
+class AnalysisContext : public Common::ProductContext
+{
+public:
+    /** The settings key naming the audio device type ("JACK" or "ALSA"). */
+    static inline const juce::String deviceTypeSettingsKey { "AudioDeviceType" };
+
+    AnalysisContext();
+    /** For tests: the engine opens the given backend instead of the one of
+        the settings file. */
+    explicit AnalysisContext (Engine::DeviceBackend backend);
+    ~AnalysisContext() override;
+
+    Engine::Engine& getEngine() noexcept { return *engine; }
+    Pim::Timer& getTimer() noexcept { return timer; }
+    Common::State::UpdateQueue& getUpdateQueue() noexcept { return updateQueue; }
+
+private:
+    void setUpAudioEngine (Engine::DeviceBackend backend);
+    void applyAudioKeys();
+    void storeDeviceSettings();
+    Engine::DeviceSettings readAudioKeys() const;
+    std::optional<Engine::DeviceSettings> readStoredSetup();
+
+    std::unique_ptr<Engine::Engine> engine;
+    Pim::Timer timer;
+    Common::State::UpdateQueue updateQueue;
+    Common::State::ValueTreeController controller { &updateQueue, getRootNode() };
+    Common::State::UpdateFunction* audioKeysFunction = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (AnalysisContext)
+};
+} // namespace Zo::Products::Qel3::Analysis

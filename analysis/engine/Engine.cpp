@@ -1,0 +1,576 @@
+#include "analysis/engine/Engine.h"
+
+#include "analysis/engine/AnalysisErrors.h"
+#include "analysis/engine/AnalysisSchema.h"
+#include "common/state/AnalysisIds.h"
+#include "common/state/RefCountedAudioBuffer.h"
+
+#include <algorithm>
+
+namespace Zo::Products::Qel3::Analysis::Engine
+{
+namespace Keys = Common::State::AnalysisIds;
+using Common::State::Node;
+using Common::State::RefCountedAudioBuffer;
+
+namespace
+{
+const juce::String stateDisabled { "Disabled" };
+const juce::String stateReady { "Ready" };
+const juce::String stateInProgress { "InProgress" };
+const juce::String stateOk { "Ok" };
+const juce::String stateError { "Error" };
+
+constexpr auto flagInterrupted = AnalysisError::deviceInterrupted;
+constexpr auto flagNoSweepForRate = AnalysisError::noSweepForRate;
+constexpr auto flagLeftTooWeak = AnalysisError::leftTooWeak;
+constexpr auto flagRightTooWeak = AnalysisError::rightTooWeak;
+// Added to a weak channel's bit when the other channel passed.
+constexpr auto flagOtherChannelPassed = AnalysisError::unknown;
+constexpr auto flagClipped = AnalysisError::microphoneClipped;
+
+juce::var makeBuffer (const float* samples, int numSamples, double rate)
+{
+    juce::AudioBuffer<float> audio (1, std::max (numSamples, 0));
+    if (numSamples > 0)
+        audio.copyFrom (0, 0, samples, numSamples);
+    return juce::var (new RefCountedAudioBuffer (std::move (audio), rate));
+}
+
+// Statuses other than accepted and too weak do not arise with the settings
+// the engine gives its analysers; should one appear, it still fails the
+// channel the way a weak one does rather than passing a bad capture.
+int flagsForStatuses (Lor::TK::CaptureStatus left, Lor::TK::CaptureStatus right)
+{
+    const bool leftFailed = left != Lor::TK::CaptureStatus::Ok;
+    const bool rightFailed = right != Lor::TK::CaptureStatus::Ok;
+    int flags = (leftFailed ? flagLeftTooWeak : 0) | (rightFailed ? flagRightTooWeak : 0);
+    if (leftFailed != rightFailed)
+        flags |= flagOtherChannelPassed;
+    return flags;
+}
+} // namespace
+
+//==============================================================================
+/** Offers only the engine's one device type, so a missing server or driver
+    leaves the device lists empty instead of silently opening another type. */
+class Engine::DeviceManager final : public juce::AudioDeviceManager
+{
+public:
+    explicit DeviceManager (DeviceBackend b) : backend (std::move (b)) {}
+
+    juce::String getTypeName() const
+    {
+        return backend.customType != nullptr ? backend.customType->getTypeName() : backend.typeName;
+    }
+
+private:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        if (backend.customType != nullptr)
+        {
+            types.add (backend.customType.release());
+            return;
+        }
+
+        juce::OwnedArray<juce::AudioIODeviceType> all;
+        juce::AudioDeviceManager::createAudioDeviceTypes (all);
+        for (int i = all.size(); --i >= 0;)
+            if (all.getUnchecked (i)->getTypeName() == backend.typeName)
+                types.add (all.removeAndReturn (i));
+    }
+
+    DeviceBackend backend;
+};
+
+//==============================================================================
+Engine::Engine (Node rootNode, DeviceBackend backend)
+    : root (std::move (rootNode)),
+      controller (nullptr, root),
+      deviceManager (std::make_unique<DeviceManager> (std::move (backend))),
+      analyserLeft (std::make_unique<Lor::TK::MeasurementAnalyser>()),
+      analyserRight (std::make_unique<Lor::TK::MeasurementAnalyser>())
+{
+}
+
+Engine::Engine (Node rootNode, const DeviceSettings& stored, DeviceBackend backend)
+    : Engine (std::move (rootNode), std::move (backend))
+{
+    settings = stored;
+    const auto setup = toSetup (settings);
+    lastError = deviceManager->initialise (static_cast<int> (settings.inputChannels.size()),
+                                           static_cast<int> (settings.outputChannels.size()),
+                                           nullptr, false, {}, &setup);
+    if (lastError.isNotEmpty())
+        settings = currentDeviceSettings();
+
+    finishConstruction();
+}
+
+Engine::Engine (Node rootNode, int inputChannelsNeeded, int outputChannelsNeeded,
+                const std::vector<double>& candidateRates, DeviceBackend backend)
+    : Engine (std::move (rootNode), std::move (backend))
+{
+    lastError = deviceManager->initialise (inputChannelsNeeded, outputChannelsNeeded, nullptr, false);
+    settings = currentDeviceSettings();
+
+    for (auto rate : candidateRates)
+    {
+        settings.sampleRate = rate;
+        lastError = applyToDevice (settings, false);
+        if (lastError.isEmpty())
+            break;
+    }
+    settings = currentDeviceSettings();
+
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+    {
+        for (auto size : device->getAvailableBufferSizes())
+        {
+            if (! isValidBufferSize (size))
+                continue;
+            settings.bufferSize = size;
+            lastError = applyToDevice (settings, false);
+            if (lastError.isEmpty())
+            {
+                settings = currentDeviceSettings();
+                break;
+            }
+        }
+    }
+
+    finishConstruction();
+}
+
+void Engine::finishConstruction()
+{
+    refreshFromDevice();
+    isSetupValid();
+    updateChannelMapping();
+    deviceManager->addAudioCallback (&player);
+    player.setSource (&remapper);
+    bindToState();
+}
+
+Engine::~Engine()
+{
+    timer.stop();
+    player.setSource (nullptr);
+    deviceManager->removeAudioCallback (&player);
+    deviceManager->closeAudioDevice();
+    analyserLeft->release();
+    analyserRight->release();
+}
+
+//==============================================================================
+void Engine::bindToState()
+{
+    analyserLeft->prepare();
+    analyserRight->prepare();
+
+    // The program talks to one interface for both directions.
+    controller.addUpdateFunction ({ Keys::OutputDevice },
+                                  [this] { root.setProperty (Keys::InputDevice, root.getProperty (Keys::OutputDevice)); },
+                                  true, false);
+    controller.addUpdateFunction ({ Keys::InputDevice },
+                                  [this] { root.setProperty (Keys::OutputDevice, root.getProperty (Keys::InputDevice)); },
+                                  true, false);
+
+    // Any change of microphone, device, channels, rate or listening area
+    // makes every capture so far meaningless. The buffer size does not.
+    const juce::Array<juce::Identifier> measurementKeys { Keys::SelectedMicType, Keys::OutputDevice,
+                                                          Keys::InputDevice,     Keys::OutputLeft,
+                                                          Keys::OutputRight,     Keys::MicChannel,
+                                                          Keys::SampleRate,      Keys::ListeningArea };
+    controller.addUpdateFunction (measurementKeys, [this] { clearMeasurements(); });
+
+    auto levelTestKeys = measurementKeys;
+    levelTestKeys.add (Keys::ViewedStepId);
+    controller.addUpdateFunction (levelTestKeys, [this] { root.setProperty (Keys::LevelTestIsOK, false); });
+
+    // Leaving or entering any wizard page stops a running level test.
+    controller.addUpdateFunction ({ Keys::ViewedStepId }, [this] { processor.stopLevelTest(); });
+
+    publishDeviceState();
+
+    timer.setCallback ([this] { drainEngineMessages(); });
+    timer.setInterval (16);
+    timer.start();
+}
+
+void Engine::clearMeasurements()
+{
+    root.setProperty (Keys::SelectedMeasureStepIndex, 0);
+    root.setProperty (Keys::AnalysisResultErrorFlags, 0);
+    root.setProperty (Keys::AnalysisResultState, stateReady);
+    root.setProperty (Keys::StepsAreLocked, false);
+    for (auto& layer : root.getChildren())
+        layer.resetChildren();
+}
+
+void Engine::publishDeviceState()
+{
+    // Pages show why the interface did not open; the key is only there when
+    // the schema declares it.
+    if (root.hasDefinition (Keys::DeviceError))
+        root.setProperty (Keys::DeviceError, lastError);
+}
+
+//==============================================================================
+bool Engine::isValidBufferSize (int bufferSize) noexcept
+{
+    return Analysis::Engine::isValidBufferSize (bufferSize);
+}
+
+juce::String Engine::applyToDevice (const DeviceSettings& wanted, bool treatAsChosen)
+{
+    auto setup = toSetup (wanted);
+    // Empty names stand for the type's default devices, as at start-up.
+    if (setup.outputDeviceName.isEmpty() || setup.inputDeviceName.isEmpty())
+        if (auto* type = deviceManager->getCurrentDeviceTypeObject())
+        {
+            if (setup.outputDeviceName.isEmpty())
+                setup.outputDeviceName = type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)];
+            if (setup.inputDeviceName.isEmpty())
+                setup.inputDeviceName = type->getDeviceNames (true)[type->getDefaultDeviceIndex (true)];
+        }
+    return deviceManager->setAudioDeviceSetup (setup, treatAsChosen);
+}
+
+DeviceSettings Engine::currentDeviceSettings() const
+{
+    // After a refused open the device manager still holds the refused set-up
+    // while nothing runs; the settings must not name a device that is not open.
+    auto current = fromSetup (deviceManager->getAudioDeviceSetup());
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+        current.outputDevice = current.inputDevice = {};
+    return current;
+}
+
+void Engine::applyDeviceSetup (const DeviceSettings& newSettings)
+{
+    deviceManager->removeAudioCallback (&player);
+
+    lastError = applyToDevice (newSettings, true);
+    if (lastError.isNotEmpty())
+    {
+        // Put the previous set-up back. When even that fails, the tree must
+        // not go on claiming a set-up that does not run: take what the device
+        // manager has open (possibly nothing).
+        if (applyToDevice (settings, true).isNotEmpty())
+            settings = currentDeviceSettings();
+    }
+    else
+    {
+        settings = newSettings;
+    }
+
+    refreshFromDevice();
+    isSetupValid();
+    updateChannelMapping();
+    deviceManager->addAudioCallback (&player);
+    publishDeviceState();
+
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        if (i >= listeners.size())
+            continue; // a listener removed others while being called
+        listeners.getUnchecked (i)->audioSetupChanged (*this);
+    }
+}
+
+void Engine::refreshFromDevice()
+{
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+    {
+        settings.sampleRate = device->getCurrentSampleRate();
+        settings.bufferSize = device->getCurrentBufferSizeSamples();
+    }
+}
+
+void Engine::restartIfRateChanged()
+{
+    if (deviceManager->getCurrentAudioDevice() == nullptr)
+        return;
+    if (getDeviceRate() == settings.sampleRate)
+        return;
+
+    deviceManager->closeAudioDevice();
+    deviceManager->restartLastAudioDevice();
+    refreshFromDevice();
+}
+
+bool Engine::isSetupValid() const
+{
+    auto* device = deviceManager->getCurrentAudioDevice();
+    const int numInputs = device != nullptr ? device->getInputChannelNames().size() : 0;
+    const int numOutputs = device != nullptr ? device->getOutputChannelNames().size() : 0;
+
+    const auto within = [] (const std::vector<int>& channels, int count)
+    {
+        return std::all_of (channels.begin(), channels.end(), [count] (int c) { return c >= 0 && c < count; });
+    };
+    if (! within (settings.inputChannels, numInputs) || ! within (settings.outputChannels, numOutputs))
+        return false;
+
+    if (! settings.inputChannels.empty()
+        && (settings.inputDevice.isEmpty() || ! getDeviceNames (true).contains (settings.inputDevice)))
+        return false;
+    if (! settings.outputChannels.empty()
+        && (settings.outputDevice.isEmpty() || ! getDeviceNames (false).contains (settings.outputDevice)))
+        return false;
+    return true;
+}
+
+void Engine::updateChannelMapping()
+{
+    const auto numChannels = static_cast<int> (std::max (settings.outputChannels.size(), settings.inputChannels.size()));
+    remapper.clearAllMappings();
+    remapper.setNumberOfChannelsToProduce (numChannels);
+
+    // The device packs the opened inputs in ascending order; the microphone
+    // is the only one.
+    remapper.setInputChannelMapping (0, 0);
+
+    const auto ranks = mapOutputsByRank (settings.outputChannels);
+    for (std::size_t p = 0; p < ranks.size(); ++p)
+        if (ranks[p] >= 0)
+            remapper.setOutputChannelMapping (static_cast<int> (p), ranks[p]);
+}
+
+juce::StringArray Engine::getDeviceNames (bool wantInputs) const
+{
+    if (auto* type = deviceManager->getCurrentDeviceTypeObject())
+        return type->getDeviceNames (wantInputs);
+    return {};
+}
+
+juce::StringArray Engine::getChannelNames (bool wantInputs) const
+{
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        return wantInputs ? device->getInputChannelNames() : device->getOutputChannelNames();
+    return {};
+}
+
+juce::Array<double> Engine::getAvailableSampleRates() const
+{
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        return device->getAvailableSampleRates();
+    return {};
+}
+
+juce::Array<int> Engine::getAvailableBufferSizes() const
+{
+    if (auto* device = deviceManager->getCurrentAudioDevice())
+        return device->getAvailableBufferSizes();
+    return {};
+}
+
+void Engine::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void Engine::removeListener (Listener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+//==============================================================================
+void Engine::prepareToPlay (int samplesPerBlockExpected, double rate)
+{
+    releaseResources();
+    deviceRate.store (rate, std::memory_order_relaxed);
+
+    if (rate > 0.0 && samplesPerBlockExpected > 0)
+        processor.prepareToPlay (rate, samplesPerBlockExpected);
+
+    analyserLeft->reset();
+    analyserRight->reset();
+    if (rate == 44100.0 || rate == 48000.0)
+    {
+        analyserLeft->setSampleRate (static_cast<float> (rate));
+        analyserRight->setSampleRate (static_cast<float> (rate));
+    }
+    prepared = true;
+}
+
+void Engine::releaseResources()
+{
+    if (! prepared)
+        return;
+    prepared = false;
+    deviceRate.store (0.0, std::memory_order_relaxed);
+    processor.releaseResources();
+}
+
+void Engine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    auto& buffer = *info.buffer;
+    if (buffer.getNumChannels() < 2 || info.numSamples <= 0)
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
+
+    float* channels[2] = { buffer.getWritePointer (0, info.startSample), buffer.getWritePointer (1, info.startSample) };
+    juce::AudioBuffer<float> view (channels, 2, info.numSamples);
+    juce::MidiBuffer noMidi;
+    processor.processBlock (view, noMidi);
+}
+
+//==============================================================================
+void Engine::drainEngineMessages()
+{
+    EngineMessage message;
+    while (processor.popMessage (message))
+    {
+        auto layer = root.getChild (static_cast<int> (root.getProperty (Keys::CurrentLayerIndex)));
+        const int index = static_cast<int> (root.getProperty (Keys::SelectedMeasureStepIndex));
+        const int count = layer.isValid() ? layer.getNumChildren() : 0;
+
+        switch (message.type)
+        {
+            case EngineMessageType::LevelTestStarted:
+                root.setProperty (Keys::IsPlayingTest, true);
+                root.setProperty (Keys::LevelTestIsOK, false);
+                break;
+
+            case EngineMessageType::LevelTestEnded:
+                root.setProperty (Keys::IsPlayingTest, false);
+                root.setProperty (Keys::LevelTestIsOK, message.levelTestResult == LevelTestResult::Passed);
+                break;
+
+            case EngineMessageType::CaptureStarted:
+                if (index >= 0 && index < count)
+                {
+                    root.setProperty (Keys::CaptureInProgress, true);
+                    root.setProperty (Keys::AnalysisResultState, stateInProgress);
+                    auto point = layer.getChild (index);
+                    point.removeAllChildren();
+                    point.setProperty (Keys::MeasureStepState, stateInProgress);
+                    point.setProperty (Keys::AnalysisProgress, 0.0f);
+                }
+                break;
+
+            case EngineMessageType::CaptureProgress:
+                if (index >= 0 && index < count)
+                    layer.getChild (index).setProperty (Keys::AnalysisProgress, message.progress);
+                break;
+
+            case EngineMessageType::CaptureEnded:
+                // Whatever point the message concerns, no capture runs any more.
+                root.setProperty (Keys::CaptureInProgress, false);
+                if (index >= 0 && index < count)
+                    handleCaptureEnded (message, layer, index);
+                break;
+
+            default:
+                break;
+        }
+
+        message.sequence.reset();
+    }
+}
+
+void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
+{
+    auto point = layer.getChild (index);
+
+    if (message.captureResult != CaptureResult::Complete || message.sequence == nullptr)
+    {
+        point.removeAllChildren();
+        analyserLeft->reset();
+        analyserRight->reset();
+
+        juce::String state = stateError;
+        int flags = 0;
+        switch (message.captureResult)
+        {
+            case CaptureResult::Stopped: state = stateReady; break;
+            case CaptureResult::NoSweepForRate: flags = flagNoSweepForRate; break;
+            case CaptureResult::Clipped: flags = flagClipped; break;
+            case CaptureResult::Interrupted:
+            case CaptureResult::RateMismatch:
+            default: flags = flagInterrupted; break;
+        }
+
+        point.setProperty (Keys::MeasureStepState, state);
+        point.setProperty (Keys::MeasureStepErrorFlags, flags);
+        point.setProperty (Keys::AnalysisProgress, 0.0f);
+        root.setProperty (Keys::AnalysisResultState, state);
+        root.setProperty (Keys::AnalysisResultErrorFlags, flags);
+        root.setProperty (Keys::StepsAreLocked, state == stateError);
+        return;
+    }
+
+    auto& plan = *message.sequence;
+    const auto rate = plan.sampleRate;
+    const int n = plan.getRecordingLength();
+
+    if (! plan.noise.empty())
+        root.setProperty (Keys::RecordedNoise, makeBuffer (plan.noise.data(), static_cast<int> (plan.noise.size()), rate));
+
+    const int numSweeps = static_cast<int> (plan.sweeps.size());
+    const int tailLengthL = plan.tails.size() > 0 ? static_cast<int> (plan.tails[0].size()) : 0;
+    const int tailLengthR = plan.tails.size() > 1 ? static_cast<int> (plan.tails[1].size()) : 0;
+    std::vector<float> workLeft (static_cast<std::size_t> (numSweeps * n + tailLengthL), 0.0f);
+    std::vector<float> workRight (static_cast<std::size_t> (numSweeps * n + tailLengthR), 0.0f);
+
+    for (int s = 0; s < numSweeps; ++s)
+    {
+        const auto& left = plan.sweeps[static_cast<std::size_t> (s)][0];
+        const auto& right = plan.sweeps[static_cast<std::size_t> (s)][1];
+        Node sweep (Keys::SingleSweepData);
+        sweep.setProperty (Keys::DataL, makeBuffer (left.data(), static_cast<int> (left.size()), rate));
+        sweep.setProperty (Keys::DataR, makeBuffer (right.data(), static_cast<int> (right.size()), rate));
+        point.addChild (sweep);
+        std::copy_n (left.begin(), std::min<std::size_t> (left.size(), static_cast<std::size_t> (n)), workLeft.begin() + s * n);
+        std::copy_n (right.begin(), std::min<std::size_t> (right.size(), static_cast<std::size_t> (n)), workRight.begin() + s * n);
+    }
+
+    if (tailLengthL > 0)
+        std::copy (plan.tails[0].begin(), plan.tails[0].end(), workLeft.begin() + numSweeps * n);
+    if (tailLengthR > 0)
+        std::copy (plan.tails[1].begin(), plan.tails[1].end(), workRight.begin() + numSweeps * n);
+    point.setProperty (Keys::RecordedTailL, makeBuffer (tailLengthL > 0 ? plan.tails[0].data() : nullptr, tailLengthL, rate));
+    point.setProperty (Keys::RecordedTailR, makeBuffer (tailLengthR > 0 ? plan.tails[1].data() : nullptr, tailLengthR, rate));
+
+    const auto statusL = analyserLeft->addCapture (workLeft.data(), static_cast<int32_t> (workLeft.size()));
+    const auto statusR = analyserRight->addCapture (workRight.data(), static_cast<int32_t> (workRight.size()));
+    analyserLeft->reset();
+    analyserRight->reset();
+
+    const auto flags = flagsForStatuses (statusL, statusR);
+    if (flags != 0)
+    {
+        point.setProperty (Keys::MeasureStepState, stateError);
+        point.setProperty (Keys::MeasureStepErrorFlags, flags);
+        root.setProperty (Keys::AnalysisResultState, stateError);
+        root.setProperty (Keys::AnalysisResultErrorFlags, flags);
+        root.setProperty (Keys::StepsAreLocked, true);
+        return;
+    }
+
+    point.setProperty (Keys::MeasureStepErrorFlags, 0);
+    point.setProperty (Keys::MeasureStepState, stateOk);
+
+    for (int i = 0; i < layer.getNumChildren(); ++i)
+    {
+        auto candidate = layer.getChild (i);
+        const auto state = candidate.getProperty (Keys::MeasureStepState).toString();
+        if (state == stateOk)
+            continue;
+        if (state == stateDisabled)
+            candidate.setProperty (Keys::MeasureStepState, stateReady);
+        root.setProperty (Keys::SelectedMeasureStepIndex, i);
+        break;
+    }
+
+    root.setProperty (Keys::AnalysisResultState, stateOk);
+    root.setProperty (Keys::AnalysisResultErrorFlags, 0);
+    root.setProperty (Keys::AnalysisResultLastOkStepInd, index);
+    root.setProperty (Keys::StepsAreLocked, false);
+}
+} // namespace Zo::Products::Qel3::Analysis::Engine

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "analysis/engine/AnalysisEngine.h"
+#include "analysis/engine/DeviceSettings.h"
+#include "common/state/Node.h"
+#include "common/state/ValueTreeController.h"
+#include "dsp/MeasurementAnalyser.h"
+#include "toolkit/core/Timer.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace Zo::Products::Qel3::Analysis::Engine
+{
+/** Which device type the engine opens. The program opens JACK unless its
+    settings name another type; tests hand in a device type of their own. */
+struct DeviceBackend
+{
+    juce::String typeName { "JACK" };
+    std::unique_ptr<juce::AudioIODeviceType> customType; // when set, the only type offered
+};
+
+/** The measurement program's connection to its audio interface: opens the
+    device of one device type through JUCE's device manager, runs the analysis
+    processor in the device callback with the microphone on processor input 0
+    and the monitors on processor outputs 0 and 1, keeps the device set-up in
+    step with the state tree, and drains the processor's messages into the
+    tree every 16 ms.
+    Threads: everything but the AudioSource callbacks runs on the message
+    thread. getNextAudioBlock runs on the audio thread, takes no lock of ours
+    and allocates nothing; prepareToPlay and releaseResources run while the
+    device makes no callbacks. deviceRate is the only value of the engine's
+    own shared with the audio thread. */
+class Engine : public juce::AudioSource
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** After every applyDeviceSetup, successful or not. */
+        virtual void audioSetupChanged (Engine& engine) = 0;
+    };
+
+    /** Opens the stored set-up; falls back to whatever the device manager
+        opens instead when it no longer works. */
+    Engine (Common::State::Node root, const DeviceSettings& stored, DeviceBackend backend = {});
+
+    /** No complete set-up stored: opens the default device at the first
+        candidate rate and the first power-of-two buffer size it accepts. */
+    Engine (Common::State::Node root, int inputChannelsNeeded, int outputChannelsNeeded,
+            const std::vector<double>& candidateRates, DeviceBackend backend = {});
+
+    ~Engine() override;
+
+    /** Applies the set-up; when the device refuses it, the previous one is put
+        back. Either way `getSettings` tells what runs, and every listener hears
+        of it. */
+    void applyDeviceSetup (const DeviceSettings& newSettings);
+
+    /** Reopens the device when it does not run at the rate of the settings
+        (a stopped device counts as rate 0). */
+    void restartIfRateChanged();
+
+    bool isSetupValid() const;
+    static bool isValidBufferSize (int bufferSize) noexcept;
+
+    const DeviceSettings& getSettings() const noexcept { return settings; }
+    AnalysisEngine& getProcessor() noexcept { return processor; }
+    /** The device manager's error text of the last attempt; empty after a success. */
+    const juce::String& getLastError() const noexcept { return lastError; }
+
+    juce::StringArray getDeviceNames (bool wantInputs) const;
+    juce::StringArray getChannelNames (bool wantInputs) const;
+    juce::Array<double> getAvailableSampleRates() const;
+    juce::Array<int> getAvailableBufferSizes() const;
+    /** The rate of the running device; 0 while it is stopped. */
+    double getDeviceRate() const noexcept { return deviceRate.load (std::memory_order_relaxed); }
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** The timer's callback: turns the processor's messages into state. Public
+        so that tests can drain without waiting for the timer. */
+    void drainEngineMessages();
+
+    // juce::AudioSource
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+private:
+    class DeviceManager;
+
+    Engine (Common::State::Node root, DeviceBackend backend);
+    void finishConstruction();
+    void bindToState();
+    juce::String applyToDevice (const DeviceSettings& wanted, bool treatAsChosen);
+    DeviceSettings currentDeviceSettings() const;
+    void refreshFromDevice();
+    void updateChannelMapping();
+    void publishDeviceState();
+    void clearMeasurements();
+
+    void handleCaptureEnded (EngineMessage& message, Common::State::Node& layer, int index);
+
+    Common::State::Node root;
+    Pim::Timer timer;
+    Common::State::ValueTreeController controller;
+    std::unique_ptr<DeviceManager> deviceManager;
+    juce::AudioSourcePlayer player;
+    juce::ChannelRemappingAudioSource remapper { this, false };
+    DeviceSettings settings;
+    juce::String lastError;
+    juce::Array<Listener*> listeners;
+    bool prepared = false;
+    std::atomic<double> deviceRate { 0.0 };
+    AnalysisEngine processor;
+    std::unique_ptr<Lor::TK::MeasurementAnalyser> analyserLeft, analyserRight;
+
+    JUCE_DECLARE_NON_COPYABLE (Engine)
+};
+} // namespace Zo::Products::Qel3::Analysis::Engine

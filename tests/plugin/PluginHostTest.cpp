@@ -1,0 +1,288 @@
+// Loads the built VST3 and VST2 binaries through JUCE's plug-in hosting, the
+// way a DAW does, and checks what a host sees: identity, buses, audio at
+// several rates and block sizes, latency and the state blob.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace
+{
+    struct JuceEnvironment : ::testing::Environment
+    {
+        void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+        void TearDown() override { initialiser.reset(); }
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+    };
+
+    const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+
+    enum class Format { vst3, vst2 };
+
+    std::string formatName (Format f) { return f == Format::vst3 ? "VST3" : "VST2"; }
+
+    struct Host
+    {
+        juce::AudioPluginFormatManager formats;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+
+        explicit Host (Format f)
+        {
+            if (f == Format::vst3)
+                formats.addFormat (new juce::VST3PluginFormat());
+            else
+                formats.addFormat (new juce::VSTPluginFormat());
+            formats.getFormat (0)->findAllTypesForFile (descriptions, f == Format::vst3 ? QEL_PLUGIN_VST3 : QEL_PLUGIN_VST2);
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> create (double rate, int block)
+        {
+            if (descriptions.isEmpty())
+                return {};
+            juce::String error;
+            auto instance = formats.createPluginInstance (*descriptions[0], rate, block, error);
+            EXPECT_TRUE (error.isEmpty()) << error;
+            return instance;
+        }
+    };
+
+    bool isBadSample (float s)
+    {
+        return ! std::isfinite (s) || (s != 0.0f && std::abs (s) < FLT_MIN);
+    }
+
+    // Runs `total` samples of stereo noise through the instance in blocks whose
+    // sizes come from `sizes` in turn; returns false on a bad output sample.
+    // A block larger than the size the plug-in was prepared for is preceded by
+    // a new prepare, as a DAW does when its buffer grows: the VST3 and VST2
+    // contracts forbid larger blocks, and JUCE's adapters size their scratch
+    // buffers by the prepared size.
+    ::testing::AssertionResult runAudio (juce::AudioPluginInstance& plugin, const std::vector<int>& sizes, int total)
+    {
+        int prepared = plugin.getBlockSize();
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        juce::MidiBuffer midi;
+        int done = 0;
+        double energy = 0.0;
+        for (std::size_t k = 0; done < total; ++k)
+        {
+            const int n = std::min (sizes[k % sizes.size()], total - done);
+            if (n > prepared)
+            {
+                plugin.releaseResources();
+                plugin.prepareToPlay (plugin.getSampleRate(), n);
+                prepared = n;
+            }
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, noise (rng));
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float s = buffer.getSample (ch, i);
+                    if (isBadSample (s))
+                        return ::testing::AssertionFailure() << "bad sample " << s << " at block size " << n;
+                    if (done + i >= total / 2)
+                        energy += (double) s * s;
+                }
+            done += n;
+        }
+        // The pass-through filter keeps the noise's level (rms 0.29).
+        const double rms = std::sqrt (energy / (double) (total - total / 2) / 2.0);
+        if (rms < 0.2 || rms > 0.4)
+            return ::testing::AssertionFailure() << "output rms " << rms;
+        return ::testing::AssertionSuccess();
+    }
+} // namespace
+
+class PluginHost : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (PluginHost, AnnouncesTheIdentity)
+{
+    Host host (GetParam());
+    ASSERT_EQ (host.descriptions.size(), 1);
+    const auto& d = *host.descriptions[0];
+    EXPECT_EQ (d.name, "Qel 3");
+    EXPECT_EQ (d.manufacturerName, "Zovia Audio");
+    // JUCE's VST2 host spells the version code 0x30100 with a build number.
+    EXPECT_EQ (d.version, GetParam() == Format::vst3 ? "3.1.0" : "3.1.0.0");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+    if (GetParam() == Format::vst2)
+        EXPECT_EQ (d.uniqueId, 0x51656c33);  // 'Qel3'
+    else
+        EXPECT_EQ (d.category, "Fx");
+
+    auto plugin = host.create (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Qel 3");
+    EXPECT_TRUE (plugin->hasEditor());
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        EXPECT_NE (editor, nullptr);
+    }
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+}
+
+TEST_P (PluginHost, ProcessesAtEveryRateAndBlockSize)
+{
+    Host host (GetParam());
+    // Until a measurement is designed the plug-in convolves with a 44.1 kHz
+    // natural-phase unit impulse: its latency at each rate, plus 3 samples
+    // of the processor's block FIFO.
+    const std::pair<double, int> rates[] = { { 44100.0, 3 },   { 48000.0, 37 },   { 88200.0, 127 },
+                                             { 96000.0, 196 }, { 176400.0, 281 }, { 192000.0, 421 } };
+    for (const auto& [rate, latency] : rates)
+    {
+        auto plugin = host.create (rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        plugin->prepareToPlay (rate, 512);
+        // A VST3 plug-in announces a new latency through a restart request
+        // that the host serves on its message thread.
+        for (int i = 0; i < 200 && plugin->getLatencySamples() != latency; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (plugin->getLatencySamples(), latency) << rate;
+        // Varying sizes from 1 to 4096, several above the prepared 512.
+        EXPECT_TRUE (runAudio (*plugin, { 1, 512, 7, 4096, 64, 333, 2, 1024, 128, 3, 2048, 511 }, (int) rate / 2)) << rate;
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (PluginHost, StateBlobSurvivesASaveAndRestore)
+{
+    Host host (GetParam());
+    auto first = host.create (48000.0, 256);
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, 256);
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+
+    auto second = host.create (48000.0, 256);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (saved, again);
+    second->prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (runAudio (*second, { 256 }, 48000));
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::Values (Format::vst3, Format::vst2),
+                          [] (const auto& info) { return formatName (info.param); });
+
+//==============================================================================
+// The VST3 factory read directly: the class ids must be the VST2-compatible
+// ones so that a host can replace the VST2 build with the VST3 build.
+TEST (Vst3Factory, ClassIdsCarryTheVst2UniqueId)
+{
+    const auto library = juce::File (QEL_PLUGIN_VST3).getChildFile ("Contents/x86_64-linux/Qel 3.so");
+    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Zovia Audio");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, Steinberg::PFactoryInfo::kUnicode);
+
+    // "%06X" of VST or VSE, "%08X" of 'Qel3', then the first nine bytes of
+    // the name with letters lower-cased, missing bytes 0.
+    auto expectedId = [] (char last) {
+        char text[33] {};
+        std::snprintf (text, sizeof (text), "%06X%08X", ('V' << 16) | ('S' << 8) | last, 0x51656c33);
+        const char name[] = "qel 3";
+        for (int i = 0; i < 9; ++i)
+            std::snprintf (text + 14 + 2 * i, 3, "%02X", i < 5 ? (unsigned char) name[i] : 0);
+        return std::string (text, 32);
+    };
+    auto hex = [] (const Steinberg::TUID id) {
+        std::string s;
+        char byte[3];
+        for (int i = 0; i < 16; ++i)
+        {
+            std::snprintf (byte, sizeof (byte), "%02X", (unsigned char) id[i]);
+            s += byte;
+        }
+        return s;
+    };
+
+    ASSERT_EQ (factory->countClasses(), 2);
+    bool sawProcessor = false, sawController = false;
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo c;
+        ASSERT_EQ (factory->getClassInfo (i, &c), Steinberg::kResultOk);
+        EXPECT_STREQ (c.name, "Qel 3");
+        if (std::string (c.category) == "Audio Module Class")
+        {
+            sawProcessor = true;
+            EXPECT_EQ (hex (c.cid), expectedId ('T'));
+        }
+        else if (std::string (c.category) == "Component Controller Class")
+        {
+            sawController = true;
+            EXPECT_EQ (hex (c.cid), expectedId ('E'));
+        }
+    }
+    EXPECT_TRUE (sawProcessor);
+    EXPECT_TRUE (sawController);
+    // Not released: JUCE's adapter keeps one factory for the life of the module
+    // and hands the same object to the host's later loads.
+}
+
+//==============================================================================
+// The VST2 entry point read directly.
+TEST (Vst2Entry, AnnouncesIdVersionAndFlags)
+{
+    void* handle = dlopen (QEL_PLUGIN_VST2, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    using Entry = AEffect* (*) (audioMasterCallback);
+    auto entry = reinterpret_cast<Entry> (dlsym (handle, "VSTPluginMain"));
+    ASSERT_NE (entry, nullptr);
+
+    auto* effect = entry ([] (AEffect*, int opcode, int, t_fstPtrInt, void*, float) -> t_fstPtrInt {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    });
+    ASSERT_NE (effect, nullptr);
+    EXPECT_EQ (effect->magic, kEffectMagic);
+    EXPECT_EQ (effect->uniqueID, 0x51656c33);  // 'Qel3'
+    EXPECT_EQ (effect->version, 0x30100);
+    EXPECT_EQ (effect->numInputs, 2);
+    EXPECT_EQ (effect->numOutputs, 2);
+    EXPECT_NE (effect->flags & effFlagsHasEditor, 0);
+    EXPECT_NE (effect->flags & effFlagsCanReplacing, 0);
+    EXPECT_NE (effect->flags & effFlagsProgramChunks, 0);
+    EXPECT_EQ (effect->flags & effFlagsIsSynth, 0);
+
+    char text[65] {};
+    effect->dispatcher (effect, effGetEffectName, 0, 0, text, 0.0f);
+    EXPECT_STREQ (text, "Qel 3");
+    effect->dispatcher (effect, effGetVendorString, 0, 0, text, 0.0f);
+    EXPECT_STREQ (text, "Zovia Audio");
+    EXPECT_EQ (effect->dispatcher (effect, effGetVendorVersion, 0, 0, nullptr, 0.0f), 0x30100);
+    effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
+}
