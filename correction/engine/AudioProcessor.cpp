@@ -3,29 +3,15 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/StateIds.h"
 #include "correction/engine/CorrectionSchema.h"
-#include "correction/engine/FilterCalcBinding.h"
+#include "correction/engine/MeasurementSelection.h"
 
 namespace Zo::Products::Qel3::Correction
 {
 
 namespace Keys = Common::State::CorrectionIds;
-using Common::State::RefCountedAudioBuffer;
-using Lor::FX::Qel3::Module;
 
 namespace
 {
-    constexpr int passThroughLength = 128;
-    constexpr double passThroughRate = 44100.0;
-
-    RefCountedAudioBuffer::Ptr makePassThroughFilter()
-    {
-        juce::AudioBuffer<float> impulse (2, passThroughLength);
-        impulse.clear();
-        impulse.setSample (0, 0, 1.0f);
-        impulse.setSample (1, 0, 1.0f);
-        return new RefCountedAudioBuffer (std::move (impulse), passThroughRate);
-    }
-
     Common::State::Node makeCorrectionNode()
     {
         Engine::registerCorrectionNodeType();
@@ -39,17 +25,20 @@ AudioProcessor::AudioProcessor (HostType host)
 {
     rtaEngine = std::make_unique<Engine::RtaEngine> (correctionNode, timer, [this] { return getPreparedSampleRate(); });
     module.prepare();
-    passThroughFilter = makePassThroughFilter();
 
     immediateController = std::make_unique<Common::State::ValueTreeController> (nullptr, correctionNode);
     queuedController = std::make_unique<Common::State::ValueTreeController> (&updateQueue, correctionNode);
-    moduleController = std::make_unique<Common::State::ValueTreeController> (nullptr, correctionNode);
-    moduleUpdates = std::make_unique<ModuleUpdates>();
-    installBindings();
+    moduleController = std::make_unique<Engine::ModuleUpdateController> (correctionNode);
+    bindings = std::make_unique<Engine::CorrectionBindings> (correctionNode, *immediateController, *queuedController,
+                                                             *moduleController, filterCalc);
 
     timer.setCallback ([this] { onTimer(); });
     timer.setFrequency (timerHz);
     timer.start();
+
+    // A stored measurement that no longer exists gives way to the first one
+    // there is.
+    Engine::selectStartupMeasurement (correctionNode);
 }
 
 AudioProcessor::~AudioProcessor()
@@ -59,80 +48,12 @@ AudioProcessor::~AudioProcessor()
     filterCalc.signalStop();
     timer.stop();
     module.release();
+    bindings.reset();
     moduleController.reset();
-    moduleUpdates.reset();
     queuedController.reset();
     immediateController.reset();
     // The analyser ticks from our timer: it goes before the timer does.
     rtaEngine.reset();
-}
-
-//==============================================================================
-void AudioProcessor::installBindings()
-{
-    addModuleBinding (Keys::CorrectionEnabled, [this] {
-        const bool enabled = correctionNode.getProperty (Keys::CorrectionEnabled);
-        return [enabled] (Module& m) { m.enabled = enabled; };
-    });
-    addModuleBinding (Keys::Trim, [this] {
-        const auto trim = static_cast<float> (correctionNode.getProperty (Keys::Trim));
-        return [trim] (Module& m) { m.setTrimDecibels (trim); };
-    });
-    addModuleBinding (Keys::IRWidth, [this] {
-        const auto width = static_cast<float> (correctionNode.getProperty (Keys::IRWidth));
-        return [width] (Module& m) { m.width = width; };
-    });
-
-    immediateController->addUpdateFunction ({ Keys::FilterIR, Keys::FilterIRLatency, Keys::FilterIRPhase },
-                                            [this] { onFilterImpulseResponseChanged(); }, true, true);
-
-    queuedController->setChildAddedCallback ([this] (Common::State::Node& parent, int index) {
-        queuedController->addNode (parent.getChild (index));
-    });
-    queuedController->setChildRemovedCallback ([this] (Common::State::Node&, Common::State::Node& child, int) {
-        queuedController->removeNode (child);
-    });
-    queuedController->replayChildrenAdded();
-    Engine::bindFilterCalculation (filterCalc, *queuedController, correctionNode);
-}
-
-void AudioProcessor::addModuleBinding (const juce::Identifier& key, std::function<ModuleUpdates::Closure()> maker)
-{
-    auto& slot = moduleUpdates->makeSlot();
-    moduleController->addUpdateFunction ({ key }, [this, &slot, maker = std::move (maker)] {
-        moduleUpdates->queue (slot, maker());
-    }, true, true);
-}
-
-void AudioProcessor::onFilterImpulseResponseChanged()
-{
-    const int latency = correctionNode.getProperty (Keys::FilterIRLatency);
-    const int phase = correctionNode.getProperty (Keys::FilterIRPhase);
-    auto filter = RefCountedAudioBuffer::fromVar (correctionNode.getProperty (Keys::FilterIR));
-
-    const int channels = filter != nullptr ? filter->buffer.getNumChannels() : 0;
-    if (channels == 0 || filter->buffer.getNumSamples() == 0)
-    {
-        // Until a designed filter arrives the module convolves with a unit impulse.
-        moduleUpdates->queueOneShot ([filter = passThroughFilter] (Module& m) {
-            m.setFilterStereo (filter->buffer.getReadPointer (0), filter->buffer.getReadPointer (1),
-                               static_cast<float> (passThroughRate), passThroughLength, 0, 0);
-        });
-        return;
-    }
-
-    // Refused here, on the message thread: the audio thread never sees a
-    // filter its buffers cannot hold.
-    const auto rate = static_cast<float> (filter->sampleRate);
-    const int length = filter->buffer.getNumSamples();
-    if (! Module::isAcceptableFilter (channels, length, rate))
-        return;
-
-    moduleUpdates->queueOneShot ([filter, rate, length, phase, latency] (Module& m) {
-        const auto& b = filter->buffer;
-        m.setFilterStereo (b.getReadPointer (0), b.getReadPointer (b.getNumChannels() > 1 ? 1 : 0), rate, length,
-                           phase, latency);
-    });
 }
 
 //==============================================================================
@@ -157,7 +78,7 @@ void AudioProcessor::prepareInner (double sampleRate, int maximumBlockSize)
     if (prepared.load())
         releaseInner();
 
-    moduleUpdates->run (module);
+    moduleController->runModuleUpdates (module);
     module.setSampleRate (static_cast<float> (sampleRate));
     module.setMaxBlockSize (maximumBlockSize);
 
@@ -185,7 +106,7 @@ void AudioProcessor::processInner (juce::AudioBuffer<float>& block, juce::MidiBu
     if (block.getNumChannels() < 2)
         return;
     rtaEngine->pushInput (block);
-    moduleUpdates->run (module);
+    moduleController->runModuleUpdates (module);
     module.process (block.getArrayOfReadPointers(), block.getArrayOfWritePointers(), block.getNumSamples());
     rtaEngine->pushOutput (block);
 }
@@ -213,45 +134,10 @@ void AudioProcessor::onTimer()
 
     Engine::FilterCalc::Result result;
     while (filterCalc.popResult (result))
-        applyFilterResult (result);
+        bindings->applyFilterResult (result, restoredFromSession);
 
     reportSwitchedInLatency();
     drainMessageThreadQueue();
-}
-
-void AudioProcessor::applyFilterResult (const Engine::FilterCalc::Result& result)
-{
-    switch (result.kind)
-    {
-        case Engine::FilterCalc::Started:
-            correctionNode.setProperty (Keys::IsCalculatingFilter, true);
-            break;
-
-        case Engine::FilterCalc::FilterReady:
-            correctionNode.setProperty (Keys::FilterIRLatency, result.latency);
-            correctionNode.setProperty (Keys::FilterIRPhase, result.linearPhase);
-            correctionNode.setProperty (Keys::FilterIR, juce::var (result.filter.get()));
-            correctionNode.setProperty (Keys::MaxAllowableTrim, static_cast<double> (result.maxAllowableTrim));
-            correctionNode.setProperty (Keys::IRWidth, static_cast<double> (result.width));
-            if (result.measurementChanged)
-            {
-                // A restored session keeps its own trim for the first filter
-                // of its measurement.
-                if (! restoredFromSession)
-                    correctionNode.setProperty (Keys::Trim, static_cast<double> (result.maxAllowableTrim));
-                restoredFromSession = false;
-            }
-            break;
-
-        case Engine::FilterCalc::Finished:
-            if (result.afterCorrection != nullptr)
-                correctionNode.setProperty (Keys::AfterFFT, juce::var (result.afterCorrection.get()));
-            correctionNode.setProperty (Keys::IsCalculatingFilter, false);
-            break;
-
-        default:
-            break;
-    }
 }
 
 void AudioProcessor::reportSwitchedInLatency()
@@ -317,9 +203,10 @@ void AudioProcessor::setStateInformation (const void* data, int size)
 
 void AudioProcessor::restoreSessionState (const juce::ValueTree& tree)
 {
-    if (tree.isValid())
-        correctionNode.restoreFromTree (tree, Common::State::Ids::SavedToSession);
-    restoredFromSession = true;
+    // The restored trim is kept for the filter of a new measurement still to
+    // come; when none is, no flag is left behind to keep the session's trim
+    // over the user's next measurement.
+    restoredFromSession = bindings->restoreSession (tree);
 }
 
 void AudioProcessor::drainMessageThreadQueue()

@@ -6,7 +6,8 @@
 #include "common/state/ValueTreeController.h"
 #include "correction/engine/FilterCalc.h"
 #include "correction/engine/Module.h"
-#include "correction/engine/ModuleUpdateList.h"
+#include "correction/engine/CorrectionBindings.h"
+#include "correction/engine/ModuleUpdateController.h"
 #include "correction/engine/RtaEngine.h"
 #include "correction/engine/SpscQueue.h"
 #include "toolkit/core/MainAudioProcessor.h"
@@ -70,12 +71,6 @@ public:
     enum Note : int32_t { notePrepared = 0 };
 
 private:
-    using ModuleUpdates = Engine::ModuleUpdateList<Lor::FX::Qel3::Module>;
-
-    void installBindings();
-    void addModuleBinding (const juce::Identifier& key, std::function<ModuleUpdates::Closure()> maker);
-    void onFilterImpulseResponseChanged();
-    void applyFilterResult (const Engine::FilterCalc::Result& result);
     void restoreSessionState (const juce::ValueTree& tree);
     void reportSwitchedInLatency();
     bool usesProcessLock() const noexcept;
@@ -99,9 +94,8 @@ private:
     Common::State::UpdateQueue updateQueue;
     std::unique_ptr<Common::State::ValueTreeController> immediateController;
     std::unique_ptr<Common::State::ValueTreeController> queuedController;
-    std::unique_ptr<Common::State::ValueTreeController> moduleController;
-    std::unique_ptr<ModuleUpdates> moduleUpdates;
-    Common::State::RefCountedAudioBuffer::Ptr passThroughFilter;
+    std::unique_ptr<Engine::ModuleUpdateController> moduleController;
+    std::unique_ptr<Engine::CorrectionBindings> bindings;
     std::atomic<int> reportedInnerLatency { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessor)

@@ -62,6 +62,15 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
                           juce::var (makeVirtualMonitoringResponse (node.getProperty (CorrectionIds::VirtualMonitoring).toString()).get()));
     }, true, true));
 
+    // Not a binding of the engine's own: notes that new spectra are waiting
+    // for their filter, which decides whether a restored session's trim is
+    // kept (see restoreSession).
+    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::MeasurementFFT }, [this]
+    {
+        const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::MeasurementFFT));
+        measurementFilterPending = spectra != nullptr && spectra->buffer.getNumChannels() > 0;
+    }, true, true));
+
     // 9 and 10, with the target points followed as children.
     const auto filterBindings = bindFilterCalculation (filterCalc, queued, node);
     remember (queued, filterBindings.design);
@@ -119,7 +128,7 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
     auto filter = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::FilterIR));
 
     const int channels = filter != nullptr ? filter->buffer.getNumChannels() : 0;
-    if (channels != 1 && channels != 2)
+    if (channels == 0 || filter->buffer.getNumSamples() == 0)
     {
         moduleController.queueOneShotUpdate ([impulse = makeUnitImpulse()] (Module& m)
         {
@@ -129,8 +138,9 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
         return;
     }
 
-    // A filter the module cannot hold never travels to the audio thread; the
-    // module keeps the filter it has.
+    // A filter the module cannot hold (too long, no rate, more than two
+    // channels) never travels to the audio thread; the module keeps the
+    // filter it has.
     const int length = filter->buffer.getNumSamples();
     const auto rate = static_cast<float> (filter->sampleRate);
     if (! Module::isAcceptableFilter (channels, length, rate))
@@ -160,10 +170,7 @@ void CorrectionBindings::onMeasurementChanged()
         return;
 
     if (loadMeasurement != nullptr && loadMeasurement (node))
-    {
         loadedMeasurement = name;
-        measurementFilterPending = true;
-    }
     else if (loadedMeasurement.isNotEmpty())
         node.setProperty (CorrectionIds::Measurement, loadedMeasurement);  // runs this binding again, which stops at once
 }
