@@ -256,7 +256,8 @@ TEST (CorrectionHost, TheVst3BuildCorrectsTheRoomAndFollowsDeviceTargetAndSessio
     auto state = readState (*plugin);
     EXPECT_EQ (state.getProperty ("Measurement").toString(), "Synthetic room");
     EXPECT_NEAR (static_cast<double> (state.getProperty ("MaxAllowableTrim")), -4.0, 0.3);  // the boost at the dip
-    // The measurement came with a session, whose trim stays in force.
+    // The measurement arrived with a restored session: the session's trim
+    // stays in force for its filter.
     const double trim = state.getProperty ("Trim");
 
     const auto corrected = measure (*plugin);
@@ -282,6 +283,7 @@ TEST (CorrectionHost, TheVst3BuildCorrectsTheRoomAndFollowsDeviceTargetAndSessio
     plugin->getStateInformation (session);
     plugin->releaseResources();
     plugin.reset();
+
 
     auto reopened = loadPlugin();
     ASSERT_NE (reopened, nullptr);
