@@ -29,16 +29,15 @@ AudioProcessor::AudioProcessor (HostType host)
     immediateController = std::make_unique<Common::State::ValueTreeController> (nullptr, correctionNode);
     queuedController = std::make_unique<Common::State::ValueTreeController> (&updateQueue, correctionNode);
     moduleController = std::make_unique<Engine::ModuleUpdateController> (correctionNode);
+    // Module bindings first, then the immediate ones, then the queued ones;
+    // the queued controller follows the target points.
     bindings = std::make_unique<Engine::CorrectionBindings> (correctionNode, *immediateController, *queuedController,
-                                                             *moduleController, filterCalc);
+                                                              *moduleController, filterCalc);
+    Engine::selectStartupMeasurement (correctionNode);
 
     timer.setCallback ([this] { onTimer(); });
     timer.setFrequency (timerHz);
     timer.start();
-
-    // A stored measurement that no longer exists gives way to the first one
-    // there is.
-    Engine::selectStartupMeasurement (correctionNode);
 }
 
 AudioProcessor::~AudioProcessor()
@@ -204,8 +203,9 @@ void AudioProcessor::setStateInformation (const void* data, int size)
 void AudioProcessor::restoreSessionState (const juce::ValueTree& tree)
 {
     // The restored trim is kept for the filter of a new measurement still to
-    // come; when none is, no flag is left behind to keep the session's trim
-    // over the user's next measurement.
+    // come (the session's own, or one chosen just before); when none is, no
+    // flag is left behind to keep the session's trim over the user's next
+    // measurement.
     restoredFromSession = bindings->restoreSession (tree);
 }
 

@@ -128,7 +128,7 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
     auto filter = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::FilterIR));
 
     const int channels = filter != nullptr ? filter->buffer.getNumChannels() : 0;
-    if (channels == 0 || filter->buffer.getNumSamples() == 0)
+    if (channels != 1 && channels != 2)
     {
         moduleController.queueOneShotUpdate ([impulse = makeUnitImpulse()] (Module& m)
         {
@@ -138,9 +138,8 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
         return;
     }
 
-    // A filter the module cannot hold (too long, no rate, more than two
-    // channels) never travels to the audio thread; the module keeps the
-    // filter it has.
+    // A filter the module cannot hold (too long, or without a rate) never
+    // travels to the audio thread; the module keeps the filter it has.
     const int length = filter->buffer.getNumSamples();
     const auto rate = static_cast<float> (filter->sampleRate);
     if (! Module::isAcceptableFilter (channels, length, rate))

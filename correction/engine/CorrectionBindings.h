@@ -53,8 +53,8 @@ public:
     CorrectionBindings& operator= (const CorrectionBindings&) = delete;
 
     /** Hands the node's filter to the module, or the 128-sample unit impulse
-        when the node holds none; a filter the module cannot hold is refused
-        and the module keeps its filter. */
+        when the node holds no one- or two-channel filter; a filter the
+        module cannot hold is refused and the module keeps its filter. */
     void onFilterImpulseResponseChanged();
     /** Loads the selected measurement. When it cannot be loaded, `Measurement`
         returns to the last measurement that did load, so the node never shows

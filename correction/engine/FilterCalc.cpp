@@ -139,6 +139,8 @@ void FilterCalc::calculate()
 
     // The designer is built for two channels of exactly 32768 values; any
     // other buffer ends the request here and the previous filter stays.
+    if (current.measurement == nullptr)
+        return postFinished (0, 1);
     const auto& audio = current.measurement->buffer;
     const int numChannels = audio.getNumChannels();
     const CorrectionDesign::Measurement measurement {

@@ -100,7 +100,7 @@ JackServer::JackServer (Options o) : options (o)
     }
 
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + seconds (10);
+    const auto deadline = steady_clock::now() + seconds (30);
     while (steady_clock::now() < deadline)
     {
         if (auto* client = openControlClient (name))

@@ -193,8 +193,7 @@ TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
     setFilter (p, makeFilter (2, 128, 48000.0, 0.5f), 0, 0);
     ASSERT_TRUE (r.settleOn (1.0f, 0.5f));
 
-    for (const auto& bad : { makeFilter (3, 128, 48000.0, 0.25f), makeFilter (2, 16385, 48000.0, 0.25f),
-                             makeFilter (1, 128, 0.0, 0.25f) })
+    for (const auto& bad : { makeFilter (2, 16385, 48000.0, 0.25f), makeFilter (1, 128, 0.0, 0.25f) })
     {
         setFilter (p, bad, 0, 0);
         for (int i = 0; i < 50; ++i)
@@ -207,6 +206,17 @@ TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
     // A mono filter serves both channels.
     setFilter (p, makeFilter (1, 128, 48000.0, 0.25f), 0, 0);
     EXPECT_TRUE (r.settleOn (1.0f, 0.25f));
+
+    // Three channels are no correction filter: the pass-through impulse
+    // (44.1 kHz, resampled to the host rate) takes its place.
+    setFilter (p, makeFilter (3, 128, 48000.0, 0.25f), 0, 0);
+    float last = 0.0f;
+    for (int i = 0; i < 5000 && std::abs (last - 1.0f) > 0.02f; ++i)
+    {
+        last = r.runConstant (1.0f, 256).getSample (0, 255);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_NEAR (last, 1.0f, 0.02f);
     EXPECT_EQ (r.allocations, 0);
 }
 

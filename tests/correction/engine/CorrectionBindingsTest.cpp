@@ -248,13 +248,13 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
     moduleController->runModuleUpdates (module);
     EXPECT_EQ (module.getLatencySamples(), before);
 
-    // Three channels is no filter for a stereo module either.
+    // Three channels is no correction filter: the pass-through impulse again,
+    // as for an empty buffer, the key's default.
     juce::AudioBuffer<float> three (3, 256);
     three.clear();
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer (std::move (three), 48000.0)));
-    EXPECT_EQ (moduleController->runModuleUpdates (module), 0);
-
-    // An empty buffer, the key's default, is the pass-through impulse again.
+    ASSERT_TRUE (playUntilSwitched());
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer()));
     EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 }

@@ -367,3 +367,38 @@ TEST (FilterDesigner, SilentTargetGivesSilentFiniteFilters)
             ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 1e-6f);
     }
 }
+
+TEST (FilterDesigner, BothChannelsFromTheAveragedInverseFillBothCaches)
+{
+    // Separate channels, but a design of channel 2: left 0.01 (inverse 1) and
+    // right 0.0025 (inverse 4) average to 2.5, and the right peak takes it.
+    auto d = makeDesigner (flatMeasurement (0.01f), flatMeasurement (0.0025f), true, 3);
+    std::vector<float> both (4096);
+    float latency = 0.0f;
+    ASSERT_TRUE (d->designBoth (both.data(), latency));
+    EXPECT_EQ (latency, 2048.0f);
+    EXPECT_NEAR (d->getMaxGainDb(), 20.0f * std::log10 (2.5f), 1e-3f);
+
+    // Both predictions use that filter without designing again.
+    std::vector<float> after (N + 2, 0.0f);
+    d->getCorrectedSpectrumL (after.data());
+    EXPECT_NEAR (after[2 * 2000], 2.5f, 0.01f);   // 1 (as loaded) x 2.5
+    std::fill (after.begin(), after.end(), 0.0f);
+    d->getCorrectedSpectrumR (after.data());
+    EXPECT_NEAR (after[2 * 2000], 0.625f, 0.01f); // 0.25 x 2.5
+}
+
+TEST (FilterDesigner, SilentMeasurementIsHeldAtTheBoostLimit)
+{
+    // A measured magnitude of 0 has the inverse 100000, which the limit holds.
+    for (bool linear : { true, false })
+    {
+        auto d = makeDesigner (flatMeasurement (0.0f), flatMeasurement (0.0f), linear, 3);
+        const auto r = designStereo (*d);
+        EXPECT_NEAR (r.maxGainDb, 12.0f, 1e-3f);
+        const auto db = responseDb (r.left.data(), 4096);
+        EXPECT_NEAR (dbAt (db, 48000.0, 1000.0f), 12.0f, 0.1f);
+        for (float v : r.left)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}

@@ -1,12 +1,13 @@
-#include "analysis/engine/SpscQueue.h"
+#include "toolkit/core/SpscQueue.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
-using Zo::Products::Qel3::Analysis::Engine::SpscQueue;
+using Zo::Pim::SpscQueue;
 
 TEST (SpscQueue, KeepsOrderRecyclesNodesAndGrowsOnlyWhenFull)
 {
@@ -83,4 +84,52 @@ TEST (SpscQueue, TwoThreadsSeeEveryItemInOrder)
     producer.join();
     EXPECT_TRUE (inOrder) << expected;
     EXPECT_FALSE (queue.pop (out));
+}
+
+TEST (SpscQueue, SpareNodesAreUsedFirstAndPassedNodesAreReused)
+{
+    SpscQueue<int> queue (128);
+    {
+        Zo::Testing::AllocationGuard guard;
+        for (int i = 0; i < 200; ++i)
+            queue.push (i);
+        EXPECT_EQ (guard.count(), 72);
+    }
+    int value = 0;
+    {
+        Zo::Testing::AllocationGuard guard;
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE (queue.pop (value));
+        EXPECT_EQ (guard.count(), 0);
+    }
+    {
+        Zo::Testing::AllocationGuard guard;
+        for (int i = 0; i < 200; ++i)
+            queue.push (i);
+        EXPECT_EQ (guard.count(), 0);
+    }
+}
+
+TEST (SpscQueue, ConsumeInPlaceLeavesDestructionToTheProducer)
+{
+    SpscQueue<std::function<void()>> queue (0);
+    auto token = std::make_shared<int> (0);
+    int runs = 0;
+    queue.push ([token, &runs] { ++runs; });
+
+    Zo::Testing::AllocationGuard guard;
+    EXPECT_TRUE (queue.consumeInPlace ([] (std::function<void()>& f) { f(); }));
+    EXPECT_FALSE (queue.consumeInPlace ([] (std::function<void()>&) {}));
+    EXPECT_EQ (guard.count(), 0);
+    EXPECT_EQ (runs, 1);
+    // Still held by the node until the producer reuses it.
+    EXPECT_EQ (token.use_count(), 2);
+
+    // Once the consumer has moved past the node, the producer's next push
+    // reuses it and destroys the old closure on the producer's thread.
+    queue.push ([] {});
+    EXPECT_TRUE (queue.consumeInPlace ([] (std::function<void()>& f) { f(); }));
+    EXPECT_EQ (token.use_count(), 2);
+    queue.push ([] {});
+    EXPECT_EQ (token.use_count(), 1);
 }
