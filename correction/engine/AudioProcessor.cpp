@@ -4,7 +4,6 @@
 #include "common/state/StateIds.h"
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/MeasurementSelection.h"
-#include "correction/engine/SessionState.h"
 
 namespace Zo::Products::Qel3::Correction
 {
@@ -203,9 +202,11 @@ void AudioProcessor::setStateInformation (const void* data, int size)
 
 void AudioProcessor::restoreSessionState (const juce::ValueTree& tree)
 {
-    // The flag keeps the restored trim over the filter that the restored
-    // measurement brings; without a new measurement no such filter comes.
-    restoredFromSession = tree.isValid() && Engine::restoreSession (correctionNode, tree);
+    // The restored trim is kept for the filter of a new measurement still to
+    // come (the session's own, or one chosen just before); when none is, no
+    // flag is left behind to keep the session's trim over the user's next
+    // measurement.
+    restoredFromSession = bindings->restoreSession (tree);
 }
 
 void AudioProcessor::drainMessageThreadQueue()

@@ -62,6 +62,15 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
                           juce::var (makeVirtualMonitoringResponse (node.getProperty (CorrectionIds::VirtualMonitoring).toString()).get()));
     }, true, true));
 
+    // Not a binding of the engine's own: notes that new spectra are waiting
+    // for their filter, which decides whether a restored session's trim is
+    // kept (see restoreSession).
+    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::MeasurementFFT }, [this]
+    {
+        const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::MeasurementFFT));
+        measurementFilterPending = spectra != nullptr && spectra->buffer.getNumChannels() > 0;
+    }, true, true));
+
     // 9 and 10, with the target points followed as children.
     const auto filterBindings = bindFilterCalculation (filterCalc, queued, node);
     remember (queued, filterBindings.design);
@@ -91,9 +100,19 @@ void CorrectionBindings::applyFilterResult (const FilterCalc::Result& result, bo
     holdFilter = true;
     filterChangedWhileHeld = false;
     Engine::applyFilterResult (node, result, restoredFromSession);
+    if (result.kind == FilterCalc::FilterReady && result.measurementChanged)
+        measurementFilterPending = false;
     holdFilter = false;
     if (filterChangedWhileHeld)
         onFilterImpulseResponseChanged();
+}
+
+bool CorrectionBindings::restoreSession (const juce::ValueTree& savedTree)
+{
+    if (! savedTree.isValid())
+        return false;
+    Engine::restoreSession (node, savedTree);
+    return measurementFilterPending;
 }
 
 void CorrectionBindings::onFilterImpulseResponseChanged()
@@ -119,8 +138,8 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
         return;
     }
 
-    // A filter the module cannot hold never travels to the audio thread; the
-    // module keeps the filter it has.
+    // A filter the module cannot hold (too long, or without a rate) never
+    // travels to the audio thread; the module keeps the filter it has.
     const int length = filter->buffer.getNumSamples();
     const auto rate = static_cast<float> (filter->sampleRate);
     if (! Module::isAcceptableFilter (channels, length, rate))

@@ -53,7 +53,8 @@ public:
     CorrectionBindings& operator= (const CorrectionBindings&) = delete;
 
     /** Hands the node's filter to the module, or the 128-sample unit impulse
-        when the node holds none. */
+        when the node holds no one- or two-channel filter; a filter the
+        module cannot hold is refused and the module keeps its filter. */
     void onFilterImpulseResponseChanged();
     /** Loads the selected measurement. When it cannot be loaded, `Measurement`
         returns to the last measurement that did load, so the node never shows
@@ -64,6 +65,18 @@ public:
     /** Writes a filter-calculator result into the node (see
         `Engine::applyFilterResult`), staging at most one filter for it. */
     void applyFilterResult (const FilterCalc::Result& result, bool& restoredFromSession);
+
+    /** Restores the session-scope keys from a saved tree and returns the new
+        value of the processor's restored-session flag: true when a filter
+        for a new measurement is still to come (the session brought another
+        measurement, or one chosen just before is still being designed), so
+        that filter keeps the session's trim. Otherwise no such filter comes,
+        and a flag left standing would keep the session's trim in force over
+        the next measurement the user chooses. */
+    bool restoreSession (const juce::ValueTree& savedTree);
+
+    /** Whether a new measurement's filter has not been written yet. */
+    bool isMeasurementFilterPending() const noexcept { return measurementFilterPending; }
 
     /** The pass-through filter the module convolves until the first design
         arrives: 1 at sample 0 of 128 on both channels, at 44100 Hz. */
@@ -76,6 +89,7 @@ private:
     MeasurementLoader loadMeasurement;
     juce::String loadedMeasurement;
     bool holdFilter = false, filterChangedWhileHeld = false;
+    bool measurementFilterPending = false;
     std::vector<std::pair<Common::State::ValueTreeController*, Common::State::UpdateFunction*>> installed;
 };
 

@@ -9,22 +9,17 @@ namespace Zo::Products::Qel3::Correction::Engine
 {
 
 /** The processor's side of the host session and of the filter results, as
-    they touch `Trim`.
-
-    A new measurement normally sets `Trim` to the largest trim that cannot
-    clip. A restored session brings its own `Trim`, which must survive the
-    filter that the restored measurement brings: the processor keeps a flag,
-    set by the restore and cleared by that filter. The flag is set only when
-    the restore did bring another measurement; otherwise no such filter ever
-    comes, and a flag left standing would keep the old session's trim in
-    force over the next measurement the user chooses.
+    they touch `Trim`: a new measurement normally sets `Trim` to the largest
+    trim that cannot clip, but a restored session brings its own `Trim`,
+    which must survive the filter of the measurement it brings. The
+    processor keeps a flag for that, set by the restore (see
+    `CorrectionBindings::restoreSession`) and cleared by that filter.
 
     Message thread only.
 */
 
-/** Restores the session-scope properties from a saved tree and returns the
-    new value of the flag: true when the restore replaced the measured
-    spectra (a filter for the new measurement will follow). */
+/** Restores the session-scope properties from a saved tree; true when the
+    restore replaced the measured spectra. */
 bool restoreSession (Common::State::Node& correctionNode, const juce::ValueTree& savedTree);
 
 /** Writes one filter-calculator result into the node the way the processor's

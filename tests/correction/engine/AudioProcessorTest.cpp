@@ -391,12 +391,10 @@ namespace
         return juce::var (new RefCountedAudioBuffer (std::move (spectra), rate));
     }
 
-    // Sets the measurement and runs the timer until the new filter is in the node.
-    bool designFor (AudioProcessor& p, const juce::var& measurement)
+    // Runs the timer until a filter other than `before` is in the node.
+    bool waitForFilter (AudioProcessor& p, const RefCountedAudioBuffer::Ptr& before)
     {
         auto& node = p.getCorrectionNode();
-        const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
-        node.setProperty (Keys::MeasurementFFT, measurement);
         for (int i = 0; i < 4000; ++i)
         {
             p.onTimer();
@@ -407,9 +405,18 @@ namespace
         }
         return false;
     }
+
+    // Sets the measurement and runs the timer until the new filter is in the node.
+    bool designFor (AudioProcessor& p, const juce::var& measurement)
+    {
+        auto& node = p.getCorrectionNode();
+        const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+        node.setProperty (Keys::MeasurementFFT, measurement);
+        return waitForFilter (p, before);
+    }
 } // namespace
 
-TEST (CorrectionProcessorState, NewMeasurementsSetTheTrimUnlessARestoreBroughtOne)
+TEST (CorrectionProcessorState, RestoredTrimSurvivesOnlyTheFilterOfANewMeasurementStillToCome)
 {
     AudioProcessor p;
     auto& node = p.getCorrectionNode();
@@ -417,16 +424,28 @@ TEST (CorrectionProcessorState, NewMeasurementsSetTheTrimUnlessARestoreBroughtOn
     ASSERT_TRUE (designFor (p, makeMeasurement (0.01f)));
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
 
-    // A restored session keeps its trim until a measurement it brings is
-    // designed; this one brings none, so the user's next measurement sets
-    // the trim as usual.
     AudioProcessor source;
     source.getCorrectionNode().setProperty (Keys::Trim, -9.0);
     const auto blob = stateOf (source);
+
+    // Restored while the new measurement's filter is still to come: that
+    // filter keeps the session's trim.
+    const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+    node.setProperty (Keys::MeasurementFFT, makeMeasurement (0.005f));
     p.setStateInformation (blob.getData(), (int) blob.getSize());
     ASSERT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
-
-    ASSERT_TRUE (designFor (p, makeMeasurement (0.005f)));
+    ASSERT_TRUE (waitForFilter (p, before));
+    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
     EXPECT_NE ((double) node.getProperty (Keys::MaxAllowableTrim), -9.0);
+
+    ASSERT_TRUE (designFor (p, makeMeasurement (0.02f)));
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
+
+    // Restored with no new measurement on the way: the trim is in force at
+    // once, and the next measurement the user picks sets its own.
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
+    ASSERT_TRUE (designFor (p, makeMeasurement (0.005f)));
+    EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
+    EXPECT_NE ((double) node.getProperty (Keys::Trim), -9.0);
 }

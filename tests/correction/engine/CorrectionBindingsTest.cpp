@@ -248,13 +248,15 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
     moduleController->runModuleUpdates (module);
     EXPECT_EQ (module.getLatencySamples(), before);
 
-    // Three channels is no filter: the pass-through impulse again.
+    // Three channels is no correction filter: the pass-through impulse again,
+    // as for an empty buffer, the key's default.
     juce::AudioBuffer<float> three (3, 256);
     three.clear();
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer (std::move (three), 48000.0)));
-    tick();
     ASSERT_TRUE (playUntilSwitched());
     EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+    node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer()));
+    EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 }
 
 TEST_F (Bindings, MeasurementChangeLoadsSpectraAndSpeakerAndDesignsAFilter)
@@ -371,7 +373,7 @@ TEST_F (Bindings, ARestoredTrimSurvivesOnlyTheMeasurementItsSessionBrought)
     EXPECT_NEAR (trim(), -6.02f, 0.05f);
 
     // The session brings "Studio" back with its trim: the filter for it keeps -10 dB.
-    restoredFromSession = restoreSession (node, session);
+    restoredFromSession = bindings->restoreSession (session);
     EXPECT_TRUE (restoredFromSession);
     EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Studio");
     ASSERT_TRUE (waitForMeasurementFilter());
@@ -387,13 +389,29 @@ TEST_F (Bindings, ARestoredTrimSurvivesOnlyTheMeasurementItsSessionBrought)
     node.setProperty (Keys::Trim, -12.0f);
     const auto sameMeasurement = node.createSavedTree (Common::State::Ids::SavedToSession);
     node.setProperty (Keys::Trim, -1.0f);
-    restoredFromSession = restoreSession (node, sameMeasurement);
+    restoredFromSession = bindings->restoreSession (sameMeasurement);
     EXPECT_FALSE (restoredFromSession);
     EXPECT_FLOAT_EQ (trim(), -12.0f);
 
     node.setProperty (Keys::Measurement, "Studio");
     ASSERT_TRUE (waitForMeasurementFilter());
     EXPECT_NEAR (trim(), 0.0f, 0.05f);
+
+    // A session restored while the filter of a measurement chosen just before
+    // is still being designed (a host opening a project right after the
+    // plug-in picked its start-up measurement) keeps its trim for it.
+    node.setProperty (Keys::Trim, -7.0f);
+    node.setProperty (Keys::Measurement, "Boomy");
+    const auto boomySession = node.createSavedTree (Common::State::Ids::SavedToSession);
+    node.setProperty (Keys::Measurement, "Studio");
+    ASSERT_TRUE (waitForMeasurementFilter());
+    node.setProperty (Keys::Measurement, "Boomy");
+    EXPECT_TRUE (bindings->isMeasurementFilterPending());
+    restoredFromSession = bindings->restoreSession (boomySession);
+    EXPECT_TRUE (restoredFromSession);
+    ASSERT_TRUE (waitForMeasurementFilter());
+    EXPECT_FLOAT_EQ (trim(), -7.0f);
+    EXPECT_FALSE (bindings->isMeasurementFilterPending());
 }
 
 TEST (FilterCalcRequests, ANewMeasurementSurvivesANewerRequestThatSupersedesIt)

@@ -272,7 +272,7 @@ TEST_F (EndToEnd, CorrectedResponseIsTheInverseOfTheRoomAndFollowsDeviceAndTarge
     node.getChild (3).setProperty (Keys::PointGain, -3.0f);
     node.setProperty (Keys::VirtualMonitoring, "K22");
     settle();
-    restoredFromSession = restoreSession (node, session);
+    restoredFromSession = bindings->restoreSession (session);
     settle();
     EXPECT_EQ (node.getProperty (Keys::VirtualMonitoring).toString(), "Off");
     EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (3).getProperty (Keys::PointGain)), 4.0f);
