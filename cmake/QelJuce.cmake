@@ -73,3 +73,7 @@ target_include_directories(qel_juce_headers SYSTEM INTERFACE
     $<TARGET_PROPERTY:qel_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qel_juce_headers INTERFACE
     $<TARGET_PROPERTY:qel_juce,COMPILE_DEFINITIONS>)
+# An executable built from our libraries gets the static JUCE after all of
+# them, whatever order it lists them in. The plug-in links our libraries'
+# archives on its own and leaves this out: it compiles its own JUCE.
+target_link_libraries(qel_juce_headers INTERFACE qel_juce)

@@ -10,18 +10,10 @@ namespace Zo::Products::Qel3::Correction
 
 namespace Keys = Common::State::CorrectionIds;
 
-namespace
-{
-    Common::State::Node makeCorrectionNode()
-    {
-        Engine::registerCorrectionNodeType();
-        return Common::State::Node (Keys::Qel3CorrectionNode);
-    }
-} // namespace
-
 AudioProcessor::AudioProcessor (HostType host)
     : hostType (host),
-      correctionNode (makeCorrectionNode())
+      context (std::make_unique<Engine::CorrectionContext> (this)),
+      correctionNode (context->getRootNode())
 {
     rtaEngine = std::make_unique<Engine::RtaEngine> (correctionNode, timer, [this] { return getPreparedSampleRate(); });
     module.prepare();
@@ -35,6 +27,9 @@ AudioProcessor::AudioProcessor (HostType host)
                                                               *moduleController, filterCalc);
     Engine::selectStartupMeasurement (correctionNode);
 
+    context->getScaleManager().setScale (static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioW)),
+                                         static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioH)));
+
     timer.setCallback ([this] { onTimer(); });
     timer.setFrequency (timerHz);
     timer.start();
@@ -46,6 +41,9 @@ AudioProcessor::~AudioProcessor()
     // the rest is taken apart instead of holding the message thread later.
     filterCalc.signalStop();
     timer.stop();
+    // The interface scale goes to the settings file with the context.
+    correctionNode.setProperty (Keys::ScaleRatioW, context->getScaleManager().getScaleX());
+    correctionNode.setProperty (Keys::ScaleRatioH, context->getScaleManager().getScaleY());
     module.release();
     bindings.reset();
     moduleController.reset();

@@ -5,6 +5,7 @@
 #include "common/state/UpdateQueue.h"
 #include "common/state/ValueTreeController.h"
 #include "correction/engine/CorrectionBindings.h"
+#include "correction/engine/CorrectionContext.h"
 #include "correction/engine/FilterCalc.h"
 #include "correction/engine/Module.h"
 #include "correction/engine/ModuleUpdateController.h"
@@ -23,8 +24,8 @@ namespace Zo::Products::Qel3::Correction
 {
 
 /** The plug-in's audio processor and the owner of everything in the plug-in:
-    the filter calculator, the processing module, the correction node, the
-    real-time analyser, the bindings from node keys to the engine and the
+    the filter calculator, the processing module, the correction context with
+    its node, the real-time analyser, the bindings from node keys to the engine and the
     queues between threads. The processor base cuts host blocks into inner
     blocks of at most 64 samples.
 
@@ -57,6 +58,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int size) override;
 
+    /** The context: the correction node, the resources, the interface scale
+        and the settings file. */
+    Engine::CorrectionContext* getCorrectionContext() noexcept { return context.get(); }
     Common::State::Node& getCorrectionNode() noexcept { return correctionNode; }
     Engine::RtaEngine* getRtaEngine() noexcept { return rtaEngine.get(); }
     Engine::FilterCalc& getFilterCalculator() noexcept { return filterCalc; }
@@ -83,7 +87,8 @@ private:
     const HostType hostType;
     juce::CriticalSection processLock;
     std::atomic<bool> prepared { false };
-    Common::State::Node correctionNode;
+    std::unique_ptr<Engine::CorrectionContext> context;
+    Common::State::Node& correctionNode; // the context's root node
     Engine::SpscQueue<int32_t> noteQueue { 128 };
     Pim::Timer timer;
     bool restoredFromSession = false;

@@ -449,3 +449,19 @@ TEST (CorrectionProcessorState, RestoredTrimSurvivesOnlyTheFilterOfANewMeasureme
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
     EXPECT_NE ((double) node.getProperty (Keys::Trim), -9.0);
 }
+
+TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
+{
+    {
+        Zo::Products::Qel3::Correction::AudioProcessor first;
+        auto* context = first.getCorrectionContext();
+        ASSERT_NE (context, nullptr);
+        EXPECT_EQ (context->getProcessor(), &first);
+        EXPECT_EQ (context->getRootNode().getType(), Keys::Qel3CorrectionNode);
+        context->getScaleManager().setScale (1.5f, 1.25f);
+    }
+    Zo::Products::Qel3::Correction::AudioProcessor second;
+    EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleX(), 1.5f);
+    EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleY(), 1.25f);
+    EXPECT_FLOAT_EQ (static_cast<float> (second.getCorrectionNode().getProperty (Keys::ScaleRatioW)), 1.5f);
+}
