@@ -27,12 +27,12 @@ bool isLoadableFont(const juce::MemoryBlock& data)
 
 } // namespace
 
-int FontSpecHash::generateHash(const FontSpec& spec, int upperLimit) const noexcept
+int FontSpecHash::generateHash(const FontSpec& fontSpec, int upperLimit) const noexcept
 {
     const auto n = (juce::uint32) upperLimit;
-    const auto h1 = (juce::uint32) spec.name.hashCode() % n;
-    const auto h2 = (juce::uint32) juce::String((double) spec.height).hashCode() % n;
-    const auto h3 = (juce::uint32) spec.flags % n;
+    const auto h1 = (juce::uint32) fontSpec.name.hashCode() % n;
+    const auto h2 = (juce::uint32) juce::String((double) fontSpec.height).hashCode() % n;
+    const auto h3 = (juce::uint32) fontSpec.flags % n;
 
     juce::uint32 seed = h1 + 0x9E3779B9u;
     for (const auto h : { h2, h3 })
@@ -47,7 +47,7 @@ FontCache::FontCache(Resources::Ptr resourcesToUse)
 
 FontSpec FontCache::parseDescription(const juce::String& description)
 {
-    FontSpec spec;
+    FontSpec fontSpec;
     juce::StringArray tokens;
     tokens.addTokens(description, ",; \t\r\n", "'");
     for (auto token : tokens)
@@ -56,38 +56,38 @@ FontSpec FontCache::parseDescription(const juce::String& description)
         if (token.isEmpty())
             continue; // between two adjacent separators
         if (const auto number = token.getFloatValue(); number != 0.0f)
-            spec.height = number;
+            fontSpec.height = number;
         else if (token == "bold")
-            spec.flags |= juce::Font::bold;
+            fontSpec.flags |= juce::Font::bold;
         else if (token == "italic")
-            spec.flags |= juce::Font::italic;
+            fontSpec.flags |= juce::Font::italic;
         else if (token == "underlined")
-            spec.flags |= juce::Font::underlined;
+            fontSpec.flags |= juce::Font::underlined;
         else
-            spec.name = token.trimCharactersAtStart("'").trimCharactersAtEnd("'");
+            fontSpec.name = token.trimCharactersAtStart("'").trimCharactersAtEnd("'");
     }
 
     if (description.containsIgnoreCase("bold"))
-        spec.flags |= juce::Font::bold;
+        fontSpec.flags |= juce::Font::bold;
     if (description.containsIgnoreCase("italic"))
-        spec.flags |= juce::Font::italic;
+        fontSpec.flags |= juce::Font::italic;
     if (description.containsIgnoreCase("underlined"))
-        spec.flags |= juce::Font::underlined;
-    return spec;
+        fontSpec.flags |= juce::Font::underlined;
+    return fontSpec;
 }
 
 juce::Font FontCache::getFont(const juce::String& description)
 {
-    const auto spec = parseDescription(description);
-    if (fonts.contains(spec))
-        return fonts[spec];
+    const auto fontSpec = parseDescription(description);
+    if (fonts.contains(fontSpec))
+        return fonts[fontSpec];
 
-    juce::Font font(spec.height, spec.flags);
-    if (spec.name.isNotEmpty())
+    juce::Font font(fontSpec.height, fontSpec.flags);
+    if (fontSpec.name.isNotEmpty())
     {
-        if (!typefaces.contains(spec.name) && resources != nullptr)
+        if (!typefaces.contains(fontSpec.name) && resources != nullptr)
         {
-            if (auto stream = resources->createInputStream(spec.name))
+            if (auto stream = resources->createInputStream(fontSpec.name))
             {
                 juce::MemoryBlock data;
                 stream->readIntoMemoryBlock(data);
@@ -96,17 +96,17 @@ juce::Font FontCache::getFont(const juce::String& description)
                 if (isLoadableFont(data))
                     if (auto typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
                         typeface != nullptr && typeface->getName().isNotEmpty())
-                        typefaces.set(spec.name, typeface);
+                        typefaces.set(fontSpec.name, typeface);
             }
         }
 
-        if (typefaces.contains(spec.name))
-            font = juce::Font(typefaces[spec.name]).withHeight(spec.height);
+        if (typefaces.contains(fontSpec.name))
+            font = juce::Font(typefaces[fontSpec.name]).withHeight(fontSpec.height);
         else
-            font = juce::Font(spec.name, spec.height, spec.flags);
+            font = juce::Font(fontSpec.name, fontSpec.height, fontSpec.flags);
     }
 
-    fonts.set(spec, font);
+    fonts.set(fontSpec, font);
     return font;
 }
 

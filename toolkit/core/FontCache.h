@@ -24,7 +24,7 @@ struct FontSpec
 /** The slot of a FontSpec in a map of upperLimit slots. */
 struct FontSpecHash
 {
-    int generateHash(const FontSpec& spec, int upperLimit) const noexcept;
+    int generateHash(const FontSpec& fontSpec, int upperLimit) const noexcept;
 };
 
 /** Fonts from short descriptions ("'Open Sans' 14", "Arial bold 12",

@@ -9,7 +9,7 @@
 
 using namespace Zo::Products::Qel3::Analysis;
 using Zo::Testing::FakeAudioDeviceType;
-using Zo::Testing::FakeDeviceSpec;
+using Zo::Testing::FakeDeviceProfile;
 namespace Keys = Zo::Products::Qel3::Common::State::AnalysisIds;
 
 namespace
@@ -42,13 +42,13 @@ void writeSettings (const std::map<juce::String, juce::String>& values)
 
 struct Rig
 {
-    std::shared_ptr<FakeDeviceSpec> spec = std::make_shared<FakeDeviceSpec>();
+    std::shared_ptr<FakeDeviceProfile> profile = std::make_shared<FakeDeviceProfile>();
     std::unique_ptr<AnalysisContext> context;
 
     AnalysisContext& open()
     {
         Engine::DeviceBackend backend;
-        backend.customType = std::make_unique<FakeAudioDeviceType> (spec);
+        backend.customType = std::make_unique<FakeAudioDeviceType> (profile);
         context = std::make_unique<AnalysisContext> (std::move (backend));
         return *context;
     }
@@ -141,7 +141,7 @@ TEST (AnalysisContext, ARefusedSetupDisappearsFromTheNode)
     writeSettings (completeSetup);
     Rig rig;
     rig.open();
-    rig.spec->refusedRates = { 48000.0 };
+    rig.profile->refusedRates = { 48000.0 };
     rig.root().setProperty (Keys::SampleRate, 48000.0);
     rig.drain();
     EXPECT_EQ (static_cast<double> (rig.root().getProperty (Keys::SampleRate)), 44100.0);

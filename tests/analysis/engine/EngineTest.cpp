@@ -19,7 +19,7 @@ using namespace Zo::Products::Qel3::Analysis::Engine;
 using Zo::Products::Qel3::Common::State::Node;
 using Zo::Products::Qel3::Common::State::RefCountedAudioBuffer;
 using Zo::Testing::FakeAudioDeviceType;
-using Zo::Testing::FakeDeviceSpec;
+using Zo::Testing::FakeDeviceProfile;
 namespace Keys = Zo::Products::Qel3::Common::State::AnalysisIds;
 
 namespace
@@ -31,14 +31,14 @@ namespace
 
 struct Rig
 {
-    std::shared_ptr<FakeDeviceSpec> spec = std::make_shared<FakeDeviceSpec>();
+    std::shared_ptr<FakeDeviceProfile> profile = std::make_shared<FakeDeviceProfile>();
     Node root = Zo::Testing::makeAnalysisRoot();
     std::unique_ptr<Engine> engine;
 
     DeviceBackend backend() const
     {
         DeviceBackend b;
-        b.customType = std::make_unique<FakeAudioDeviceType> (spec);
+        b.customType = std::make_unique<FakeAudioDeviceType> (profile);
         return b;
     }
 
@@ -61,7 +61,7 @@ struct Rig
 DeviceSettings fakeSettings (double rate, int bufferSize, std::vector<int> outputs = { 0, 1 })
 {
     DeviceSettings s;
-    s.outputDevice = s.inputDevice = FakeDeviceSpec().name;
+    s.outputDevice = s.inputDevice = FakeDeviceProfile().name;
     s.sampleRate = rate;
     s.bufferSize = bufferSize;
     s.inputChannels = { 0 };
@@ -201,8 +201,8 @@ TEST (Engine, WithoutAStoredSetupTakesTheFirstCandidateRateAndPowerOfTwoBuffer)
     for (const auto& c : cases)
     {
         Rig rig;
-        rig.spec->refusedRates = c.refused;
-        rig.spec->bufferSizes = c.bufferSizes;
+        rig.profile->refusedRates = c.refused;
+        rig.profile->bufferSizes = c.bufferSizes;
         auto& engine = rig.openWithoutStoredSetup();
         EXPECT_EQ (engine.getSettings().sampleRate, c.rate);
         EXPECT_EQ (engine.getSettings().bufferSize, c.bufferSize);
@@ -222,8 +222,8 @@ TEST (Engine, AStoredSetupOpensAsStoredOrTheTreeShowsWhatRuns)
         EXPECT_EQ (engine.getSettings(), fakeSettings (44100.0, 256, { 3, 2 }));
         EXPECT_EQ (engine.getDeviceRate(), 44100.0);
         EXPECT_TRUE (engine.isSetupValid());
-        EXPECT_EQ (engine.getChannelNames (false).size(), rig.spec->numOutputs);
-        EXPECT_EQ (engine.getAvailableSampleRates(), rig.spec->rates);
+        EXPECT_EQ (engine.getChannelNames (false).size(), rig.profile->numOutputs);
+        EXPECT_EQ (engine.getAvailableSampleRates(), rig.profile->rates);
     }
     {
         Rig rig;
@@ -246,7 +246,7 @@ TEST (Engine, ARefusedSetupKeepsThePreviousOneAndTellsTheListenersOnce)
     engine.addListener (&listener);
     engine.addListener (nullptr);
 
-    rig.spec->refusedRates = { 48000.0 };
+    rig.profile->refusedRates = { 48000.0 };
     engine.applyDeviceSetup (fakeSettings (48000.0, 512, { 2, 3 }));
     EXPECT_EQ (listener.calls, 1);
     EXPECT_EQ (engine.getSettings(), fakeSettings (44100.0, 256));
@@ -254,7 +254,7 @@ TEST (Engine, ARefusedSetupKeepsThePreviousOneAndTellsTheListenersOnce)
     EXPECT_TRUE (engine.getLastError().contains ("48000"));
     EXPECT_EQ (rig.root.getProperty (Keys::DeviceError).toString(), engine.getLastError());
 
-    rig.spec->refusedRates.clear();
+    rig.profile->refusedRates.clear();
     engine.applyDeviceSetup (fakeSettings (48000.0, 512, { 3, 2 }));
     EXPECT_EQ (listener.calls, 2);
     EXPECT_EQ (engine.getSettings(), fakeSettings (48000.0, 512, { 3, 2 }));
@@ -271,7 +271,7 @@ TEST (Engine, WhenEvenThePreviousSetupIsRefusedNoDeviceIsClaimed)
 {
     Rig rig;
     auto& engine = rig.openStored (fakeSettings (44100.0, 256));
-    rig.spec->refusedRates = { 44100.0, 48000.0 };
+    rig.profile->refusedRates = { 44100.0, 48000.0 };
     engine.applyDeviceSetup (fakeSettings (48000.0, 256));
     EXPECT_TRUE (engine.getSettings().outputDevice.isEmpty());
     EXPECT_TRUE (engine.getSettings().inputDevice.isEmpty());

@@ -11,7 +11,7 @@
 
 namespace Zo::Testing
 {
-struct FakeDeviceSpec
+struct FakeDeviceProfile
 {
     juce::String name = "Fake Interface";
     juce::Array<double> rates { 44100.0, 48000.0 };
@@ -24,32 +24,32 @@ struct FakeDeviceSpec
 class FakeAudioDevice final : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice (std::shared_ptr<const FakeDeviceSpec> s, const juce::String& typeName)
-        : juce::AudioIODevice (s->name, typeName), specPointer (std::move (s)), spec (*specPointer) {}
+    FakeAudioDevice (std::shared_ptr<const FakeDeviceProfile> s, const juce::String& typeName)
+        : juce::AudioIODevice (s->name, typeName), profilePointer (std::move (s)), profile (*profilePointer) {}
 
-    juce::StringArray getOutputChannelNames() override { return names ("Out", spec.numOutputs); }
-    juce::StringArray getInputChannelNames() override { return names ("In", spec.numInputs); }
-    juce::Array<double> getAvailableSampleRates() override { return spec.rates; }
-    juce::Array<int> getAvailableBufferSizes() override { return spec.bufferSizes; }
-    int getDefaultBufferSize() override { return spec.bufferSizes.isEmpty() ? 512 : spec.bufferSizes.getFirst(); }
+    juce::StringArray getOutputChannelNames() override { return names ("Out", profile.numOutputs); }
+    juce::StringArray getInputChannelNames() override { return names ("In", profile.numInputs); }
+    juce::Array<double> getAvailableSampleRates() override { return profile.rates; }
+    juce::Array<int> getAvailableBufferSizes() override { return profile.bufferSizes; }
+    int getDefaultBufferSize() override { return profile.bufferSizes.isEmpty() ? 512 : profile.bufferSizes.getFirst(); }
 
     juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs,
                        double rate, int bufferSize) override
     {
         close();
         if (rate <= 0.0)
-            rate = spec.rates.getFirst();
-        if (spec.refusedRates.contains (rate) || ! spec.rates.contains (rate))
+            rate = profile.rates.getFirst();
+        if (profile.refusedRates.contains (rate) || ! profile.rates.contains (rate))
         {
             lastError = "Rate refused: " + juce::String (rate);
             return lastError;
         }
         currentRate = rate;
-        currentBufferSize = spec.bufferSizes.contains (bufferSize) ? bufferSize : getDefaultBufferSize();
+        currentBufferSize = profile.bufferSizes.contains (bufferSize) ? bufferSize : getDefaultBufferSize();
         activeInputs = inputs;
-        activeInputs.setRange (spec.numInputs, juce::jmax (0, inputs.getHighestBit() + 1 - spec.numInputs), false);
+        activeInputs.setRange (profile.numInputs, juce::jmax (0, inputs.getHighestBit() + 1 - profile.numInputs), false);
         activeOutputs = outputs;
-        activeOutputs.setRange (spec.numOutputs, juce::jmax (0, outputs.getHighestBit() + 1 - spec.numOutputs), false);
+        activeOutputs.setRange (profile.numOutputs, juce::jmax (0, outputs.getHighestBit() + 1 - profile.numOutputs), false);
         opened = true;
         lastError = {};
         return {};
@@ -99,8 +99,8 @@ private:
         return result;
     }
 
-    std::shared_ptr<const FakeDeviceSpec> specPointer;
-    const FakeDeviceSpec& spec;
+    std::shared_ptr<const FakeDeviceProfile> profilePointer;
+    const FakeDeviceProfile& profile;
     juce::AudioIODeviceCallback* callback = nullptr;
     juce::BigInteger activeInputs, activeOutputs;
     juce::String lastError;
@@ -114,27 +114,27 @@ class FakeAudioDeviceType final : public juce::AudioIODeviceType
 public:
     static constexpr const char* typeName = "Fake";
 
-    // The spec is shared so that a test can change what the device refuses
+    // The profile is shared so that a test can change what the device refuses
     // while it runs.
-    explicit FakeAudioDeviceType (std::shared_ptr<FakeDeviceSpec> s) : juce::AudioIODeviceType (typeName), spec (std::move (s)) {}
+    explicit FakeAudioDeviceType (std::shared_ptr<FakeDeviceProfile> s) : juce::AudioIODeviceType (typeName), profile (std::move (s)) {}
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { spec->name }; }
+    juce::StringArray getDeviceNames (bool) const override { return { profile->name }; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
     {
-        return device != nullptr && device->getName() == spec->name ? 0 : -1;
+        return device != nullptr && device->getName() == profile->name ? 0 : -1;
     }
     bool hasSeparateInputsAndOutputs() const override { return false; }
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        if ((outputName.isNotEmpty() && outputName != spec->name) || (inputName.isNotEmpty() && inputName != spec->name))
+        if ((outputName.isNotEmpty() && outputName != profile->name) || (inputName.isNotEmpty() && inputName != profile->name))
             return nullptr;
-        return new FakeAudioDevice (spec, typeName);
+        return new FakeAudioDevice (profile, typeName);
     }
 
 private:
-    std::shared_ptr<FakeDeviceSpec> spec;
+    std::shared_ptr<FakeDeviceProfile> profile;
 };
 } // namespace Zo::Testing

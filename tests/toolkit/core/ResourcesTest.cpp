@@ -191,10 +191,10 @@ TEST(FontCache, DescriptionsFollowTheTokenRules)
     };
     for (const auto& c : cases)
     {
-        const auto spec = FontCache::parseDescription(c.description);
-        EXPECT_EQ(spec.name, c.name) << c.description;
-        EXPECT_FLOAT_EQ(spec.height, c.height) << c.description;
-        EXPECT_EQ(spec.flags, c.flags) << c.description;
+        const auto fontSpec = FontCache::parseDescription(c.description);
+        EXPECT_EQ(fontSpec.name, c.name) << c.description;
+        EXPECT_FLOAT_EQ(fontSpec.height, c.height) << c.description;
+        EXPECT_EQ(fontSpec.flags, c.flags) << c.description;
     }
 
     FontCache cache(new Resources());
