@@ -1,5 +1,7 @@
 #include "correction/engine/AudioProcessor.h"
 #include "common/state/CorrectionIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/MonitorModelCatalogue.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/MessageThread.h"
 
@@ -448,4 +450,35 @@ TEST (CorrectionProcessorState, RestoredTrimSurvivesOnlyTheFilterOfANewMeasureme
     ASSERT_TRUE (designFor (p, makeMeasurement (0.005f)));
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
     EXPECT_NE ((double) node.getProperty (Keys::Trim), -9.0);
+}
+
+TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
+{
+    namespace State = Zo::Products::Qel3::Common::State;
+    std::vector<juce::File> written;
+    for (const char* name : { "Room 10", "Room 9" })
+    {
+        State::MeasurementRecord record;
+        record.name = name;
+        record.sampleRate = 48000.0;
+        record.micType = "Generic";
+        record.speakerId = State::parseSpeakerId (State::defaultMonitorModelId().toString());
+        record.fftLeft.assign (State::MeasurementRecord::spectrumSize, 0.01f);
+        record.fftRight = record.fftLeft;
+        written.push_back (record.saveToFile());
+        ASSERT_TRUE (written.back().existsAsFile());
+    }
+
+    {
+        AudioProcessor p;
+        auto& node = p.getCorrectionNode();
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");  // natural order: 9 before 10
+        const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT));
+        ASSERT_NE (spectra, nullptr);
+        EXPECT_EQ (spectra->buffer.getNumChannels(), 2);
+        EXPECT_TRUE (waitForFilter (p, nullptr));
+    }
+
+    for (const auto& file : written)
+        file.deleteFile();
 }
