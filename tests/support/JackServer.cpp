@@ -22,10 +22,17 @@ namespace
 {
 jack_client_t* openControlClient (const std::string& server)
 {
-    jack_status_t status {};
-    return jack_client_open ("qel_test_control",
-                             static_cast<jack_options_t> (JackNoStartServer | JackServerName),
-                             &status, server.c_str());
+    // A busy server may turn a client away for a moment.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        jack_status_t status {};
+        if (auto* client = jack_client_open ("qel_test_control",
+                                             static_cast<jack_options_t> (JackNoStartServer | JackServerName),
+                                             &status, server.c_str()))
+            return client;
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    return nullptr;
 }
 
 // jackd prints to the terminal; the tests' output stays readable without it.

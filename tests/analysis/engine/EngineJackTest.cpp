@@ -252,7 +252,7 @@ TEST_F (EngineOnJack, OnePointAt44100GivesTheRoomsSpectra)
 TEST_F (EngineOnJack, WithoutTheRoomBothChannelsAreTooWeak)
 {
     ASSERT_NO_FATAL_FAILURE (startUp (48000));
-    server->disconnect (room->outputName(), programClient + ":in_1");
+    ASSERT_TRUE (server->disconnect (room->outputName(), programClient + ":in_1"));
     ASSERT_TRUE (capture());
     EXPECT_EQ (point (0).getProperty (Keys::MeasureStepState).toString(), "Error");
     EXPECT_EQ (static_cast<int> (root.getProperty (Keys::AnalysisResultErrorFlags)), 0x30);
