@@ -283,3 +283,17 @@ TEST_F (Loudness, ProcessAllocatesNothing)
         meter.process (channels, 8192, 2);
     EXPECT_EQ (guard.count(), 0);
 }
+
+TEST (LoudnessMeterBlocks, ABlockLongerThanTheScratchIsCutToIt)
+{
+    LoudnessMeter meter;
+    meter.setMaximumBlockSize (64);
+    meter.prepare();
+    meter.setSampleRate (48000.0);
+    // Quiet for the first 64 samples, then far beyond what the scratch holds.
+    auto block = sine (1000, 1000.0, 48000.0, dbfs (-40.0));
+    std::fill (block.begin() + 64, block.end(), 1000.0f);
+    const float* channels[] = { block.data(), block.data() };
+    meter.process (channels, 1000, 2);
+    EXPECT_LT (meter.getMomentaryLoudness (-144.0f), -30.0f);
+}

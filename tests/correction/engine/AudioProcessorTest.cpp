@@ -1,5 +1,7 @@
 #include "correction/engine/AudioProcessor.h"
 #include "common/state/CorrectionIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/MonitorModelCatalogue.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/MessageThread.h"
 
@@ -464,4 +466,35 @@ TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
     EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleX(), 1.5f);
     EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleY(), 1.25f);
     EXPECT_FLOAT_EQ (static_cast<float> (second.getCorrectionNode().getProperty (Keys::ScaleRatioW)), 1.5f);
+}
+
+TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
+{
+    namespace State = Zo::Products::Qel3::Common::State;
+    std::vector<juce::File> written;
+    for (const char* name : { "Room 10", "Room 9" })
+    {
+        State::MeasurementRecord record;
+        record.name = name;
+        record.sampleRate = 48000.0;
+        record.micType = "Generic";
+        record.speakerId = State::parseSpeakerId (State::defaultMonitorModelId().toString());
+        record.fftLeft.assign (State::MeasurementRecord::spectrumSize, 0.01f);
+        record.fftRight = record.fftLeft;
+        written.push_back (record.saveToFile());
+        ASSERT_TRUE (written.back().existsAsFile());
+    }
+
+    {
+        AudioProcessor p;
+        auto& node = p.getCorrectionNode();
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");  // natural order: 9 before 10
+        const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT));
+        ASSERT_NE (spectra, nullptr);
+        EXPECT_EQ (spectra->buffer.getNumChannels(), 2);
+        EXPECT_TRUE (waitForFilter (p, nullptr));
+    }
+
+    for (const auto& file : written)
+        file.deleteFile();
 }
