@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ScratchFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -10,18 +12,6 @@ namespace Zo::Testing
 {
 
 /** A folder under the temporary directory, removed with everything in it. */
-struct ScratchFolder
-{
-    ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qel_pak_test", ""))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    juce::File operator/ (const char* path) const { return folder.getChildFile (path); }
-
-    juce::File folder;
-};
 
 /** Little-endian byte builder for hand-made packs. */
 struct Bytes

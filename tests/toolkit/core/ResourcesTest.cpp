@@ -2,25 +2,14 @@
 #include "toolkit/core/ImageCache.h"
 #include "toolkit/core/Resources.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/toolkit/core/PakTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace Zo::Pim;
 
-namespace
-{
-// A private folder per test: ctest runs test processes side by side, and
-// names picked by looking for a free one can collide between processes.
-struct ScratchFolder
-{
-    ScratchFolder() { folder.createDirectory(); }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    juce::File operator/(const char* path) const { return folder.getChildFile(path); }
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getChildFile("qel_core_gui_test_" + juce::Uuid().toString());
-};
-} // namespace
+using Zo::Testing::ScratchFolder;
 
 namespace
 {
