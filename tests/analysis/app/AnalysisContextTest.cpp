@@ -1,6 +1,6 @@
 #include "analysis/app/AnalysisContext.h"
 #include "common/state/AnalysisIds.h"
-#include "tests/analysis/engine/FakeAudioDeviceType.h"
+#include "tests/support/FakeAudioDeviceType.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/TestHome.h"

@@ -3,7 +3,7 @@
 #include "analysis/engine/MeasurementTree.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "tests/analysis/engine/FakeAudioDeviceType.h"
+#include "tests/support/FakeAudioDeviceType.h"
 #include "tests/support/MessageThread.h"
 
 #include <juce_events/juce_events.h>
