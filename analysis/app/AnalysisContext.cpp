@@ -61,9 +61,9 @@ AnalysisContext::~AnalysisContext()
     engine.reset();
 }
 
-Engine::DeviceSettings AnalysisContext::readAudioKeys() const
+Engine::DeviceSettings AnalysisContext::readAudioKeys()
 {
-    auto& root = const_cast<AnalysisContext*> (this)->getRootNode();
+    auto& root = getRootNode();
     Engine::DeviceSettings settings;
     settings.outputDevice = root.getProperty (Keys::OutputDevice).toString();
     settings.inputDevice = root.getProperty (Keys::InputDevice).toString();

@@ -41,7 +41,7 @@ private:
     void setUpAudioEngine (Engine::DeviceBackend backend);
     void applyAudioKeys();
     void storeDeviceSettings();
-    Engine::DeviceSettings readAudioKeys() const;
+    Engine::DeviceSettings readAudioKeys();
     std::optional<Engine::DeviceSettings> readStoredSetup();
 
     std::unique_ptr<Engine::Engine> engine;
