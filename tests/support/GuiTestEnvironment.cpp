@@ -31,11 +31,21 @@ namespace
         return display;
     }
 
+    // Test processes share one X server, and JUCE walks the whole window tree
+    // (other processes' windows included) while those windows come and go. A
+    // standalone JUCE program ignores the resulting BadWindow errors; a test
+    // process is not one, so Xlib's default handler would end it.
+    int ignoreXError (::Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
     class GuiEnvironment : public ::testing::Environment
     {
     public:
         void SetUp() override
         {
+            XSetErrorHandler (ignoreXError);
             atomKeeper = internWindowManagerAtoms();
             gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
