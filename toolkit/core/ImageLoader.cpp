@@ -1,6 +1,6 @@
 #include "toolkit/core/ImageLoader.h"
 
-#include "toolkit/widgets/ImageUtilities.h"
+#include "toolkit/core/ImageResampling.h"
 
 namespace Zo::Pim
 {

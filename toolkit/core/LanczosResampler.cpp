@@ -1,4 +1,4 @@
-#include "toolkit/widgets/LanczosResampler.h"
+#include "toolkit/core/LanczosResampler.h"
 
 #include <algorithm>
 #include <cmath>
