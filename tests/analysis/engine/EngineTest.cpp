@@ -109,6 +109,16 @@ public:
         return false;
     }
 
+    // The device running, a capture asked for, then a second of it played
+    // and its messages drained.
+    void startCaptureAndPlayASecond()
+    {
+        run (blockSize);
+        engine.getProcessor().startCapture();
+        run (48000);
+        engine.drainEngineMessages();
+    }
+
     void block()
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -469,10 +479,7 @@ TEST (EngineDrain, StoppedAndInterruptedCaptures)
         Rig rig;
         auto& engine = rig.openStored (fakeSettings (48000.0, 256));
         DeviceSimulator device (engine, bothMonitors);
-        device.run (DeviceSimulator::blockSize);
-        engine.getProcessor().startCapture();
-        device.run (48000);
-        engine.drainEngineMessages();
+        device.startCaptureAndPlayASecond();
         ASSERT_TRUE (static_cast<bool> (rig.root.getProperty (Keys::CaptureInProgress)));
         EXPECT_GT (static_cast<float> (rig.point (0, 0).getProperty (Keys::AnalysisProgress)), 0.0f);
 
@@ -502,10 +509,7 @@ TEST (EngineDrain, ACaptureEndingBeyondTheLayerStillEndsTheCapture)
     Rig rig;
     auto& engine = rig.openStored (fakeSettings (48000.0, 256));
     DeviceSimulator device (engine, bothMonitors);
-    device.run (DeviceSimulator::blockSize);
-    engine.getProcessor().startCapture();
-    device.run (48000);
-    engine.drainEngineMessages();
+    device.startCaptureAndPlayASecond();
     ASSERT_TRUE (static_cast<bool> (rig.root.getProperty (Keys::CaptureInProgress)));
 
     rig.root.setProperty (Keys::SelectedMeasureStepIndex, 12); // beyond the seven points
