@@ -1,6 +1,8 @@
 #include "dsp/ConvConvolver.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/ConvolutionReference.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,24 +16,10 @@ using namespace Zo::Lor::TK::Conv;
 
 namespace
 {
-    using Signal = std::vector<float>;
-
-    Signal randomKernel (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> dist;
-        Signal h (static_cast<std::size_t> (length));
-        double energy = 0.0;
-        for (int i = 0; i < length; ++i)
-        {
-            const float s = dist (rng) * std::exp (-2.0f * static_cast<float> (i) / static_cast<float> (length));
-            h[static_cast<std::size_t> (i)] = s;
-            energy += static_cast<double> (s) * s;
-        }
-        for (auto& s : h)
-            s *= static_cast<float> (1.0 / std::sqrt (std::max (energy, 1e-30)));
-        return h;
-    }
+    using Zo::Testing::Signal;
+    using Zo::Testing::decayingNoise;
+    using Zo::Testing::directConvolution;
+    using Zo::Testing::maxError;
 
     // A dense burst, then scattered samples: every partition sees signal at
     // every phase of its blocks while the reference stays cheap.
@@ -44,28 +32,6 @@ namespace
             if (i < 700 || i % 811 == 0 || i % 3001 == 5)
                 x[static_cast<std::size_t> (i)] = dist (rng);
         return x;
-    }
-
-    // Direct convolution in double precision, delayed by `lag` samples.
-    std::vector<double> directConvolution (const Signal& x, const Signal& h, int lag)
-    {
-        std::vector<double> y (x.size(), 0.0);
-        for (std::size_t i = 0; i < x.size(); ++i)
-        {
-            if (x[i] == 0.0f)
-                continue;
-            for (std::size_t k = 0; k < h.size() && i + k + static_cast<std::size_t> (lag) < y.size(); ++k)
-                y[i + k + static_cast<std::size_t> (lag)] += static_cast<double> (x[i]) * h[k];
-        }
-        return y;
-    }
-
-    double maxError (const Signal& y, const std::vector<double>& expected)
-    {
-        double worst = 0.0;
-        for (std::size_t i = 0; i < y.size(); ++i)
-            worst = std::max (worst, std::abs (y[i] - expected[i]));
-        return worst;
     }
 
     // Irregular calls: 1 sample, B - 1, 3B + 5 and random lengths up to maxCall.
@@ -188,7 +154,7 @@ TEST (ConvConvolver, EveryFormMatchesDirectConvolution)
 
     for (const auto& c : cases)
     {
-        const auto h = randomKernel (c.taps, static_cast<unsigned> (c.taps));
+        const auto h = decayingNoise (c.taps, static_cast<unsigned> (c.taps), 2.0f);
         const auto x = testInput (c.taps + 9000, 7);
         const auto expected = directConvolution (x, h, c.lag);
         const int maxBlock = 256;
@@ -227,7 +193,7 @@ TEST (ConvConvolver, EveryFormMatchesDirectConvolution)
 
 TEST (ConvConvolver, KernelShapesOfTheSystemAndTheLibrary)
 {
-    const auto h = randomKernel (40000, 1);
+    const auto h = decayingNoise (40000, 1, 2.0f);
 
     // 32 taps at block 64: a 32-tap head and one empty partition of block 32.
     Kernel short32 (h.data(), 32, true, 64);
@@ -276,7 +242,7 @@ TEST (ConvConvolver, SegmentLineCompletesItsProductsWithinEachPeriod)
     {
         SCOPED_TRACE (partitions);
         const int b = 64, f = 2048, p = f / 2;
-        const auto taps = randomKernel (partitions * p, static_cast<unsigned> (partitions));
+        const auto taps = decayingNoise (partitions * p, static_cast<unsigned> (partitions), 2.0f);
         Impl::KernelSegment segment (taps.data(), static_cast<int32_t> (taps.size()), f);
 
         Impl::OverlapAddBuffer ring (b + 8192);
@@ -300,7 +266,7 @@ TEST (ConvConvolver, SegmentLineCompletesItsProductsWithinEachPeriod)
 
 TEST (ConvConvolver, ResetForgetsThePastAndFormsWithoutHeadLagOneBlock)
 {
-    const auto h = randomKernel (9000, 2);
+    const auto h = decayingNoise (9000, 2, 2.0f);
     for (auto [taps, withHead] : { std::pair { 300, false }, std::pair { 300, true }, std::pair { 9000, false }, std::pair { 9000, true } })
     {
         SCOPED_TRACE (std::to_string (taps) + (withHead ? " with head" : " without head"));
@@ -345,7 +311,7 @@ TEST (ConvConvolver, ProcessIsSilentWithoutAKernelAndIgnoresEmptyCalls)
     EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float s) { return s == 0.0f; }));
 
     // A head form whose block size was never set outputs silence too.
-    const auto h = randomKernel (100, 1);
+    const auto h = decayingNoise (100, 1, 2.0f);
     Kernel kernel (h.data(), 100, true, 64);
     Convolver noBlockSize;
     noBlockSize.init();
@@ -362,8 +328,8 @@ TEST (ConvConvolver, ProcessIsSilentWithoutAKernelAndIgnoresEmptyCalls)
 
 TEST (ConvConvolver, KernelOfAnotherShapeIsRefused)
 {
-    const auto h = randomKernel (1000, 4);
-    const auto g = randomKernel (256, 6);
+    const auto h = decayingNoise (1000, 4, 2.0f);
+    const auto g = decayingNoise (256, 6, 2.0f);
     Kernel first (h.data(), 256, true, 64);
     Kernel sameShape (g.data(), 256, true, 64);
     Kernel longer (h.data(), 1000, true, 64);
@@ -402,7 +368,7 @@ TEST (ConvConvolver, KernelOfAnotherShapeIsRefused)
 
 TEST (ConvConvolver, ProcessDoesNotAllocate)
 {
-    const auto h = randomKernel (40000, 8);
+    const auto h = decayingNoise (40000, 8, 2.0f);
     for (auto [taps, withHead] : { std::pair { 256, true }, std::pair { 3000, false }, std::pair { 40000, true } })
     {
         SCOPED_TRACE (taps);

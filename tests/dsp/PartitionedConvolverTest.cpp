@@ -1,6 +1,8 @@
 #include "dsp/PartitionedConvolver.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/ConvolutionReference.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,27 +13,10 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Signal = std::vector<float>;
-
-    // Exponentially decaying noise, scaled to unit energy so that errors read
-    // the same for every length.
-    Signal decayingNoise (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> dist;
-        Signal ir (static_cast<std::size_t> (length));
-        double energy = 0.0;
-        for (int i = 0; i < length; ++i)
-        {
-            const float s = dist (rng) * std::exp (-3.0f * static_cast<float> (i) / static_cast<float> (std::max (length, 1)));
-            ir[static_cast<std::size_t> (i)] = s;
-            energy += static_cast<double> (s) * s;
-        }
-        const auto scale = energy > 0.0 ? static_cast<float> (1.0 / std::sqrt (energy)) : 1.0f;
-        for (auto& s : ir)
-            s *= scale;
-        return ir;
-    }
+    using Zo::Testing::Signal;
+    using Zo::Testing::decayingNoise;
+    using Zo::Testing::directConvolution;
+    using Zo::Testing::maxError;
 
     // A dense noise burst, then scattered impulses: every stage sees signal
     // at every phase of its blocks, and the reference stays cheap for long IRs.
@@ -44,29 +29,6 @@ namespace
             if (i < 1024 || i % 997 == 0 || i % 4099 == 7)
                 x[static_cast<std::size_t> (i)] = dist (rng);
         return x;
-    }
-
-    // Direct convolution in double precision, skipping silent input samples.
-    std::vector<double> directConvolution (const Signal& x, const Signal& h)
-    {
-        std::vector<double> y (x.size(), 0.0);
-        for (std::size_t i = 0; i < x.size(); ++i)
-        {
-            if (x[i] == 0.0f)
-                continue;
-            const std::size_t end = std::min (h.size(), x.size() - i);
-            for (std::size_t k = 0; k < end; ++k)
-                y[i + k] += static_cast<double> (x[i]) * h[k];
-        }
-        return y;
-    }
-
-    double maxError (const Signal& actual, const std::vector<double>& expected)
-    {
-        double worst = 0.0;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            worst = std::max (worst, std::abs (static_cast<double> (actual[i]) - expected[i]));
-        return worst;
     }
 
     std::vector<int> blockSequence (int total, int maxBlock, unsigned seed)
@@ -172,7 +134,7 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyBlockSequence)
     const int maxBlock = 512;
     for (int irLength : { 0, 1, 16, 100, 600, 8192, 16384, 24000, 32768, 262144 })
     {
-        const auto ir = decayingNoise (irLength, static_cast<unsigned> (irLength) + 1);
+        const auto ir = decayingNoise (irLength, static_cast<unsigned> (irLength) + 1, 3.0f);
         const auto x = testInput (irLength + 3000, 11);
         const auto expected = directConvolution (x, ir);
 
@@ -189,7 +151,7 @@ TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyBlockSequence)
 
 TEST (PartitionedConvolver, ImpulseReproducesTheIrAcrossEverySeam)
 {
-    const auto ir = decayingNoise (16384, 3);
+    const auto ir = decayingNoise (16384, 3, 3.0f);
     PartitionedConvolver convolver;
     prepare (convolver, ir, 64);
 
@@ -204,7 +166,7 @@ TEST (PartitionedConvolver, ImpulseReproducesTheIrAcrossEverySeam)
 
 TEST (PartitionedConvolver, ResetGivesAFreshStart)
 {
-    const auto ir = decayingNoise (8192, 4);
+    const auto ir = decayingNoise (8192, 4, 3.0f);
     const auto x = testInput (12000, 9);
     const auto blocks = blockSequence (static_cast<int> (x.size()), 256, 2);
 
@@ -224,7 +186,7 @@ TEST (PartitionedConvolver, ResetGivesAFreshStart)
 TEST (PartitionedConvolver, ShorterAndLongerImpulseResponses)
 {
     const int irLength = 4000;
-    const auto full = decayingNoise (irLength + 500, 8);
+    const auto full = decayingNoise (irLength + 500, 8, 3.0f);
     const auto x = testInput (irLength + 2000, 2);
 
     struct Case
@@ -250,7 +212,7 @@ TEST (PartitionedConvolver, ShorterAndLongerImpulseResponses)
 
 TEST (PartitionedConvolver, ProcessAndResetAllocateNothing)
 {
-    const auto ir = decayingNoise (32768, 5);
+    const auto ir = decayingNoise (32768, 5, 3.0f);
     PartitionedConvolver convolver;
     prepare (convolver, ir, 512);
     Signal buffer = testInput (512 * 80, 1);
@@ -265,7 +227,7 @@ TEST (PartitionedConvolver, ProcessAndResetAllocateNothing)
 
 TEST (PartitionedConvolver, LimitsAreEnforcedNotTrusted)
 {
-    const auto ir = decayingNoise (3000, 6);
+    const auto ir = decayingNoise (3000, 6, 3.0f);
     const auto x = testInput (9000, 3);
     const auto expected = directConvolution (x, ir);
 
@@ -306,7 +268,7 @@ TEST (PartitionedConvolver, LimitsAreEnforcedNotTrusted)
 
 TEST (PartitionedConvolver, LatencyBudgetDelaysTheWholeOutput)
 {
-    const auto ir = decayingNoise (5000, 12);
+    const auto ir = decayingNoise (5000, 12, 3.0f);
     const auto x = testInput (8000, 4);
     const auto direct = directConvolution (x, ir);
 
@@ -339,7 +301,7 @@ TEST (PartitionedConvolver, LatencyBudgetDelaysTheWholeOutput)
 
 TEST (PartitionedConvolver, CopiesImpulseResponseFromAnIdenticalLayout)
 {
-    const auto ir = decayingNoise (9000, 13);
+    const auto ir = decayingNoise (9000, 13, 3.0f);
     const auto x = testInput (12000, 5);
     PartitionedConvolver source, copy, other;
     prepare (source, ir, 128);

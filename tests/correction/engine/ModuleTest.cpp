@@ -3,6 +3,8 @@
 #include "dsp/Oversampler.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/ConvolutionReference.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,23 +17,9 @@ using namespace Zo::Lor::FX::Qel3;
 
 namespace
 {
-    using Signal = std::vector<float>;
-
-    Signal decayingNoise (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> dist;
-        Signal ir (static_cast<std::size_t> (length));
-        double energy = 0.0;
-        for (int i = 0; i < length; ++i)
-        {
-            ir[(std::size_t) i] = dist (rng) * std::exp (-4.0f * (float) i / (float) length);
-            energy += (double) ir[(std::size_t) i] * ir[(std::size_t) i];
-        }
-        for (auto& s : ir)
-            s *= (float) (1.0 / std::sqrt (energy));
-        return ir;
-    }
+    using Zo::Testing::Signal;
+    using Zo::Testing::decayingNoise;
+    using Zo::Testing::directConvolution;
 
     Signal noise (int length, unsigned seed)
     {
@@ -48,15 +36,6 @@ namespace
         Signal h ((std::size_t) length, 0.0f);
         h[0] = gain;
         return h;
-    }
-
-    std::vector<double> directConvolution (const Signal& x, const Signal& h)
-    {
-        std::vector<double> y (x.size(), 0.0);
-        for (std::size_t i = 0; i < x.size(); ++i)
-            for (std::size_t k = 0; k < h.size() && i + k < y.size(); ++k)
-                y[i + k] += (double) x[i] * h[k];
-        return y;
     }
 
     /** A module prepared the way the processor prepares it, fed in blocks. */
@@ -149,8 +128,8 @@ TEST_P (ModuleConvolution, OutputIsTheDirectConvolutionWithTheFilter)
 {
     const auto c = GetParam();
     constexpr int filterLength = 2048;
-    const Signal filterLeft = decayingNoise (filterLength, 1);
-    const Signal filterRight = decayingNoise (filterLength, 2);
+    const Signal filterLeft = decayingNoise (filterLength, 1, 4.0f);
+    const Signal filterRight = decayingNoise (filterLength, 2, 4.0f);
 
     Rig rig (c.hostRate);
     ASSERT_TRUE (rig.module.setFilterStereo (filterLeft.data(), filterRight.data(), c.irRate, filterLength, c.phase, 1024));
