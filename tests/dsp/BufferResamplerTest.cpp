@@ -1,6 +1,8 @@
 #include "dsp/BufferResampler.h"
 #include "dsp/FirLowpass.h"
 
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,17 +14,9 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
+    using Zo::Testing::noise;
     using Signal = std::vector<float>;
 
-    Signal noise (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        Signal x (static_cast<std::size_t> (length));
-        for (auto& s : x)
-            s = dist (rng);
-        return x;
-    }
 } // namespace
 
 TEST (BufferResampler, ConvertedLengths)

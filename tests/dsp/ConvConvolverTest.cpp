@@ -1,7 +1,7 @@
 #include "dsp/ConvConvolver.h"
 #include "tests/support/AllocationGuard.h"
 
-#include "tests/support/ConvolutionReference.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "dsp/CrossfadingDelayLine.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,16 +13,7 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    std::vector<float> noise (int n, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> v ((size_t) n);
-        for (auto& s : v)
-            s = dist (rng);
-        return v;
-    }
-
+    using Zo::Testing::noise;
     /** The delay line's behaviour in absolute time, free of ring indexes:
         y[t] = x[t - d], and after a change from d to d' a crossfade of |d - d'|
         samples; changes during a crossfade wait for its end. */

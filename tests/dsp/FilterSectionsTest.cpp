@@ -2,6 +2,8 @@
 #include "dsp/FilterSections.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,17 +14,8 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
+    using Zo::Testing::noise;
     using Signal = std::vector<float>;
-
-    Signal noise (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        Signal s ((std::size_t) length);
-        for (auto& v : s)
-            v = dist (rng);
-        return s;
-    }
 
     /** The difference equation y[n] = sum b_k x[n-k] - sum a_k y[n-k] in long
         double: the reference every section form must reproduce. */

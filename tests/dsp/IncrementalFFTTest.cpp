@@ -2,6 +2,8 @@
 #include "dsp/RealFFT.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,16 +15,7 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    std::vector<float> noise (int32_t n, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> v ((size_t) n);
-        for (auto& s : v)
-            s = dist (rng);
-        return v;
-    }
-
+    using Zo::Testing::noise;
     enum class Arrival { wholeBudget, oneByOne, randomChunks, oversized };
 
     /** Reports the budget's samples in the given pattern, checking that the

@@ -1,6 +1,8 @@
 #include "dsp/RealFFT.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
+    using Zo::Testing::noise;
     // Naive DFT into the packed layout, in double precision.
     std::vector<double> referencePacked (const std::vector<float>& x)
     {
@@ -36,15 +39,6 @@ namespace
         return packed;
     }
 
-    std::vector<float> noise (int n, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> v (static_cast<std::size_t> (n));
-        for (auto& s : v)
-            s = dist (rng);
-        return v;
-    }
 } // namespace
 
 struct SignalCase

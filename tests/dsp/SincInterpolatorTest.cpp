@@ -1,5 +1,7 @@
 #include "dsp/SincInterpolator.h"
 
+#include "tests/support/TestSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,17 +12,8 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
+    using Zo::Testing::noise;
     using Signal = std::vector<float>;
-
-    Signal noise (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        Signal x (static_cast<std::size_t> (length));
-        for (auto& s : x)
-            s = dist (rng);
-        return x;
-    }
 
     // The interpolation written out from its definition: output k at input
     // time k * M / L, windowed sinc over W input samples each side.

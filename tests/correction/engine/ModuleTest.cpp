@@ -3,7 +3,7 @@
 #include "dsp/Oversampler.h"
 #include "tests/support/AllocationGuard.h"
 
-#include "tests/support/ConvolutionReference.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,10 @@ using namespace Zo::Lor::FX::Qel3;
 
 namespace
 {
+    using Zo::Testing::noise;
     using Zo::Testing::Signal;
     using Zo::Testing::decayingNoise;
     using Zo::Testing::directConvolution;
-
-    Signal noise (int length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        Signal x ((std::size_t) length);
-        for (auto& s : x)
-            s = dist (rng);
-        return x;
-    }
 
     Signal unitImpulse (int length, float gain = 1.0f)
     {
@@ -138,7 +129,7 @@ TEST_P (ModuleConvolution, OutputIsTheDirectConvolutionWithTheFilter)
     rig.clearOutputs();
 
     const int length = 6144;
-    const Signal inLeft = noise (length, 3), inRight = noise (length, 4);
+    const Signal inLeft = noise (length, 3, 0.5f), inRight = noise (length, 4, 0.5f);
     // Varying block sizes, multiples of 4 up to the maximum.
     for (std::size_t start = 0, k = 0; start < (std::size_t) length; ++k)
     {
@@ -326,7 +317,7 @@ TEST (ModuleWidth, MixesLeftAndRight)
         rig.module.width = c.width;
         rig.runConstant (0.0f, 400);
         rig.clearOutputs();
-        const Signal l = noise (256, 5), r = noise (256, 6);
+        const Signal l = noise (256, 5, 0.5f), r = noise (256, 6, 0.5f);
         rig.run (l, r);
         for (std::size_t i = 0; i < l.size(); ++i)
         {
@@ -347,7 +338,7 @@ TEST (ModuleDisabled, PassesTrimmedAndWidenedInputAndSwitchesWhenEnabledAgain)
     rig.runConstant (0.0f, 400);
     rig.clearOutputs();
 
-    const Signal l = noise (1024, 7), r = noise (1024, 8);
+    const Signal l = noise (1024, 7, 0.5f), r = noise (1024, 8, 0.5f);
     rig.run (l, r);
     const float trim = std::pow (10.0f, -6.0f / 20.0f);
     for (std::size_t i = 0; i < l.size(); ++i)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Signals and a brute-force reference for the convolution tests.
+// Test signals and the brute-force convolution reference of the signal tests.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,6 +10,17 @@
 namespace Zo::Testing
 {
 using Signal = std::vector<float>;
+
+/** Uniform white noise between -amplitude and amplitude. */
+inline Signal noise (int length, unsigned seed, float amplitude = 1.0f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    Signal x (static_cast<std::size_t> (std::max (length, 0)));
+    for (auto& s : x)
+        s = dist (rng);
+    return x;
+}
 
 /** Gaussian noise under an exponential decay of `decay` over its length,
     scaled to unit energy so that errors read the same for every length. */
