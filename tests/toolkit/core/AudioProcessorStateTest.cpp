@@ -2,6 +2,8 @@
 #include "toolkit/core/DataFilter.h"
 #include "tests/support/MessageThread.h"
 
+#include "tests/support/StubAudioProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,25 +14,7 @@ namespace
 {
     [[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
 
-    struct ProcessorBase : juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "test"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
+    using ProcessorBase = Zo::Testing::StubAudioProcessor;
 
     struct Processor : ProcessorBase, AudioProcessorChangeBroadcaster
     {

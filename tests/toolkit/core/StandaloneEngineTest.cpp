@@ -1,6 +1,7 @@
 #include "toolkit/core/StandaloneEngine.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MessageThread.h"
+#include "tests/support/StubAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,10 @@ namespace
     [[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
 
     // Writes a constant into every output channel and notes what it is given.
-    struct Processor : juce::AudioProcessor
+    struct Processor : Zo::Testing::StubAudioProcessor
     {
         Processor()
-            : juce::AudioProcessor (BusesProperties()
+            : StubAudioProcessor (BusesProperties()
                                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         {
@@ -41,19 +42,7 @@ namespace
             ++blocks;
         }
 
-        const juce::String getName() const override { return "test"; }
-        double getTailLengthSeconds() const override { return 0.0; }
         bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         std::atomic<double> preparedRate { 0.0 };
         std::atomic<int> preparedBlock { 0 }, releases { 0 }, channels { 0 }, blocks { 0 };
