@@ -14,23 +14,13 @@ bool isOpenGLImage (const juce::Image& image)
     return dynamic_cast<const juce::OpenGLImageType*> (type.get()) != nullptr;
 }
 
-void drawImageUpright (juce::Graphics& g, juce::Image image, juce::Rectangle<int> area, juce::Rectangle<int> frame)
+void drawImageUpright (juce::Graphics& g, juce::Image image, juce::Rectangle<int> area, juce::Rectangle<int>)
 {
-    if (! image.isValid())
-        return;
-
-    if (! isOpenGLImage (image))
-    {
+    // OpenGL pictures keep their rows bottom-up in texture memory, but JUCE
+    // already turns them when it reads or draws them, into software and
+    // OpenGL targets alike: flipping them once more showed them upside down.
+    if (image.isValid())
         g.drawImage (image, area.toFloat(), juce::RectanglePlacement::stretchToFit, false);
-        return;
-    }
-
-    const auto flip = juce::AffineTransform::verticalFlip (static_cast<float> (frame.getHeight()));
-    g.addTransform (flip);
-    const juce::Rectangle<int> flipped (area.getX(), frame.getHeight() - (area.getY() + area.getHeight()),
-                                        area.getWidth(), std::max (area.getHeight(), 0));
-    g.drawImage (image, flipped.toFloat(), juce::RectanglePlacement::stretchToFit, false);
-    g.addTransform (flip);
 }
 
 juce::Rectangle<float> getComponentViewportInOpenGLContext (juce::OpenGLContext& context, juce::Component& component,

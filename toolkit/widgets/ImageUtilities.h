@@ -11,8 +11,9 @@ namespace Zo::Pim
 /** Whether the picture lives in OpenGL texture memory. */
 bool isOpenGLImage (const juce::Image& image);
 
-/** Draws the picture stretched into `area`; OpenGL pictures, whose rows are
-    stored bottom-up, are flipped within `frame`'s height. */
+/** Draws the picture stretched into `area`, the right way up whether it is
+    an OpenGL picture (rows stored bottom-up) or not; `frame` is the target's
+    area and is not needed for that. */
 void drawImageUpright (juce::Graphics& g, juce::Image image, juce::Rectangle<int> area, juce::Rectangle<int> frame);
 
 /** `area` of `component` as a pixel rectangle of the context's target (y up
