@@ -19,15 +19,18 @@ OpenGLComponentRenderer::~OpenGLComponentRenderer()
 void OpenGLComponentRenderer::add (OpenGLComponent* component)
 {
     const juce::ScopedLock sl (lock);
-    components.push_back (component);
-    std::stable_sort (components.begin(), components.end(),
-                      [] (auto* a, auto* b) { return a->getRenderOrder() < b->getRenderOrder(); });
+    components.push_back ({ component, false });
+    std::stable_sort (components.begin(), components.end(), [] (const Entry& a, const Entry& b) {
+        return a.component->getRenderOrder() < b.component->getRenderOrder();
+    });
 }
 
 void OpenGLComponentRenderer::remove (OpenGLComponent* component)
 {
     const juce::ScopedLock sl (lock);
-    components.erase (std::remove (components.begin(), components.end(), component), components.end());
+    components.erase (std::remove_if (components.begin(), components.end(),
+                                      [component] (const Entry& e) { return e.component == component; }),
+                      components.end());
 }
 
 int OpenGLComponentRenderer::getNumComponents() const
@@ -39,22 +42,39 @@ int OpenGLComponentRenderer::getNumComponents() const
 void OpenGLComponentRenderer::newOpenGLContextCreated()
 {
     const juce::ScopedLock sl (lock);
-    for (auto* c : components)
-        c->newOpenGLContextCreated();
+    for (auto& e : components)
+    {
+        e.created = e.component->isLive();
+        if (e.created)
+            e.component->newOpenGLContextCreated();
+    }
 }
 
 void OpenGLComponentRenderer::renderOpenGL()
 {
     const juce::ScopedLock sl (lock);
-    for (auto* c : components)
-        c->renderOpenGL();
+    for (auto& e : components)
+    {
+        if (! e.component->isLive())
+            continue;
+        if (! e.created)
+        {
+            e.created = true;
+            e.component->newOpenGLContextCreated();
+        }
+        e.component->renderOpenGL();
+    }
 }
 
 void OpenGLComponentRenderer::openGLContextClosing()
 {
     const juce::ScopedLock sl (lock);
-    for (auto* c : components)
-        c->openGLContextClosing();
+    for (auto& e : components)
+    {
+        if (e.created)
+            e.component->openGLContextClosing();
+        e.created = false;
+    }
 }
 
 //==============================================================================
@@ -90,6 +110,7 @@ void OpenGLComponent::attachTo (juce::Component* newTarget)
         if (target == nullptr)
             ++renderer.attachedCount;
         target = newTarget;
+        live = true;
         if (! context.isAttached())
         {
             context.setRenderer (&renderer);
@@ -102,6 +123,7 @@ void OpenGLComponent::attachTo (juce::Component* newTarget)
     }
 
     target = nullptr;
+    live = false;
     if (--renderer.attachedCount > 0)
         return;
 

@@ -17,6 +17,9 @@ class OpenGLComponent;
 
 /** The one juce::OpenGLRenderer of a shared context: forwards the context's
     three callbacks to every registered component in ascending render order.
+    A component takes part once it is attached (so the render thread never
+    calls into one still being built), and one that joins a running context
+    gets its context-created call before its first frame.
 
     Components register and unregister on the message thread while the
     render thread walks the list, so both sides take the list's lock. The
@@ -41,8 +44,14 @@ public:
 private:
     friend class OpenGLComponent;
 
+    struct Entry
+    {
+        OpenGLComponent* component;
+        bool created; // has had newOpenGLContextCreated in the current context
+    };
+
     juce::CriticalSection lock;
-    std::vector<OpenGLComponent*> components;
+    std::vector<Entry> components;
     int attachedCount = 0; // message thread only
 
     JUCE_DECLARE_NON_COPYABLE (OpenGLComponentRenderer)
@@ -85,6 +94,8 @@ public:
     juce::Image* getSnapshot();
 
     int getRenderOrder() const noexcept { return renderOrder; }
+    /** Attached to a host: the renderer calls its hooks. */
+    bool isLive() const noexcept { return live.load(); }
     juce::Component* getTarget() const noexcept { return target; }
     juce::OpenGLContext& getContext() noexcept { return context; }
 
@@ -114,6 +125,8 @@ protected:
     OpenGLComponentRenderer& renderer;
 
 private:
+    std::atomic<bool> live { false };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OpenGLComponent)
 };
 

@@ -147,7 +147,16 @@ TEST (OpenGLComponents, ComponentsComeAndGoWhileTheSharedContextRenders)
 
     EXPECT_TRUE (gl.context.isAttached()) << "the one that left must not detach the others' context";
     EXPECT_EQ (gl.renderer.getNumComponents(), 3);
-    expectQuadrants (gl.probe->readFrame(), { 0, 0, 40, 40 });
+
+    // One that joins the running context is set up before its first frame.
+    OpenGLImageComponent late (gl.context, source, gl.renderer, 5);
+    gl.host.addAndMakeVisible (late);
+    late.setBounds (100, 100, 40, 40);
+    late.setImage (fourColourImage (40));
+    late.attachTo (&gl.host);
+    const auto frame = gl.probe->readFrame();
+    expectQuadrants (frame, { 0, 0, 40, 40 });
+    expectQuadrants (frame, { 100, 100, 40, 40 });
 
     keeper.reset();
     EXPECT_TRUE (gl.context.isAttached());
@@ -155,29 +164,36 @@ TEST (OpenGLComponents, ComponentsComeAndGoWhileTheSharedContextRenders)
 
 TEST (OpenGLUtilities, ViewportOfAChildInTheContextsTarget)
 {
-    OpenGLTestHost gl (200, 200);
-    juce::Component middle, child;
-    gl.host.addAndMakeVisible (middle);
-    middle.setBounds (5, 5, 150, 150);
-    middle.addAndMakeVisible (child);
-    child.setBounds (10, 20, 50, 40);
-    gl.start();
-    const float s = static_cast<float> (gl.context.getRenderingScale());
-    ASSERT_GT (s, 0.0f);
+    for (const float displayScale : { 1.0f, 2.0f })
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (displayScale);
+        {
+            OpenGLTestHost gl (200, 200);
+            juce::Component middle, child;
+            gl.host.addAndMakeVisible (middle);
+            middle.setBounds (5, 5, 150, 150);
+            middle.addAndMakeVisible (child);
+            child.setBounds (10, 20, 50, 40);
+            gl.start();
+            const float s = static_cast<float> (gl.context.getRenderingScale());
+            EXPECT_EQ (s, displayScale);
 
-    const auto area = child.getLocalBounds().toFloat();
-    struct Case
-    {
-        float alpha;
-        bool flipY;
-        juce::Rectangle<float> expected;
-    };
-    for (const auto& c : { Case { 1.0f, false, { 15, 25, 50, 40 } }, Case { 1.0f, true, { 15, 135, 50, 40 } },
-                           Case { 0.5f, false, { 10, 20, 50, 40 } }, Case { 0.5f, true, { 10, 90, 50, 40 } } })
-    {
-        middle.setAlpha (c.alpha);
-        EXPECT_EQ (getComponentViewportInOpenGLContext (gl.context, child, area, c.flipY), c.expected * s)
-            << "alpha " << c.alpha << " flip " << c.flipY;
+            const auto area = child.getLocalBounds().toFloat();
+            struct Case
+            {
+                float alpha;
+                bool flipY;
+                juce::Rectangle<float> expected;
+            };
+            for (const auto& c : { Case { 1.0f, false, { 15, 25, 50, 40 } }, Case { 1.0f, true, { 15, 135, 50, 40 } },
+                                   Case { 0.5f, false, { 10, 20, 50, 40 } }, Case { 0.5f, true, { 10, 90, 50, 40 } } })
+            {
+                middle.setAlpha (c.alpha);
+                EXPECT_EQ (getComponentViewportInOpenGLContext (gl.context, child, area, c.flipY), c.expected * s)
+                    << "alpha " << c.alpha << " flip " << c.flipY << " scale " << s;
+            }
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
     }
 }
 
@@ -221,4 +237,33 @@ TEST (OpenGLUtilities, OpenGLImagesAreDrawnUpright)
         drawImageUpright (g, {}, { 0, 0, 80, 80 }, { 0, 0, 80, 80 });
     }
     expectQuadrants (plain, { 20, 20, 40, 40 });
+}
+
+TEST (OpenGLComponents, PicturesComeFromFilesOrFromThePack)
+{
+    const auto file = juce::File::createTempFile (".png");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (fourColourImage (40), out));
+    }
+    OpenGLTestHost gl;
+    OpenGLImageSource files;
+    OpenGLImageSource packWithoutCache (nullptr);
+    OpenGLImageComponent fromFile (gl.context, files, gl.renderer, 0);
+    OpenGLImageComponent fromPack (gl.context, packWithoutCache, gl.renderer, 0);
+    for (auto* c : { &fromFile, &fromPack })
+    {
+        gl.host.addAndMakeVisible (c);
+        c->attachTo (&gl.host);
+    }
+    fromFile.setBounds (0, 0, 40, 40);
+    fromPack.setBounds (100, 0, 40, 40);
+    fromFile.setImage (file.getFullPathName().substring (1)); // names are paths without the leading slash
+    fromPack.setImage ("anything");
+    gl.start();
+
+    const auto frame = gl.probe->readFrame();
+    expectQuadrants (frame, { 0, 0, 40, 40 });
+    EXPECT_PRED2 (sameColour, frame.getPixelAt (120, 20), black) << "no cache: no picture";
+    file.deleteFile();
 }

@@ -36,7 +36,7 @@ struct ProbeComponent : Zo::Pim::OpenGLComponent
     void openGLContextClosing() override {}
     void renderOpenGL() override
     {
-        if (! wanted)
+        if (wanted.load() == 0 || --wanted > 0)
             return;
         auto* t = getTarget();
         if (t == nullptr)
@@ -56,19 +56,22 @@ struct ProbeComponent : Zo::Pim::OpenGLComponent
             std::lock_guard<std::mutex> l (mutex);
             frame = image;
         }
-        wanted = false;
+        done = true;
     }
 
-    /** Pumps messages until a frame drawn after this call has been read. */
+    /** Pumps messages until a frame begun after this call has been read:
+        the one in flight when it is called is skipped. */
     juce::Image readFrame()
     {
-        wanted = true;
-        pumpMessagesUntil ([this] { return ! wanted.load(); });
+        done = false;
+        wanted = 2;
+        pumpMessagesUntil ([this] { return done.load(); });
         std::lock_guard<std::mutex> l (mutex);
         return frame;
     }
 
-    std::atomic<bool> wanted { false };
+    std::atomic<int> wanted { 0 };
+    std::atomic<bool> done { false };
     std::mutex mutex;
     juce::Image frame;
 };
