@@ -93,13 +93,24 @@ TEST (OpenGL360ImageViewer, LooksAtTheSeamAtYawAndPitchZero)
     }
     gl.start();
 
-    const auto frame = renderViewer (gl, viewer);
-    ASSERT_TRUE (frame.isValid());
     // The centre looks at u = 1: the picture's right edge left of the
-    // centre, its left edge right of it.
-    EXPECT_PRED2 (sameColour, frame.getPixelAt (50, 40), juce::Colours::blue);
-    EXPECT_PRED2 (sameColour, frame.getPixelAt (70, 40), juce::Colours::red);
-    EXPECT_EQ (frame.getPixelAt (50, 40).getAlpha(), 255);
+    // centre, its left edge right of it. Again in a new context after the
+    // first closed, which took the texture with it.
+    for (int context = 0; context < 2; ++context)
+    {
+        const auto frame = renderViewer (gl, viewer);
+        ASSERT_TRUE (frame.isValid());
+        EXPECT_PRED2 (sameColour, frame.getPixelAt (50, 40), juce::Colours::blue);
+        EXPECT_PRED2 (sameColour, frame.getPixelAt (70, 40), juce::Colours::red);
+        EXPECT_EQ (frame.getPixelAt (50, 40).getAlpha(), 255);
+
+        gl.clearing->attachTo (nullptr);
+        gl.probe->attachTo (nullptr);
+        ASSERT_FALSE (gl.context.isAttached());
+        gl.clearing->attachTo (&gl.host);
+        gl.probe->attachTo (&gl.host);
+        gl.probe->readFrame();
+    }
 }
 
 TEST (OpenGL360ImageViewer, PicturesBeyondTheTextureLimitAreScaledDownOnce)

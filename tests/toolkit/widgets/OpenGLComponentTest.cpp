@@ -211,6 +211,11 @@ TEST (OpenGLUtilities, OpenGLImagesAreDrawnUpright)
         }
         EXPECT_TRUE (isOpenGLImage (glImage));
 
+        juce::gl::glEnable (0x7fff); // not a capability: GL_INVALID_ENUM
+        juce::gl::glBindTexture (0x7fff, 0);
+        clearGLErrors (__FILE__, __LINE__, __func__);
+        EXPECT_EQ (juce::gl::glGetError(), (GLenum) juce::gl::GL_NO_ERROR);
+
         juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, 80, 80, true));
         {
             juce::Graphics g (target);
