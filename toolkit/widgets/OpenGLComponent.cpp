@@ -260,8 +260,22 @@ OpenGLImageComponent::OpenGLImageComponent (juce::OpenGLContext& c, OpenGLImageS
 
 OpenGLImageComponent::~OpenGLImageComponent()
 {
-    // Leave the renderer before the members the render thread reads go away.
+    // Leave the renderer before the members the render thread reads go away;
+    // after that the render thread no longer touches the names read below.
     renderer.remove (this);
+
+    // A context that others still use outlives this component: its objects
+    // are deleted there, on the render thread, instead of lingering.
+    if (context.isAttached() && (texture != 0 || vertexBuffer != 0 || elementBuffer != 0 || program != 0))
+        context.executeOnGLThread (
+            [t = texture, v = vertexBuffer, e = elementBuffer, p = program] (juce::OpenGLContext&) {
+                glDeleteTextures (1, &t);
+                glDeleteBuffers (1, &v);
+                glDeleteBuffers (1, &e);
+                if (p != 0)
+                    glDeleteProgram (p);
+            },
+            false);
 }
 
 void OpenGLImageComponent::setImage (const juce::String& name)
