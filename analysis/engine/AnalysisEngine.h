@@ -2,7 +2,7 @@
 
 #include "analysis/engine/EngineMessages.h"
 #include "analysis/engine/LevelChecker.h"
-#include "analysis/engine/SpscQueue.h"
+#include "toolkit/core/SpscQueue.h"
 #include "analysis/engine/SweepRecorder.h"
 #include "dsp/core/AlignedBuffer.h"
 #include "toolkit/core/MainAudioProcessor.h"
@@ -88,8 +88,8 @@ private:
     void post (EngineMessage&& message);
     void handle (EngineCommand& command);
 
-    SpscQueue<EngineCommand> commandQueue { commandQueueSpareNodes };
-    SpscQueue<EngineMessage> messageQueue { messageQueueSpareNodes };
+    Pim::SpscQueue<EngineCommand> commandQueue { commandQueueSpareNodes };
+    Pim::SpscQueue<EngineMessage> messageQueue { messageQueueSpareNodes };
     std::atomic<double> sampleRate { 0.0 };
     Lor::TK::AlignedBuffer inputCopy;
     int32_t inputCopyCapacity = 0;

@@ -3,7 +3,7 @@
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/VMResponse.h"
-#include "correction/engine/audio/SpscQueue.h"
+#include "toolkit/core/SpscQueue.h"
 
 #include <juce_core/juce_core.h>
 
@@ -107,8 +107,8 @@ private:
     void calculate();
     void postFinished (int targetInvalid, int measurementInvalid);
 
-    SpscQueue<Request> requests { numSpareQueueNodes };
-    SpscQueue<Result> results { numSpareQueueNodes };
+    Pim::SpscQueue<Request> requests { numSpareQueueNodes };
+    Pim::SpscQueue<Result> results { numSpareQueueNodes };
     Request current;
     bool carriedMeasurementChange = false;  // the calculator thread's own
     std::function<void()> calculationStartHook;
