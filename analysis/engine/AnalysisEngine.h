@@ -13,7 +13,11 @@
 namespace Zo::Products::Qel3::Analysis::Engine
 {
 
-/** The measurement program's audio processor: runs the level test and the
+/** The analysis processor engine, the one of the four engines that runs on
+    the measurement program's device thread (Engine owns the device and runs
+    this processor in its callback).
+
+    The measurement program's audio processor: runs the level test and the
     sweep capture on the device thread. Input channel 0 is the microphone;
     output channels 0 and 1 feed the left and right monitors.
 
