@@ -111,6 +111,9 @@ private:
     void clearMeasurements();
 
     void handleCaptureEnded (EngineMessage& message, Common::State::Node& layer, int index);
+    void storeRecordings (const SweepSequence& plan, Common::State::Node& point);
+    int analyseRecordings (const SweepSequence& plan);
+    void advance (Common::State::Node& layer, int index, const juce::String& state, int flags);
 
     Common::State::Node root;
     Pim::Timer timer;
