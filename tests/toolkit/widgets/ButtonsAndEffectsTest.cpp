@@ -141,22 +141,7 @@ TEST_F (Buttons, MultipleStatesButtonCyclesAndTellsListenersLastFirst)
 
 namespace
 {
-    void findMenuItems (juce::Component& c, std::vector<MultipleStatesButton::MenuItem*>& found)
-    {
-        if (auto* item = dynamic_cast<MultipleStatesButton::MenuItem*> (&c))
-            found.push_back (item);
-        for (auto* child : c.getChildren())
-            findMenuItems (*child, found);
-    }
-
-    std::vector<MultipleStatesButton::MenuItem*> openMenuItems()
-    {
-        std::vector<MultipleStatesButton::MenuItem*> found;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            findMenuItems (*desktop.getComponent (i), found);
-        return found;
-    }
+    std::vector<MultipleStatesButton::MenuItem*> openMenuItems() { return Zo::Testing::findOnDesktop<MultipleStatesButton::MenuItem>(); }
 } // namespace
 
 TEST_F (Buttons, MultipleStatesMenuChoosesTheStateOfItsItem)

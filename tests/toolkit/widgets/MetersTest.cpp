@@ -328,3 +328,39 @@ TEST_F (Meters, AnalogMeterRangeAndBadValuesShowTheMinimum)
     meter.setValue (12.0f);
     EXPECT_EQ (meter.getValue(), 0.0f);
 }
+
+TEST_F (Meters, AnalogNeedleFadesWithTheDistanceItsEndSwept)
+{
+    // Refresh 100 Hz and intensity 1 give k = 1: where the needle swept a
+    // pixels, it shows at alpha 1 / a.
+    NeedleFixture f;
+    f.meter.setRefreshRate (100.0f);
+    f.meter.setMotionBlurParameters (1.0f, 0.0f); // the wedge itself invisible
+    f.meter.setValueImmediately (0.5f);
+    render (f.meter);
+
+    const float length = 50.0f * std::sqrt (2.0f);
+    const float swept = 4.0f / length; // 4 pixels at the needle's end
+    f.meter.setValue (0.5f + swept / juce::MathConstants<float>::halfPi);
+    const auto image = render (f.meter);
+
+    for (float t : { 0.3f, 0.6f, 0.9f })
+    {
+        const juce::Point<float> at (100.0f + t * length * std::sin (swept), 100.0f - t * length * std::cos (swept));
+        const float expected = 255.0f * juce::jmin (1.0f, 1.0f / (t * 4.0f));
+        EXPECT_NEAR (image.getPixelAt ((int) at.x, (int) at.y).getAlpha(), expected, 16.0f) << t;
+    }
+}
+
+TEST_F (Meters, AnalogNeedleImageTurnsAlongTheNeedle)
+{
+    NeedleFixture f;
+    juce::Image needle (juce::Image::ARGB, 40, 4, true);
+    needle.clear (needle.getBounds(), juce::Colours::red);
+    f.meter.setNeedleImage (needle, { 0.0f, 2.0f }, { 40.0f, 2.0f }); // drawn pointing right
+    f.meter.setValueImmediately (0.5f);
+    const auto image = render (f.meter);
+    EXPECT_EQ (image.getPixelAt (100, 60), juce::Colours::red); // now straight up, stretched to the needle's length
+    EXPECT_EQ (image.getPixelAt (100, 35), juce::Colours::red);
+    EXPECT_EQ (image.getPixelAt (120, 98).getAlpha(), 0);
+}

@@ -640,6 +640,23 @@ TEST (Gallery, WidgetsAtRestHoveredDraggedDisabledAndUnderADialog)
     pointer.up (thumb + juce::Point<float> (80.0f, 0.0f));
     gallery.analog.setValueImmediately (-1.0f);
 
+    // The states menu, opened by a click in the window, chosen from its pictures.
+    gallery.states.setUsePopupMenu (true);
+    gallery.states.setPopupPlacement (1);
+    const auto statesAt = centreOf (gallery.states, panel);
+    pointer.move (statesAt);
+    pointer.down (statesAt);
+    pointer.up (statesAt);
+    using MenuItem = MultipleStatesButton::MenuItem;
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([] { return Zo::Testing::findOnDesktop<MenuItem>().size() == 3; }, 5000));
+    auto items = Zo::Testing::findOnDesktop<MenuItem>();
+    auto* menuWindow = items[0]->getTopLevelComponent();
+    EXPECT_GT (menuWindow->getScreenY(), gallery.states.getScreenY()); // opens below the button
+    save (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds(), true, 1.0f), "menu");
+    items[2]->getButton().triggerClick();
+    EXPECT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return (int) gallery.states.getValueObject().getValue() == 2; }, 5000));
+    Zo::Testing::pumpMessagesUntil ([] { return Zo::Testing::findOnDesktop<MenuItem>().empty(); }, 5000);
+
     // Disabled: the whole panel.
     for (auto* section : { (juce::Component*) &gallery.meters, (juce::Component*) &gallery.buttons, (juce::Component*) &gallery.displays })
         section->setEnabled (false);

@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 namespace Zo::Testing
 {
@@ -48,6 +50,24 @@ inline bool pinTestFont()
 {
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("DejaVu Sans");
     return true;
+}
+
+/** Every component of type T in the desktop's windows (pop-up menus included). */
+template <typename T>
+std::vector<T*> findOnDesktop()
+{
+    std::vector<T*> found;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<T*> (&c))
+            found.push_back (t);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        visit (*desktop.getComponent (i));
+    return found;
 }
 
 /** Whether every channel of two colours lies within `tolerance`. */
