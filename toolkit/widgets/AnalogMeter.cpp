@@ -125,8 +125,10 @@ void AnalogMeter::paint (juce::Graphics& g)
                               .translated (hingePoint);
         g.drawImageTransformed (needleImage, needleTransform);
     }
-    else if (! motionBlur)
+    else if (! motionBlur || length <= 0.0f || hingePoint == maxPoint)
     {
+        // Without a needle length or a gradient radius (the points not set
+        // yet) there is nothing to fade along.
         g.setColour (needleColour);
         g.drawLine (needle, indicatorThickness);
     }

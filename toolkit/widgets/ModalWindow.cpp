@@ -117,7 +117,7 @@ void DimmedWindow::setVisible (bool shouldBeVisible)
         return;
     }
 
-    auto* target = componentToDim != nullptr ? componentToDim : findComponentToDim (*this);
+    auto* target = componentToDim != nullptr ? componentToDim.getComponent() : findComponentToDim (*this);
     if (target == nullptr)
         return;
     dimmer->setBounds (target->getLocalBounds());

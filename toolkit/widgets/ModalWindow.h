@@ -88,7 +88,7 @@ public:
 
 private:
     std::unique_ptr<LambdaComponent> dimmer;
-    juce::Component* componentToDim;
+    juce::Component::SafePointer<juce::Component> componentToDim;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DimmedWindow)
 };

@@ -262,8 +262,10 @@ void MultipleStatesButton::showStatesMenu()
                              .withStandardItemHeight (button.getHeight())
                              .withTargetScreenArea (getMenuTargetArea());
 
+    // The callback keeps the shared look alive while the menu shows, also
+    // when the button goes first.
     juce::WeakReference<MultipleStatesButton> self (this);
-    menu.showMenuAsync (options, [self] (int result)
+    menu.showMenuAsync (options, [self, look = popupLookAndFeel] (int result)
     {
         if (result != 0 && self != nullptr)
             self->value = result - 1;

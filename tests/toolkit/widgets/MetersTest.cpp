@@ -327,6 +327,10 @@ TEST_F (Meters, AnalogMeterRangeAndBadValuesShowTheMinimum)
     }
     meter.setValue (12.0f);
     EXPECT_EQ (meter.getValue(), 0.0f);
+
+    // Before its points are set the needle has no length: nothing to draw.
+    meter.setBounds (0, 0, 50, 50);
+    EXPECT_EQ (render (meter).getPixelAt (0, 0).getAlpha(), 0);
 }
 
 TEST_F (Meters, AnalogNeedleFadesWithTheDistanceItsEndSwept)

@@ -157,3 +157,24 @@ TEST_F (Modal, WithoutACollectorNothingIsShownOrOwned)
     dialog->showModalWindow (nullptr, true);
     EXPECT_EQ (dialog->shown, 2);
 }
+
+TEST_F (Modal, DimmedWindowDimsTheComponentItWasGiven)
+{
+    auto target = std::make_unique<juce::Component>();
+    target->setBounds (0, 0, 300, 200);
+    juce::Component parent;
+    parent.setBounds (0, 0, 400, 300);
+    DimmedWindow window ({}, juce::Colours::transparentBlack, 0, false, target.get());
+    parent.addChildComponent (window);
+
+    window.setVisible (true);
+    EXPECT_EQ (window.getDimmingLayer().getParentComponent(), target.get());
+    EXPECT_EQ (window.getDimmingLayer().getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
+    window.setVisible (false);
+
+    // Gone before the window shows again: no holder or editor above it either, so no dimming.
+    target.reset();
+    window.setVisible (true);
+    EXPECT_TRUE (window.isVisible());
+    EXPECT_EQ (window.getDimmingLayer().getParentComponent(), nullptr);
+}
