@@ -237,6 +237,12 @@ TEST_F (Meters, LedMeterShowsItsBandImagesAtTheirPositions)
 
     meter.setVertical (false);
     EXPECT_EQ (meter.getLed (1)->getBounds(), juce::Rectangle<int> (15, 47, 10, 6));
+
+    // 100 positions are stored; one past them is appended.
+    meter.setNumGreenLeds (100);
+    meter.setLedPosition (150, 42);
+    ASSERT_EQ (meter.getNumLeds(), 101);
+    EXPECT_EQ (meter.getLed (100)->getBounds().getCentreX(), 42);
 }
 
 namespace

@@ -672,9 +672,20 @@ TEST (Gallery, WidgetsAtRestHoveredDraggedDisabledAndUnderADialog)
     EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (346, 242, 449, 217));
     EXPECT_EQ (panel.getComponentAt (30, 30), &dialog->getDimmingLayer());
     EXPECT_TRUE (Zo::Testing::near (withDialog.getPixelAt (5, 5), juce::Colour ((juce::uint8) 13, (juce::uint8) 13, (juce::uint8) 13), 2));
+    struct Presses : juce::MouseListener
+    {
+        void mouseDown (const juce::MouseEvent&) override { ++count; }
+        int count = 0;
+    } onLayer, onMeters;
+    dialog->getDimmingLayer().addMouseListener (&onLayer, false);
+    gallery.meters.addMouseListener (&onMeters, true);
     pointer.move ({ 30.0f, 30.0f });
     pointer.down ({ 30.0f, 30.0f });
     pointer.up ({ 30.0f, 30.0f });
+    EXPECT_EQ (onLayer.count, 1);
+    EXPECT_EQ (onMeters.count, 0);
+    gallery.meters.removeMouseListener (&onMeters);
+    dialog->getDimmingLayer().removeMouseListener (&onLayer);
     EXPECT_TRUE (gallery.holder.hasModalWindows());
     dialog->closeModalWindow();
 
