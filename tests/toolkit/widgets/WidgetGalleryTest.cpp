@@ -570,8 +570,12 @@ namespace
 
 TEST (Gallery, WidgetsAtRestHoveredDraggedDisabledAndUnderADialog)
 {
-    [[maybe_unused]] const bool pinned = true;
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("Roboto");
+    // The product's font for the pictures; the tests' fixed font again afterwards, however this ends.
+    struct ProductFont
+    {
+        ProductFont() { juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("Roboto"); }
+        ~ProductFont() { Zo::Testing::pinTestFont(); }
+    } productFont;
     Gallery gallery;
     auto& panel = gallery.panel;
 
@@ -690,5 +694,4 @@ TEST (Gallery, WidgetsAtRestHoveredDraggedDisabledAndUnderADialog)
     dialog->closeModalWindow();
 
     panel.removeFromDesktop();
-    Zo::Testing::pinTestFont();
 }
