@@ -15,9 +15,10 @@ CtrlClickReset::~CtrlClickReset()
         slider->removeMouseListener (this);
 }
 
-void CtrlClickReset::mouseDown (const juce::MouseEvent&)
+void CtrlClickReset::mouseDown (const juce::MouseEvent& e)
 {
-    moved = false;
+    // A refused press counts as moved: its release is no reset click.
+    moved = pressFilter && ! pressFilter (e);
 }
 
 void CtrlClickReset::mouseDrag (const juce::MouseEvent& e)

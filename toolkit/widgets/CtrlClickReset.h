@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace Zo::Pim
 {
 
@@ -29,6 +31,11 @@ public:
     void setResetValue (double value) noexcept { resetValue = value; }
     double getResetValue() const noexcept { return resetValue; }
 
+    /** Decides at the press whether this gesture may reset (for sliders
+        that take presses only on their thumb); none: every press may. */
+    using PressFilter = std::function<bool (const juce::MouseEvent&)>;
+    void setPressFilter (PressFilter filter) { pressFilter = std::move (filter); }
+
     void setEnabled (bool shouldReset) noexcept { enabled = shouldReset; }
     bool isEnabled() const noexcept { return enabled; }
 
@@ -49,6 +56,7 @@ private:
     juce::Component::SafePointer<juce::Slider> slider;
     double resetValue;
     bool enabled = true;
+    PressFilter pressFilter;
     bool moved = false;
 };
 
