@@ -32,11 +32,14 @@ void setUpLabelEditor (juce::Label& label, juce::TextEditor& editor, int maximum
     editor.setInputRestrictions (maximumLength, allowedCharacters);
     label.copyAllExplicitColoursTo (editor);
 
-    // The label's editing colour first, else what the look-and-feel gives
-    // text editors; a colour set nowhere is left to the editor's default.
+    // The label's editing colour first (set on it or by its look-and-feel,
+    // as JUCE's own label editor takes it), else what the look-and-feel
+    // gives text editors; a colour set nowhere is left to the editor's
+    // default. juce::Label sets a black editor text colour on itself, which
+    // the explicit colours above carry over: the editing colour must win.
     const auto copy = [&] (int labelId, int editorId)
     {
-        if (label.isColourSpecified (labelId))
+        if (label.isColourSpecified (labelId) || label.getLookAndFeel().isColourSpecified (labelId))
             editor.setColour (editorId, label.findColour (labelId));
         else if (label.getLookAndFeel().isColourSpecified (editorId))
             editor.setColour (editorId, label.findColour (editorId));

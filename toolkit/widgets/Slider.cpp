@@ -223,12 +223,15 @@ bool SliderImageLookAndFeel::hitTestThumb (juce::Point<int> point, juce::Compone
     if (! thumbImage.isValid() || slider == nullptr || thumbWidth <= 0 || thumbHeight <= 0)
         return false;
 
+    // Across the track the thumb is centred on the slider rectangle, as it
+    // is drawn; with a text box that is not the middle of the component.
     const auto position = slider->getPositionOfValue (slider->getValue());
+    const auto track = getSliderLayout (*slider).sliderBounds.toDouble();
     juce::Point<double> centre;
     if (slider->getSliderStyle() == juce::Slider::LinearVertical)
-        centre = { slider->getWidth() * 0.5 + thumbOffset.x, position + thumbOffset.y };
+        centre = { track.getX() + track.getWidth() * 0.5 + thumbOffset.x, position + thumbOffset.y };
     else if (slider->getSliderStyle() == juce::Slider::LinearHorizontal)
-        centre = { position + thumbOffset.x, slider->getHeight() * 0.5 + thumbOffset.y };
+        centre = { position + thumbOffset.x, track.getY() + track.getHeight() * 0.5 + thumbOffset.y };
 
     const auto left = (int) (centre.x - thumbWidth * 0.5);
     const auto top = (int) (centre.y - thumbHeight * 0.5);

@@ -312,3 +312,20 @@ TEST (CentredLabel, EditorKeepsTheLimitsAndTheLabelCommitsOrAbandons)
     EXPECT_EQ (label.getCurrentTextEditor()->getText(), "abcdefghijkl");
     label.hideEditor (true);
 }
+
+TEST (CentredLabel, EditorTakesTheEditingColourOverJuceLabelsBlack)
+{
+    // juce::Label sets a black editor text colour on itself; on a dark
+    // look-and-feel that would hide the typed text.
+    CentredLabel label ("value", "5");
+    label.setBounds (0, 0, 80, 24);
+    juce::LookAndFeel_V4 dark (juce::LookAndFeel_V4::getDarkColourScheme());
+    label.setLookAndFeel (&dark);
+    label.showEditor();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (label.getCurrentTextEditor()->findColour (juce::TextEditor::textColourId),
+               dark.findColour (juce::Label::textWhenEditingColourId));
+    EXPECT_NE (label.getCurrentTextEditor()->findColour (juce::TextEditor::textColourId), juce::Colours::black);
+    label.hideEditor (true);
+    label.setLookAndFeel (nullptr);
+}
