@@ -71,8 +71,7 @@ TEST_F (Editor, EmptyEditorShowsACentredCaretThatBlinksOnlyWithFocus)
     EXPECT_FALSE (editor.getCaretComponent().isVisible()) << "no focus, no caret";
 
     OnDesktop shown (editor);
-    editor.grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (takeKeyboardFocus (editor));
     editor.getBlinkTimer().timerCallback();
     EXPECT_TRUE (editor.getCaretComponent().isVisible());
     editor.getBlinkTimer().timerCallback();
@@ -295,8 +294,7 @@ TEST (CentredLabel, EditorKeepsTheLimitsAndTheLabelCommitsOrAbandons)
     label.showEditor();
     editor = dynamic_cast<CentredTextEditor*> (label.getCurrentTextEditor());
     ASSERT_NE (editor, nullptr);
-    editor->grabKeyboardFocus();
-    pumpMessagesUntil ([&] { return editor->hasKeyboardFocus (false); }, 3000);
+    ASSERT_TRUE (takeKeyboardFocus (*editor));
     type (*editor, "9");
     editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! label.isBeingEdited(); }, 3000));

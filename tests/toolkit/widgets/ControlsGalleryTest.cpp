@@ -375,8 +375,7 @@ TEST (ControlsGallery, EveryStateRendersToAPanel)
     edit.label.showEditor();
     auto* editor = dynamic_cast<CentredTextEditor*> (edit.label.getCurrentTextEditor());
     ASSERT_NE (editor, nullptr);
-    editor->grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (takeKeyboardFocus (*editor));
     editor->setHighlightedRegion ({ 1, 3 });
     const auto showCaret = [editor]
     {

@@ -236,8 +236,7 @@ TEST (SliderTextBox, LayoutRestrictionsAndAnEditorThatHugsTheText)
     const auto textWidth = (int) std::ceil (pinnedFont (12.0f).getStringWidthFloat (editor->getText()));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (20 - textWidth / 2, 0, textWidth, 12));
 
-    editor->grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (takeKeyboardFocus (*editor));
     editor->setHighlightedRegion ({ 0, editor->getTotalNumChars() });
     editor->insertTextAtCaret ("-1234567890123abc");
     EXPECT_EQ (editor->getText(), "-123456789");

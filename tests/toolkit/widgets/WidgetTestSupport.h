@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/MessageThread.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Zo::Testing
@@ -119,6 +121,19 @@ private:
     juce::Component& top;
     juce::int64 time = 100000;
 };
+
+/** Gives the component the keyboard focus and waits until JUCE reports it.
+    Test processes share one X server, and another one may take the input
+    focus meanwhile: the grab is repeated until it holds. */
+inline bool takeKeyboardFocus (juce::Component& c)
+{
+    return pumpMessagesUntil ([&c]
+    {
+        if (! c.hasKeyboardFocus (false))
+            c.grabKeyboardFocus();
+        return c.hasKeyboardFocus (false);
+    }, 5000);
+}
 
 /** A component shown in a window of its own for the length of a test. */
 struct OnDesktop
