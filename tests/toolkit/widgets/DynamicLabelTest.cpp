@@ -177,3 +177,25 @@ TEST_F (Panel, HoveringTheKnobShowsItsValueInARealWindow)
     EXPECT_TRUE (bare.getDynamicLabel().getValueLabel().isVisible());
     EXPECT_EQ (bare.getDynamicLabel().getValueLabel().getText(), second.getTextFromValue (second.getValue()));
 }
+
+TEST_F (Panel, ACommittedEditSetsTheControlAndReturnsToTheCaption)
+{
+    OnDesktop shown (panel);
+    WindowMouse mouse (panel);
+    mouse.move ({ 290.0f, 190.0f });
+    auto& valueLabel = handler.getDynamicLabel().getValueLabel();
+    int editorsShown = 0;
+    handler.setEditorShownFunction ([&] (juce::Component* c) { EXPECT_EQ (c, &knob); ++editorsShown; });
+    handler.getDynamicLabel().setLabelVisible (true);
+    valueLabel.showEditor();
+    EXPECT_EQ (editorsShown, 1);
+    EXPECT_TRUE (valueShown()) << "the value label stays up while it is edited";
+    auto* editor = valueLabel.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("0.625", false);
+    valueLabel.hideEditor (false);
+
+    EXPECT_EQ (knob.getValue(), 0.625);
+    EXPECT_EQ (valueLabel.getText(), knob.getTextFromValue (0.625));
+    EXPECT_FALSE (valueShown()) << "the pointer is elsewhere: back to the caption";
+}

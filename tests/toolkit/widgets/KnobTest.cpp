@@ -346,3 +346,44 @@ TEST (KnobImageLookAndFeel, MissingFramesDrawNothingAndTakeNoClicks)
     EXPECT_EQ (behind.getComponentAt (30, 15), &knob);
     knob.setLookAndFeel (nullptr);
 }
+
+TEST (CtrlClickReset, FitsAnyJuceSliderWithAResetValueOfItsOwn)
+{
+    auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider->setRange (0.0, 100.0);
+    slider->setBounds (0, 0, 200, 30);
+    slider->setSliderSnapsToMousePosition (false);
+    auto reset = std::make_unique<CtrlClickReset> (*slider, 50.0);
+    {
+        OnDesktop shown (*slider);
+        WindowMouse mouse (*slider);
+        const juce::Point<float> at (100.0f, 15.0f);
+
+        slider->setValue (10.0, juce::dontSendNotification);
+        mouse.click (at, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+        EXPECT_EQ (slider->getValue(), 50.0);
+
+        reset->setResetValue (75.0);
+        slider->setValue (10.0, juce::dontSendNotification);
+        mouse.click (at, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+        EXPECT_EQ (slider->getValue(), 75.0) << "the owner replaced the value";
+
+        struct Case { const char* what; std::function<void()> setUp; };
+        for (const auto& c : { Case { "disabled gesture", [&] { reset->setEnabled (false); } },
+                               Case { "disabled slider", [&] { slider->setEnabled (false); } },
+                               Case { "inc/dec buttons", [&] { slider->setSliderStyle (juce::Slider::IncDecButtons); } },
+                               Case { "outside the range", [&] { reset->setResetValue (150.0); } } })
+        {
+            c.setUp();
+            slider->setValue (10.0, juce::dontSendNotification);
+            mouse.click (at, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+            EXPECT_EQ (slider->getValue(), 10.0) << c.what;
+            reset->setEnabled (true);
+            slider->setEnabled (true);
+            slider->setSliderStyle (juce::Slider::LinearHorizontal);
+            reset->setResetValue (75.0);
+        }
+    }
+    slider.reset();  // the gesture may outlive its slider
+    reset.reset();
+}
