@@ -259,7 +259,7 @@ juce::Rectangle<int> KnobImageLookAndFeel::getKnobBounds (juce::Component& compo
     if (frameListMode)
         return component.getLocalBounds();
     const auto source = getFrameSourceArea (getCurrentFrameIndex (component));
-    return component.getLocalBounds().withSizeKeepingCentre (source.getWidth(), source.getHeight()) + knobOffset;
+    return component.getLocalBounds().withSizeKeepingCentre (source.getWidth(), source.getHeight()) + getKnobOffset();
 }
 
 void KnobImageLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, float, float, juce::Slider& slider)

@@ -56,9 +56,8 @@ public:
 protected:
     static bool isSet (juce::Rectangle<int> area) noexcept { return area.getWidth() > 0 && area.getHeight() > 0; }
 
-    juce::Point<int> knobOffset;
-
 private:
+    juce::Point<int> knobOffset;
     juce::Font textBoxFont;
     int textBoxMaxLength = 10;
     juce::String textBoxAllowedCharacters { "0123456789.,+-" };
