@@ -233,8 +233,10 @@ void CentredTextEditor::removeRange (juce::Range<int> range)
 
 void CentredTextEditor::insertTextAtCaret (const juce::String& text)
 {
+    // One line only: line breaks become spaces, as in JUCE's single-line editor.
     auto* filter = getInputFilter();
-    const auto filtered = filter != nullptr ? filter->filterNewText (*this, text) : text;
+    const auto oneLine = text.replaceCharacters ("\r\n", "  ");
+    const auto filtered = filter != nullptr ? filter->filterNewText (*this, oneLine) : oneLine;
     if (filtered.isEmpty())
         return;
 

@@ -199,6 +199,11 @@ TEST_F (Editor, CutPutsTheSelectionOnTheClipboardAndEmptiesTheField)
     EXPECT_TRUE (editor.keyPressed (ctrl ('c')));
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "1b");
     EXPECT_EQ (editor.getText(), "1b4");
+
+    juce::SystemClipboard::copyTextToClipboard ("x\ny");
+    editor.setHighlightedRegion ({ 3, 3 });
+    editor.keyPressed (ctrl ('v'));
+    EXPECT_EQ (editor.getText(), "1b4x y") << "one line";
 }
 
 TEST_F (Editor, UndoAndRedoStepThroughTheEdits)
