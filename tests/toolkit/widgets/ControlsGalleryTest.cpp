@@ -1,6 +1,6 @@
 // The value controls as a user sees them: one 1140 x 700 panel in a real
 // window, each control at rest, hovered, dragged, disabled and editing,
-// written to PNGs in the build folder (gallery/), then driven once through
+// written to PNGs beside the test executable, then driven once through
 // the window's peer as the windowing system would.
 
 #include "toolkit/widgets/CentredLabel.h"
@@ -16,6 +16,7 @@
 #include "tests/support/MessageThread.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "tests/toolkit/widgets/WindowMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -283,12 +284,6 @@ namespace
         std::array<Controls, numColumns> controls;
     };
 
-    juce::File galleryFolder()
-    {
-        auto folder = juce::File (QEL_GALLERY_DIR);
-        folder.createDirectory();
-        return folder;
-    }
 
     /** A snapshot of the component, or of one area of it magnified. */
     void writePng (juce::Component& c, const juce::String& name, juce::Rectangle<int> area = {}, int zoom = 1)
@@ -296,7 +291,7 @@ namespace
         auto image = c.createComponentSnapshot (area.isEmpty() ? c.getLocalBounds() : area, true, 1.0f);
         if (zoom > 1)
             image = image.rescaled (image.getWidth() * zoom, image.getHeight() * zoom, juce::Graphics::lowResamplingQuality);
-        auto file = galleryFolder().getChildFile (name);
+        auto file = juce::File (QEL_GALLERY_DIR).getChildFile ("gallery-" + name);
         file.deleteFile();
         juce::FileOutputStream out (file);
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out)) << name;
@@ -346,8 +341,8 @@ TEST (ControlsGallery, EveryStateRendersToAPanel)
     drag.caption.dragStarted();
     drag.caption.valueChanged();
     const auto button = centreOf (drag.dragButton) - drag.dragButton.getPosition().toFloat();
-    drag.dragButton.mouseDown (mouseAt (drag.dragButton, button, left));
-    drag.dragButton.mouseDrag (mouseAt (drag.dragButton, button - juce::Point<float> (0.0f, 30.0f), left, button, true));
+    drag.dragButton.mouseDown (mouseAt (drag.dragButton, button, leftButton));
+    drag.dragButton.mouseDrag (mouseAt (drag.dragButton, button - juce::Point<float> (0.0f, 30.0f), leftButton, button, 1, true));
     EXPECT_TRUE (drag.dragButton.isDragging());
     EXPECT_EQ (drag.dragButton.getValue(), 8.0f + 9.0f);
 
@@ -400,7 +395,7 @@ TEST (ControlsGallery, EveryStateRendersToAPanel)
         label->hideEditor (true);
     edit.imageSlider.hideTextBox (true);
     edit.genericSlider.hideTextBox (true);
-    drag.dragButton.mouseUp (mouseAt (drag.dragButton, button - juce::Point<float> (0.0f, 30.0f), left, button, true));
+    drag.dragButton.mouseUp (mouseAt (drag.dragButton, button - juce::Point<float> (0.0f, 30.0f), leftButton, button, 1, true));
 }
 
 TEST (ControlsGallery, DrivenOnceThroughTheWindow)

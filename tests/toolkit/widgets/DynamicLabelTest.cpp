@@ -2,6 +2,7 @@
 #include "toolkit/widgets/Knob.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "tests/toolkit/widgets/WindowMouse.h"
 
 #include <gtest/gtest.h>
 

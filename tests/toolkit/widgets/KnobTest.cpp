@@ -5,6 +5,7 @@
 #include "tests/support/MessageThread.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "tests/toolkit/widgets/WindowMouse.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "tests/toolkit/widgets/WindowMouse.h"
 
 #include <gtest/gtest.h>
 

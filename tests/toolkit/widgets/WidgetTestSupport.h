@@ -1,27 +1,22 @@
 #pragma once
 
-#include "tests/support/MessageThread.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace Zo::Testing
 {
 
-/** The font the widget tests measure with, so that glyph positions do not
-    depend on what the machine would pick as its default. */
-inline juce::Font pinnedFont (float height = 14.0f)
-{
-    return juce::Font ("DejaVu Sans", height, juce::Font::plain);
-}
-
-/** A mouse event on a component with explicit modifiers (buttons included),
-    the press position and whether JUCE would count the gesture as a drag. */
+/** A mouse event at `at` on `c` with exactly the given modifiers (buttons
+    included), pressed at `downAt`. */
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods,
-                                 juce::Point<float> downAt, bool wasDragged = false, int clicks = 1)
+                                 juce::Point<float> downAt, int clicks = 1, bool dragged = false)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, downAt, now, clicks, wasDragged };
+             &c, &c, now, downAt, now, clicks, dragged };
 }
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods)
@@ -29,131 +24,57 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce
     return mouseAt (c, at, mods, at);
 }
 
-/** A press, an optional drag by (dx, dy) and the release, sent straight to
-    the component's handlers and mouse listeners as a peer would. */
-inline void click (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods, juce::Point<float> dragBy = {})
-{
-    const auto button = mods.isAnyMouseButtonDown() ? mods : mods.withFlags (juce::ModifierKeys::leftButtonModifier);
-    const bool dragged = dragBy != juce::Point<float>();
-    c.mouseDown (mouseAt (c, at, button));
-    if (dragged)
-        c.mouseDrag (mouseAt (c, at + dragBy, button, at, true));
-    c.mouseUp (mouseAt (c, at + dragBy, button, at, dragged));
-}
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
-inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
-inline const juce::ModifierKeys ctrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
-inline const juce::ModifierKeys shiftLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
-inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
-
-/** Sends mouse input to a window on the desktop through its peer, as the
-    windowing system would: JUCE's mouse source then counts clicks, applies
-    its 4-pixel drag threshold and calls handlers and mouse listeners. Each
-    gesture gets its own synthetic time, far from the previous one, so that
-    separate clicks never make a double-click unless asked to. */
-class WindowMouse
-{
-public:
-    explicit WindowMouse (juce::Component& window) : top (window) {}
-
-    /** Positions are in the coordinates of `relativeTo` (the window itself
-        when null); keys are the keyboard modifiers held throughout. */
-    void click (juce::Point<float> at, juce::ModifierKeys keys = {}, juce::Point<float> dragBy = {},
-                juce::Component* relativeTo = nullptr, bool rightButton = false)
-    {
-        time += 2000;
-        press (at, keys, relativeTo, rightButton);
-        if (dragBy != juce::Point<float>())
-            for (int step = 1; step <= 4; ++step)
-                drag (at + dragBy * ((float) step / 4.0f), keys, relativeTo, rightButton);
-        release (at + dragBy, keys, relativeTo);
-    }
-
-    void doubleClick (juce::Point<float> at, juce::ModifierKeys keys = {}, juce::Component* relativeTo = nullptr)
-    {
-        time += 2000;
-        press (at, keys, relativeTo);
-        release (at, keys, relativeTo);
-        press (at, keys, relativeTo);
-        release (at, keys, relativeTo);
-    }
-
-    void move (juce::Point<float> at, juce::ModifierKeys keys = {}, juce::Component* relativeTo = nullptr)
-    {
-        send (at, keys, relativeTo);
-    }
-
-    void press (juce::Point<float> at, juce::ModifierKeys keys = {}, juce::Component* relativeTo = nullptr, bool rightButton = false)
-    {
-        send (at, keys, relativeTo);
-        send (at, withButton (keys, rightButton), relativeTo);
-    }
-
-    void drag (juce::Point<float> at, juce::ModifierKeys keys = {}, juce::Component* relativeTo = nullptr, bool rightButton = false)
-    {
-        send (at, withButton (keys, rightButton), relativeTo);
-    }
-
-    void release (juce::Point<float> at, juce::ModifierKeys keys = {}, juce::Component* relativeTo = nullptr)
-    {
-        send (at, keys.withoutMouseButtons(), relativeTo);
-        juce::ModifierKeys::currentModifiers = {};
-    }
-
-private:
-    static juce::ModifierKeys withButton (juce::ModifierKeys keys, bool rightButton)
-    {
-        return keys.withFlags (rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
-    }
-
-    void send (juce::Point<float> at, juce::ModifierKeys mods, juce::Component* relativeTo)
-    {
-        auto* peer = top.getPeer();
-        jassert (peer != nullptr);
-        const auto inWindow = relativeTo != nullptr ? top.getLocalPoint (relativeTo, at) : at;
-        time += 20;
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        juce::ModifierKeys::currentModifiers = mods.withoutMouseButtons();
-    }
-
-    juce::Component& top;
-    juce::int64 time = 100000;
-};
-
-/** Gives the component the keyboard focus and waits until JUCE reports it.
-    Test processes share one X server, and another one may take the input
-    focus meanwhile: the grab is repeated until it holds. */
-inline bool takeKeyboardFocus (juce::Component& c)
-{
-    return pumpMessagesUntil ([&c]
-    {
-        if (! c.hasKeyboardFocus (false))
-            c.grabKeyboardFocus();
-        return c.hasKeyboardFocus (false);
-    }, 5000);
-}
-
-/** A component shown in a window of its own for the length of a test. */
-struct OnDesktop
-{
-    explicit OnDesktop (juce::Component& c) : component (c)
-    {
-        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        component.setVisible (true);
-    }
-    ~OnDesktop() { component.removeFromDesktop(); }
-    juce::Component& component;
-};
-
-/** The component painted alone into an ARGB image of its size. */
+/** The component as it paints itself, on a transparent ARGB image. */
 inline juce::Image render (juce::Component& c)
 {
     juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
     juce::Graphics g (image);
     c.paintEntireComponent (g, false);
     return image;
+}
+
+/** A solid image of one colour. */
+inline juce::Image solidImage (int w, int h, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    juce::Graphics g (image);
+    g.fillAll (colour);
+    return image;
+}
+
+/** Text in tests is drawn with one fixed font, whatever the machine has set. */
+inline bool pinTestFont()
+{
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("DejaVu Sans");
+    return true;
+}
+
+/** Every component of type T in the desktop's windows (pop-up menus included). */
+template <typename T>
+std::vector<T*> findOnDesktop()
+{
+    std::vector<T*> found;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<T*> (&c))
+            found.push_back (t);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        visit (*desktop.getComponent (i));
+    return found;
+}
+
+/** Whether every channel of two colours lies within `tolerance`. */
+inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 } // namespace Zo::Testing
