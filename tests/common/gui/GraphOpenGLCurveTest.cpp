@@ -1,11 +1,10 @@
 #include "common/gui/Graph.h"
 #include "common/gui/GraphOpenGLCurve.h"
 #include "tests/support/GuiTestEnvironment.h"
-#include "tests/support/MessageThread.h"
+#include "tests/common/gui/OpenGLTestWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 
 using namespace Zo::Products::Qel3::Common::Components;
@@ -16,65 +15,31 @@ namespace
 
     constexpr int width = 400, height = 200;
 
-    // The window of a plug-in editor in miniature: a top-level component with
-    // an OpenGL context, and the graph inside it. The context paints nothing
-    // itself; each test paints the graph into a frame buffer on the OpenGL
-    // thread and reads the pixels back.
+    // The graph in an OpenGL window; +10 dB at the top, -10 at the bottom:
+    // 10 pixels per dB.
     class CurveInContext : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
-            host.setOpaque (true);
-            host.setSize (width, height);
-            graph.setBounds (host.getLocalBounds());
-            // Hidden from the window's own software painting, which would find
-            // no context; the tests paint it themselves.
-            host.addChildComponent (graph);
-            // +10 dB at the top, -10 at the bottom: 10 pixels per dB.
+            graph.setBounds (0, 0, width, height);
+            window.addHidden (graph);
             graph.setRanges ({ 1, 0, 20.0, 20000.0, 10.0, -10.0 });
             graph.setPlotBounds (graph.getLocalBounds());
             curve.setXRange (20.0f, 20000.0f);
             curve.setYRange (-10.0f, 10.0f);
             graph.addElement (&curve);
-
-            host.addToDesktop (0);
-            host.setVisible (true);
-            context.setComponentPaintingEnabled (false);
-            context.setContinuousRepainting (false);
-            context.attachTo (host);
         }
 
         void TearDown() override
         {
             onGL ([this] (juce::OpenGLContext&) { curve.releaseTextures(); });
-            context.detach();
-            host.removeFromDesktop();
         }
 
         template <typename Job>
-        void onGL (Job&& job)
-        {
-            std::atomic<bool> done { false };
-            context.executeOnGLThread ([&] (juce::OpenGLContext& c) { job (c); done = true; }, false);
-            ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return done.load(); }, 30000));
-        }
+        void onGL (Job&& job) { window.onGL (std::forward<Job> (job)); }
 
-        // The graph as the context draws it, in a software copy.
-        juce::Image render()
-        {
-            juce::Image result;
-            onGL ([&] (juce::OpenGLContext&)
-            {
-                juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, width, height, true));
-                {
-                    juce::Graphics g (target);
-                    graph.paintEntireComponent (g, false);
-                }
-                result = juce::SoftwareImageType().convert (target);
-            });
-            return result;
-        }
+        juce::Image render() { return window.render ({ &graph }); }
 
         // A flat curve at a given pixel row: the value there, for every column.
         void flatAt (float row)
@@ -87,10 +52,9 @@ namespace
             });
         }
 
-        juce::Component host;
+        Zo::Testing::OpenGLTestWindow window { width, height };
         Graph graph;
         GraphOpenGLCurve curve;
-        juce::OpenGLContext context;
         int dataCalls = 0;
         std::vector<float> lastFrequencies;
     };
@@ -293,19 +257,10 @@ TEST_F (CurveInContext, TallerTargetRebuildsOnlyTheVerticalFade)
     EXPECT_GT (alphaAt (before, 200, 150), 64); // half-way into the bottom fade
     EXPECT_LT (alphaAt (before, 200, 150), 192);
 
-    host.setSize (width, 2 * height); // room below the plot for the taller curve
+    window.getHost().setSize (width, 2 * height); // room below the plot for the taller curve
     graph.setSize (width, 2 * height);
     curve.setTransform (juce::AffineTransform::scale (1.0f, 2.0f));
-    juce::Image scaled;
-    onGL ([&] (juce::OpenGLContext&)
-    {
-        juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, width, 2 * height, true));
-        {
-            juce::Graphics g (target);
-            graph.paintEntireComponent (g, false);
-        }
-        scaled = juce::SoftwareImageType().convert (target);
-    });
+    const auto scaled = window.render ({ &graph });
     EXPECT_EQ (dataCalls, 1);
     // The curve's heights stay as they were; the fade now spans the bottom
     // 100 of 400 rows, so the line at row 150 shows in full.
