@@ -4,10 +4,12 @@
 //    measured and both predicted channels, the play target through a virtual
 //    device on 16384 bins, the edit target, a copy of the analyser spectrum),
 //    which happens once per change of their keys;
-//  - Frame: the seven curves drawn through OpenGL with stale data: one data
-//    call per pixel column of the 964-pixel plot, the heights, and the
-//    texture uploads (the plot is one pixel high, so the shader's own work,
-//    which runs on the GPU in the product, stays out of the figure).
+//  - Frame: the curves drawn through OpenGL with stale data: one data call
+//    per pixel column of the 964-pixel plot, the heights, and the texture
+//    uploads, for every curve (after a resize) or for the analyser alone
+//    with a new spectrum (every frame while it runs). The plot is one pixel
+//    high, so the shader's own work, which runs on the GPU in the product,
+//    stays out of the figure.
 // The goal for both together is under 2 ms on one core. The frame needs a
 // display (run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1); without one it
 // is skipped.
@@ -155,6 +157,8 @@ namespace
         juce::OpenGLContext context;
     };
 
+    // Every curve redrawn with stale data (as after a resize), or only the
+    // analyser with a new spectrum (the steady frame while the analyser runs).
     void Frame (benchmark::State& state)
     {
         if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
@@ -162,14 +166,20 @@ namespace
             state.SkipWithError ("no display: run under xvfb-run");
             return;
         }
+        const bool everyCurve = state.range (0) != 0;
+        state.SetLabel (everyCurve ? "every curve" : "analyser only");
         GraphWindow window;
+        auto& analyser = inputs().analyser;
         window.context.executeOnGLThread ([&] (juce::OpenGLContext&)
         {
             juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, 1140, 40, true));
             for (auto _ : state)
             {
-                for (auto& c : window.curves)
-                    c.refreshMagnitudes();
+                if (everyCurve)
+                    for (auto& c : window.curves)
+                        c.refreshMagnitudes();
+                else
+                    window.curves.back().setDataFunction (makeRtaCurveData (analyser.data(), analyserPoints, sampleRate));
                 {
                     juce::Graphics g (target);
                     window.graph.paintEntireComponent (g, false);
@@ -178,7 +188,7 @@ namespace
             }
         }, true);
     }
-    BENCHMARK (Frame)->Unit (benchmark::kMillisecond)->UseRealTime();
+    BENCHMARK (Frame)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main (int argc, char** argv)

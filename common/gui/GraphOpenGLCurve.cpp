@@ -111,6 +111,7 @@ struct SavedGLState
     GLint bound[3] {};
     GLboolean blending = GL_FALSE;
     GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, equationRgb = 0, equationAlpha = 0;
+    GLint unpackAlignment = 4;
 
     SavedGLState()
     {
@@ -129,6 +130,7 @@ struct SavedGLState
         glGetIntegerv (GL_BLEND_DST_ALPHA, &dstAlpha);
         glGetIntegerv (GL_BLEND_EQUATION_RGB, &equationRgb);
         glGetIntegerv (GL_BLEND_EQUATION_ALPHA, &equationAlpha);
+        glGetIntegerv (GL_UNPACK_ALIGNMENT, &unpackAlignment);
     }
 
     ~SavedGLState()
@@ -143,6 +145,7 @@ struct SavedGLState
         if (blending == GL_FALSE)
             glDisable (GL_BLEND);
         glActiveTexture ((GLenum) activeUnit);
+        glPixelStorei (GL_UNPACK_ALIGNMENT, unpackAlignment);
     }
 };
 } // namespace
