@@ -266,3 +266,21 @@ TEST_F (CurveInContext, TallerTargetRebuildsOnlyTheVerticalFade)
     // 100 of 400 rows, so the line at row 150 shows in full.
     EXPECT_EQ (alphaAt (scaled, 200, 150), 255);
 }
+
+TEST_F (CurveInContext, ColumnsPastTheXRangeAskForItsEnd)
+{
+    // Target pixels finer than the graph's own (a scaled drawing) reach past
+    // the curve's X max at the right; those columns ask for X max itself.
+    curve.setXRange (20.0f, 2000.0f);
+    flatAt (100.5f);
+    window.getHost().setSize (2 * width, height);
+    graph.setSize (2 * width, height);
+    curve.setTransform (juce::AffineTransform::scale (2.0f, 1.0f));
+    window.render ({ &graph });
+    ASSERT_EQ (dataCalls, 1);
+    ASSERT_FALSE (lastFrequencies.empty());
+    EXPECT_NEAR (lastFrequencies.front(), 20.0f, 1.0e-3f);
+    EXPECT_EQ (*std::max_element (lastFrequencies.begin(), lastFrequencies.end()), 2000.0f);
+    EXPECT_EQ (lastFrequencies.back(), 2000.0f);
+    EXPECT_TRUE (std::is_sorted (lastFrequencies.begin(), lastFrequencies.end()));
+}
