@@ -59,7 +59,7 @@ void GraphTooltip::bindLabel (juce::Label& label, const juce::Identifier& key)
 void GraphTooltip::styleLabel (juce::Label& label, const juce::Font& font)
 {
     label.setFont (font);
-    label.setEditable (true, false, true);
+    label.setEditable (true, false, false); // a click edits; leaving the field keeps the edit
     label.setJustificationType (juce::Justification::centred);
     label.setColour (juce::Label::textColourId, textColour);
     label.setColour (juce::Label::textWhenEditingColourId, textColour);

@@ -256,6 +256,8 @@ TEST_F (TooltipOnAPoint, TypingIntoTheLowerLabelWritesTheGain)
     GraphTooltip tooltip (context, &queue, point, Keys::PointFreq, Keys::PointGain);
     graph.addElement (&tooltip);
     auto& label = tooltip.getLowerLabel();
+    EXPECT_TRUE (label.isEditableOnSingleClick());
+    EXPECT_FALSE (label.doesLossOfFocusDiscardChanges());
 
     struct Case { const char* typed; float stored; const char* shown; };
     const Case cases[] = {
