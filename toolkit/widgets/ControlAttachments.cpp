@@ -1,5 +1,8 @@
 #include "toolkit/widgets/ControlAttachments.h"
 
+#include "toolkit/widgets/Knob.h"
+#include "toolkit/widgets/Slider.h"
+
 namespace Zo::Pim
 {
 
@@ -177,6 +180,17 @@ SliderAttachment::SliderAttachment (juce::AudioProcessorValueTreeState& s, const
         return;
     const auto range = parameter->getNormalisableRange();
     slider.setRange (range.start, range.end, range.interval);
+
+    // The toolkit's sliders and knobs carry the Ctrl-click gesture already:
+    // a second one would race it to a different value.
+    const double defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
+    if (auto* own = dynamic_cast<Slider*> (&slider))
+        own->getCtrlClickReset().setResetValue (defaultValue);
+    else if (auto* knob = dynamic_cast<Knob*> (&slider))
+        knob->getCtrlClickReset().setResetValue (defaultValue);
+    else
+        ctrlClickReset = std::make_unique<CtrlClickReset> (slider, defaultValue);
+
     sendCurrentValue();
     slider.addListener (this);
 }
@@ -270,6 +284,35 @@ juce::Value::ValueSource* ButtonAttachment::getControlValueSource()
 void ButtonAttachment::buttonClicked (juce::Button*)
 {
     setParameterValue (button.getToggleState() ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+MultipleStatesButtonAttachement::MultipleStatesButtonAttachement (juce::AudioProcessorValueTreeState& s,
+                                                                  const juce::String& id, MultipleStatesButton& b)
+    : AttachedControlBase (s, id), button (b)
+{
+    button.getValueObject().addListener (this);
+    sendCurrentValue();
+}
+
+MultipleStatesButtonAttachement::~MultipleStatesButtonAttachement()
+{
+    button.getValueObject().removeListener (this);
+    stopListening();
+}
+
+void MultipleStatesButtonAttachement::setControlValue (float v)
+{
+    // setState shows the state's pictures at once on the message thread; the
+    // value it stores comes back through valueChanged as the parameter's own
+    // value, which sends nothing.
+    button.setState (static_cast<int> (v));
+}
+
+void MultipleStatesButtonAttachement::valueChanged (juce::Value&)
+{
+    if (button.getNumStates() > 0)
+        setParameterValue (static_cast<float> (static_cast<int> (button.getValueObject().getValue())));
 }
 
 //==============================================================================

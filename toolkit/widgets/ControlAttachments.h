@@ -1,11 +1,14 @@
 #pragma once
 
+#include "toolkit/widgets/CtrlClickReset.h"
 #include "toolkit/widgets/DraggableDrawable.h"
+#include "toolkit/widgets/MultipleStatesButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
 namespace Zo::Pim
 {
@@ -105,9 +108,10 @@ private:
     bool listening = false;
 };
 
-/** Takes the parameter's range (not its skew); drags are change gestures;
-    moves with the right button held are not passed on. Inert (and
-    asserting) without its parameter. */
+/** Takes the parameter's range (not its skew); a Ctrl-click returns it to
+    the parameter's default; drags are change gestures; moves with the right
+    button held are not passed on. Inert (and asserting) without its
+    parameter. */
 class SliderAttachment : public AttachedControlBase,
                          private juce::Slider::Listener
 {
@@ -127,6 +131,8 @@ private:
 
     juce::RangedAudioParameter* parameter;
     juce::Slider& slider;
+    // For sliders without a reset gesture of their own.
+    std::unique_ptr<CtrlClickReset> ctrlClickReset;
 };
 
 /** The toggle state: on is 1, off 0; values from 0.5 show as on. */
@@ -147,6 +153,24 @@ private:
 
     juce::RangedAudioParameter* parameter;
     juce::Button& button;
+};
+
+/** The selected state of a MultipleStatesButton: parameter value i is the
+    state whose value is i; a value no state has leaves the button alone. */
+class MultipleStatesButtonAttachement : public AttachedControlBase,
+                                        private juce::Value::Listener
+{
+public:
+    MultipleStatesButtonAttachement (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                                     MultipleStatesButton& button);
+    ~MultipleStatesButtonAttachement() override;
+
+    void setControlValue (float denormalisedValue) override;
+
+private:
+    void valueChanged (juce::Value&) override;
+
+    MultipleStatesButton& button;
 };
 
 /** One axis of a DraggableDrawable; drags are change gestures. */

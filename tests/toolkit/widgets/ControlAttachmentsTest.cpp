@@ -2,6 +2,8 @@
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/StubAudioProcessor.h"
+#include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "tests/toolkit/widgets/WindowMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -263,4 +265,50 @@ TEST_F (ControlAttachments, MissingParametersLeaveTheWidgetsAlone)
     EXPECT_EQ (slider.getMaximum(), 2.0);
     EXPECT_EQ (slider.getValue(), 0.5);
     EXPECT_EQ (label.getText(), "typed");
+}
+
+TEST_F (ControlAttachments, CtrlClickReturnsTheSliderToTheParametersDefault)
+{
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider.setBounds (0, 0, 200, 30);
+    SliderAttachment attachment (state, "gain", slider);
+    setDenormalised ("gain", 8.0f);
+    Zo::Testing::OnDesktop shown (slider);
+    Zo::Testing::WindowMouse mouse (slider);
+
+    const juce::Point<float> thumb ((float) slider.getPositionOfValue (8.0), 15.0f);
+    mouse.click (thumb, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (slider.getValue(), 5.0);
+    EXPECT_FLOAT_EQ (state.getRawParameterValue ("gain")->load(), 5.0f);
+
+    // A right-button drag moves the slider but not the parameter.
+    mouse.click ({ (float) slider.getPositionOfValue (5.0), 15.0f }, {}, { 60.0f, 0.0f }, nullptr, true);
+    EXPECT_FLOAT_EQ (state.getRawParameterValue ("gain")->load(), 5.0f);
+}
+
+TEST_F (ControlAttachments, MultipleStatesButtonShowsTheStateOfTheValue)
+{
+    MultipleStatesButton button;
+    button.setBounds (0, 0, 40, 40);
+    for (int value : { 0, 1, 2 })
+    {
+        juce::DrawableRectangle picture;
+        picture.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0, 0, 10, 10)));
+        picture.setFill (juce::Colour::fromHSV ((float) value / 3.0f, 1.0f, 1.0f, 1.0f));
+        button.addState (value, &picture);
+    }
+    setDenormalised ("mode", 2.0f);
+    MultipleStatesButtonAttachement attachment (state, "mode", button);
+    EXPECT_EQ (button.getCurrentIndex(), 2);
+    watch ("mode");
+
+    setDenormalised ("mode", 3.0f); // no state has it
+    EXPECT_EQ (button.getCurrentIndex(), 2);
+    setDenormalised ("mode", 1.0f);
+    EXPECT_EQ (button.getCurrentIndex(), 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (host.values, 2) << "the button's echo sends nothing";
+
+    button.nextState(); // as a click does
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return state.getRawParameterValue ("mode")->load() == 2.0f; }));
 }
