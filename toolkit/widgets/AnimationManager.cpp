@@ -126,6 +126,14 @@ AutoHideComponent::~AutoHideComponent()
     juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
 }
 
+void AutoHideComponent::setHideDelay (int ms)
+{
+    hideDelay = ms;
+    // A hide timer started under the previous delay would still hide it.
+    if (hideDelay < 0)
+        stopTimer();
+}
+
 void AutoHideComponent::setShowAnimation (int durationMs, double startSpeed, double endSpeed)
 {
     showDuration = durationMs;
@@ -242,7 +250,7 @@ void AutoHideComponent::onMouseActivity (const juce::MouseEvent& e)
 void AutoHideComponent::timerCallback()
 {
     stopTimer();
-    if (isMouseOver (true) || state == 3 || state == 4)
+    if (hideDelay < 0 || isMouseOver (true) || state == 3 || state == 4)
         return;
     state = 3;
     animateTo (hiddenBounds, hiddenAlpha, hideDuration, hideStartSpeed, hideEndSpeed);

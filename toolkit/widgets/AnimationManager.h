@@ -71,7 +71,8 @@ public:
     AutoHideComponent();
     ~AutoHideComponent() override;
 
-    void setHideDelay (int ms) { hideDelay = ms; }
+    /** Below 0 the component is never hidden by the timer. */
+    void setHideDelay (int ms);
     void setShowAnimation (int durationMs, double startSpeed, double endSpeed);
     void setHideAnimation (int durationMs, double startSpeed, double endSpeed);
     void setShownState (juce::Rectangle<int> bounds, float alpha);

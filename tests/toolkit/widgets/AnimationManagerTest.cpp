@@ -110,7 +110,10 @@ TEST (AutoHideComponent, SlidesInOverItsAreaAndOutWhenIdle)
     EXPECT_EQ (panel.getBounds(), hidden);
     EXPECT_FALSE (panel.differsFromHiddenBounds());
 
+    panel.restartHideTimer();
+    ASSERT_TRUE (panel.isTimerRunning());
     panel.setHideDelay (-1);
+    EXPECT_FALSE (panel.isTimerRunning()) << "a timer started before must not hide it either";
     panel.showImmediately();
     EXPECT_EQ (panel.getBounds(), shown);
     EXPECT_FALSE (panel.isTimerRunning()) << "a negative delay never hides through the timer";
