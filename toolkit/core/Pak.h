@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/core/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -100,7 +102,8 @@ public:
 private:
     struct SharedFile
     {
-        explicit SharedFile (const juce::File& f) : stream (f) {}
+        // Only a regular file is opened: opening a FIFO would block for ever.
+        explicit SharedFile (const juce::File& f) : stream (isRegularFile (f) ? f : juce::File()) {}
         std::mutex lock;
         juce::FileInputStream stream;
     };
