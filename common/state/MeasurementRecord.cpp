@@ -5,6 +5,7 @@
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 #include "dsp/analysis/MeasurementAnalyser.h"
+#include "toolkit/core/BoundedXml.h"
 #include "toolkit/core/Pak.h"
 
 #include <cmath>
@@ -388,8 +389,9 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
                 return fail(errorMessage, "Could not write the recordings.", work);
     }
 
-    const auto fileName = name + "." + Common::measurementFileExtension;
-    const auto target = folder.getChildFile(fileName);
+    const auto target = Common::measurementFileIn(folder, name);
+    if (target == juce::File())
+        return fail(errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.", work);
     if (!folder.isDirectory() && !folder.createDirectory())
         return fail(errorMessage, "Could not create the folder " + folder.getFullPathName() + ".", work);
     if (!Zo::Pim::Pak::createFromFolder(work, target))
@@ -400,7 +402,7 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
     // Only now that the new file exists: an older version's copy of the same
     // measurement would otherwise be listed beside it.
     if (legacyFolder != juce::File())
-        if (const auto legacy = legacyFolder.getChildFile(fileName); legacy.existsAsFile() && legacy != target)
+        if (const auto legacy = Common::measurementFileIn(legacyFolder, name); legacy.existsAsFile() && legacy != target)
             legacy.deleteFile();
 
     return target;
@@ -442,7 +444,7 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
         const auto* chars = static_cast<const char*>(data.getData());
         const auto length = data.getSize() == 0 ? 0 : strnlen(chars, data.getSize());
         const auto text = juce::String::fromUTF8(chars, (int) length);
-        if (auto xml = juce::parseXML(text))
+        if (auto xml = Zo::Pim::parseBoundedXml(text))
             info = juce::ValueTree::fromXml(*xml);
     }
     if (!info.isValid() || info.getType() != measurementRootTag())
