@@ -494,6 +494,21 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
         ASSERT_NE (spectra, nullptr);
         EXPECT_EQ (spectra->buffer.getNumChannels(), 2);
         EXPECT_TRUE (waitForFilter (p, nullptr));
+
+        // The designed filter convolving at every host rate: no allocation
+        // through any entry point, FFTW's aligned allocator included.
+        for (const double rate : { 48000.0, 96000.0, 192000.0 })
+        {
+            p.prepareToPlay (rate, 256);
+            Runner r { p, {}, 0 };
+            for (int i = 0; i < 200; ++i)
+            {
+                r.runConstant (0.25f, 1 + (i * 53) % 256);
+                if (i % 20 == 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            EXPECT_EQ (r.allocations, 0) << rate;
+        }
     }
 
     for (const auto& file : written)
