@@ -125,6 +125,51 @@ bool Pak::readIndex (juce::FileInputStream& stream, Index& index, int version)
     return ok;
 }
 
+namespace
+{
+    // Reads `count` entries from the stream's position, no further than
+    // tableEnd (or the stream's end when tableEnd is -1). A body must start
+    // after the entry that names it: bodies follow the table, so a run of
+    // zeros (a sparse file's hole, or plain damage) fails at its first entry
+    // instead of reading as millions of empty ones. Memory grows only with
+    // what was actually read, never with a declared size.
+    bool readEntries (juce::InputStream& source, int64_t count, int64_t tableEnd, Pak::Index& index)
+    {
+        const int64_t totalLength = source.getTotalLength();
+        const int64_t limit = tableEnd >= 0 ? tableEnd : totalLength;
+        juce::BufferedInputStream stream (source, 65536);
+
+        Pak::Index read;
+        std::string name;
+        for (int64_t i = 0; i < count; ++i)
+        {
+            name.clear();
+            for (;;)
+            {
+                char c = 0;
+                if ((limit >= 0 && stream.getPosition() >= limit) || stream.read (&c, 1) != 1)
+                    return false;
+                if (c == 0)
+                    break;
+                name.push_back (c);
+            }
+
+            unsigned char fields[16] {};
+            if (stream.read (fields, 16) != 16 || (limit >= 0 && stream.getPosition() > limit))
+                return false;
+            Pak::Entry e { readLittleEndian64 (fields), readLittleEndian64 (fields + 8) };
+            if (! bodyFits (e, totalLength) || (e.offset != -1 && e.offset < stream.getPosition()))
+                return false;
+            if (tableEnd >= 0 && e.offset != -1 && e.offset < tableEnd)
+                return false;
+            read[name] = e;
+        }
+
+        index = std::move (read);
+        return true;
+    }
+} // namespace
+
 bool Pak::readIndexVersion3 (juce::FileInputStream& stream, Index& index)
 {
     const int64_t totalLength = stream.getTotalLength();
@@ -138,33 +183,10 @@ bool Pak::readIndexVersion3 (juce::FileInputStream& stream, Index& index)
     const int64_t tableSize = readLittleEndian64 (counts + 8);
 
     // Each entry takes at least its overhead, and the table lies in the file.
-    if (count < 0 || tableSize < 0 || tableSize > totalLength - headerSizeVersion3 || count > tableSize / entryOverhead
-        || tableSize > std::numeric_limits<int>::max())
+    if (count < 0 || tableSize < 0 || tableSize > totalLength - headerSizeVersion3 || count > tableSize / entryOverhead)
         return false;
 
-    std::vector<unsigned char> table ((size_t) tableSize);
-    if (tableSize > 0 && stream.read (table.data(), (int) tableSize) != (int) tableSize)
-        return false;
-
-    Index read;
-    size_t at = 0;
-    for (int64_t i = 0; i < count; ++i)
-    {
-        const auto* start = table.data() + at;
-        const auto* end = table.data() + table.size();
-        const auto* zero = std::find (start, end, (unsigned char) 0);
-        if (zero == end || (size_t) (end - zero) < (size_t) entryOverhead)
-            return false;
-
-        Entry e { readLittleEndian64 (zero + 1), readLittleEndian64 (zero + 9) };
-        if (! bodyFits (e, totalLength))
-            return false;
-        read[std::string (start, zero)] = e;
-        at = (size_t) (zero - table.data()) + (size_t) entryOverhead;
-    }
-
-    index = std::move (read);
-    return true;
+    return readEntries (stream, count, headerSizeVersion3 + tableSize, index);
 }
 
 bool Pak::readIndexVersion2 (juce::InputStream& stream, Index& index)
@@ -180,32 +202,7 @@ bool Pak::readIndexVersion2 (juce::InputStream& stream, Index& index)
     if (totalLength >= 0 && count > (totalLength - stream.getPosition()) / entryOverhead)
         return false;
 
-    Index read;
-    std::string name;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        name.clear();
-        for (;;)
-        {
-            char c = 0;
-            if (stream.read (&c, 1) != 1)
-                return false;
-            if (c == 0)
-                break;
-            name.push_back (c);
-        }
-
-        unsigned char fields[16] {};
-        if (stream.read (fields, 16) != 16)
-            return false;
-        Entry e { readLittleEndian64 (fields), readLittleEndian64 (fields + 8) };
-        if (! bodyFits (e, totalLength))
-            return false;
-        read[name] = e;
-    }
-
-    index = std::move (read);
-    return true;
+    return readEntries (stream, count, -1, index);
 }
 
 //==============================================================================
@@ -344,15 +341,25 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
                 if (stream == nullptr)
                     return entry.offset == -1;
 
-                const auto target = folder.getChildFile (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
-                if (! target.isAChildOf (folder))
+                // Walked down one folder at a time, each made and checked
+                // once: a link inside the folder could lead the write
+                // elsewhere, and asking every level about all its parents
+                // costs the square of the depth.
+                if (! folder.createDirectory())
                     return false;
-                // A link inside the folder could lead the write elsewhere.
-                for (auto dir = target.getParentDirectory(); dir != folder && dir.isAChildOf (folder); dir = dir.getParentDirectory())
-                    if (dir.isSymbolicLink())
+                auto target = folder;
+                const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (name.c_str(), (int) name.size()), "/", {});
+                for (int i = 0; i < parts.size(); ++i)
+                {
+                    if (parts[i].isEmpty() || parts[i] == ".")
+                        continue;
+                    target = target.getChildFile (parts[i]);
+                    if (i == parts.size() - 1)
+                        break;
+                    if (target.isSymbolicLink() || (! target.isDirectory() && target.createDirectory().failed()))
                         return false;
-
-                if (! target.getParentDirectory().createDirectory() || target.isDirectory())
+                }
+                if (target == folder || target.isDirectory() || ! target.isAChildOf (folder))
                     return false;
                 if (target.existsAsFile() || target.isSymbolicLink())
                     if (! target.deleteFile())
