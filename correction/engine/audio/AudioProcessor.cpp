@@ -4,6 +4,7 @@
 #include "common/state/StateIds.h"
 #include "correction/engine/design/CorrectionSchema.h"
 #include "correction/engine/design/MeasurementSelection.h"
+#include "toolkit/core/BoundedValueTree.h"
 
 namespace Zo::Products::Qel3::Correction
 {
@@ -176,8 +177,7 @@ void AudioProcessor::setStateInformation (const void* data, int size)
         return;
     }
 
-    const auto tree = data != nullptr ? juce::ValueTree::readFromData (data, static_cast<size_t> (juce::jmax (size, 0)))
-                                      : juce::ValueTree();
+    const auto tree = Zo::Pim::readBoundedValueTree (data, static_cast<size_t> (juce::jmax (size, 0)));
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         // Restores still queued from other threads are older than this one.
