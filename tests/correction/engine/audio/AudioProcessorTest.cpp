@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -359,6 +360,62 @@ TEST (CorrectionProcessorState, DamagedBlobsNeverCrash)
     const juce::MemoryBlock garbage ("not a tree at all", 17);
     p.setStateInformation (garbage.getData(), (int) garbage.getSize());
     SUCCEED();
+}
+
+TEST (CorrectionProcessorState, HostileBlobsAreRefusedOrBounded)
+{
+    AudioProcessor source;
+    source.getCorrectionNode().setProperty (Keys::Trim, -3.0);
+    const auto tree = juce::ValueTree::readFromData (stateOf (source).getData(), stateOf (source).getSize());
+    ASSERT_TRUE (tree.isValid());
+
+    const auto blobOf = [] (const std::function<void (juce::MemoryOutputStream&)>& write) {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        write (out);
+        out.flush();
+        return block;
+    };
+    auto longNames = tree.createCopy();
+    longNames.setProperty (Keys::Measurement, juce::String::repeatedString ("m", 3900000), nullptr);
+    longNames.setProperty (Keys::Target, juce::String::repeatedString ("t", 100000), nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+        bool restores;
+    };
+    const Case cases[] = {
+        // 40,000 nested children: JUCE's reader overflowed the stack on them.
+        { "deeply nested", blobOf ([&] (auto& out) {
+              for (int i = 0; i < 40000; ++i)
+              {
+                  out.writeString (tree.getType().toString());
+                  out.writeCompressedInt (0);
+                  out.writeCompressedInt (i + 1 < 40000 ? 1 : 0);
+              }
+          }), false },
+        // A declared count of 2^31 - 1 properties: JUCE's reader looped for a minute.
+        { "huge count", blobOf ([&] (auto& out) {
+              out.writeString (tree.getType().toString());
+              out.writeCompressedInt (0x7fffffff);
+              out.writeString ("Trim");
+          }), false },
+        { "long texts", blobOf ([&] (auto& out) { longNames.writeToStream (out); }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AudioProcessor p;
+        p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        const auto& node = p.getCorrectionNode();
+        EXPECT_EQ ((double) node.getProperty (Keys::Trim) == -3.0, c.restores);
+        // Texts are cut to a bound, so the settings file every instance reads stays small.
+        EXPECT_LE (node.getProperty (Keys::Measurement).toString().length(), 250);
+        EXPECT_LE (node.getProperty (Keys::Target).toString().length(), 64);
+    }
 }
 
 TEST (CorrectionProcessor, DestroyingDuringADesignDoesNotWaitForIt)
