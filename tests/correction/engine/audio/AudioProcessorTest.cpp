@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <cmath>
 #include <random>
@@ -416,6 +418,62 @@ TEST (CorrectionProcessorState, HostileBlobsAreRefusedOrBounded)
         EXPECT_LE (node.getProperty (Keys::Measurement).toString().length(), 250);
         EXPECT_LE (node.getProperty (Keys::Target).toString().length(), 64);
     }
+}
+
+// Hosts save from their own threads while the user edits. The run is short
+// here; make sanitize runs it for 20 s under ThreadSanitizer (QEL_STRESS_MS).
+TEST (CorrectionProcessorState, SavesFromAnotherThreadReadAConsistentCopyWhileTheMessageThreadEdits)
+{
+    const auto* requested = std::getenv ("QEL_STRESS_MS");
+    const auto duration = std::chrono::milliseconds (requested != nullptr ? std::atoi (requested) : 300);
+
+    AudioProcessor p;
+    auto& node = p.getCorrectionNode();
+    std::vector<juce::MemoryBlock> blobs;
+    for (const double trim : { -3.0, -6.0 })
+    {
+        AudioProcessor source;
+        source.getCorrectionNode().setProperty (Keys::Trim, trim);
+        blobs.push_back (stateOf (source));
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 }, unreadable { 0 };
+    std::thread host ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            if (! juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid())
+                ++unreadable;
+            ++saves;
+            if (i % 50 == 0)
+            {
+                const auto& blob = blobs[(size_t) (i / 50) % 2];
+                p.setStateInformation (blob.getData(), (int) blob.getSize());
+            }
+        }
+    });
+
+    const auto until = std::chrono::steady_clock::now() + duration;
+    for (int i = 0; std::chrono::steady_clock::now() < until || saves.load() < 10; ++i)
+    {
+        node.setProperty (Keys::Trim, -0.5 * (i % 20));
+        node.setProperty (Keys::Target, i % 2 == 0 ? "Custom 1" : "");
+        if (i % 7 == 0)
+            p.setStateInformation (blobs[(size_t) i % 2].getData(), (int) blobs[(size_t) i % 2].getSize());
+        if (i % 3 == 0)
+            p.onTimer();
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ (unreadable.load(), 0);
+
+    // Once the timer has run, every thread saves the same state.
+    p.onTimer();
+    juce::MemoryBlock fromHost;
+    std::thread ([&] { p.getStateInformation (fromHost); }).join();
+    EXPECT_EQ (fromHost, stateOf (p));
 }
 
 TEST (CorrectionProcessor, DestroyingDuringADesignDoesNotWaitForIt)
