@@ -93,14 +93,6 @@ Lor::TK::MicType micTypeFromText(const juce::String& text, bool& known)
     return Lor::TK::MicType::Flat;
 }
 
-bool allFinite(const std::vector<float>& values)
-{
-    for (const auto v : values)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
 // A new folder that only this process created and only this user can
 // enter: a guessable name in the shared temporary folder could be prepared
 // by someone else to slip entries into the pack.
@@ -142,7 +134,7 @@ std::vector<float> readSpectrum(const Zo::Pim::Pak& pak, int channel, double& ra
     rate = buffer->sampleRate;
     const auto* samples = buffer->buffer.getReadPointer(0);
     std::vector<float> values(samples, samples + MeasurementRecord::spectrumSize);
-    return allFinite(values) ? values : std::vector<float>();
+    return Lor::TK::isUsableSpectrum(values.data(), (int32_t) values.size()) ? values : std::vector<float>();
 }
 
 } // namespace
@@ -338,8 +330,8 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
     if (!isMeasurementRate(sampleRate))
         return fail(errorMessage, "The measurement was taken at " + juce::String(sampleRate)
                                       + " Hz; only 44100 and 48000 Hz can be saved.");
-    if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || !allFinite(fftLeft)
-        || !allFinite(fftRight))
+    if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || !Lor::TK::isUsableSpectrum(fftLeft.data(), spectrumSize)
+        || !Lor::TK::isUsableSpectrum(fftRight.data(), spectrumSize))
         return fail(errorMessage, "The measurement has no usable room spectrum: no microphone position was "
                                   "recorded loudly enough. Nothing was saved.");
 
