@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace Zo::Products::Qel3::Common::State
 {
@@ -154,14 +155,27 @@ juce::String tailFileName(int channel) { return "tailch" + juce::String(channel)
 juce::String sweepFilePath(int step, int sweep, int channel) { return stepFolderName(step) + "/" + sweepFileName(sweep, channel); }
 
 //==============================================================================
-RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream)
+namespace
+{
+
+// Entries of a pack may share one body: what a file makes us read is bounded
+// by its own size, the budget, which each entry read spends (and overdraws,
+// leaving it negative, when it does not fit).
+RefCountedAudioBuffer::Ptr readAudioBuffer(std::unique_ptr<juce::InputStream> stream, juce::int64& budget)
 {
     if (stream == nullptr)
         return emptyBuffer();
 
+    const auto length = stream->getTotalLength();
+    if (length > budget)
+    {
+        budget = -1;
+        return emptyBuffer();
+    }
     juce::MemoryBlock data;
     if (!readEntry(*stream, maxEntryBytes, data) || !hasCompleteDataChunk(data))
         return emptyBuffer();
+    budget -= (juce::int64) data.getSize();
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
@@ -175,6 +189,14 @@ RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::Input
     if (!reader->read(&audio, 0, (int) reader->lengthInSamples, 0, true, true))
         return emptyBuffer();
     return new RefCountedAudioBuffer(std::move(audio), reader->sampleRate);
+}
+
+} // namespace
+
+RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream)
+{
+    auto unlimited = std::numeric_limits<juce::int64>::max();
+    return readAudioBuffer(std::move(stream), unlimited);
 }
 
 namespace
@@ -452,6 +474,7 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
 
     if (loadSweeps)
     {
+        auto budget = file.getSize();
         int n = 0, i = 0;
         while (n < maxSteps)
         {
@@ -469,8 +492,11 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
             }
             if (i == 0)
                 record->steps.emplace_back();
-            record->steps.back().sweeps.push_back({ readAudioBufferFromStream(std::move(leftStream)),
-                                                   readAudioBufferFromStream(std::move(rightStream)) });
+            auto left = readAudioBuffer(std::move(leftStream), budget);
+            auto right = readAudioBuffer(std::move(rightStream), budget);
+            if (budget < 0)
+                return nullptr;
+            record->steps.back().sweeps.push_back({ left, right });
             if (++i >= maxSweepsPerStep)
             {
                 ++n;
