@@ -1,6 +1,11 @@
 #include "toolkit/core/Pak.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -321,6 +326,95 @@ bool Pak::isSafeEntryName (const std::string& name)
     return true;
 }
 
+namespace
+{
+    struct FileHandle
+    {
+        int fd = -1;
+        ~FileHandle() { reset (-1); }
+        void reset (int newFd)
+        {
+            if (fd >= 0)
+                ::close (fd);
+            fd = newFd;
+        }
+    };
+
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            data += written;
+            size -= (size_t) written;
+        }
+        return true;
+    }
+
+    // Writes one entry below the folder, walking down one level at a time
+    // through open folder handles: each level costs the same however deep it
+    // lies (asking every level about all its parents cost the square of the
+    // depth), and a level that is a symbolic link is refused, not followed,
+    // so nothing is written outside the folder.
+    bool writeEntryBelow (const juce::File& folder, const std::string& name, juce::InputStream& in, int64_t size)
+    {
+        std::vector<std::string> parts;
+        for (size_t start = 0; start <= name.size();)
+        {
+            const auto end = std::min (name.find ('/', start), name.size());
+            auto part = name.substr (start, end - start);
+            if (! part.empty() && part != ".")
+                parts.push_back (std::move (part));
+            start = end + 1;
+        }
+        if (parts.empty())
+            return false;
+
+        FileHandle dir;
+        dir.reset (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.fd < 0)
+            return false;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+        {
+            if (::mkdirat (dir.fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+            const int next = ::openat (dir.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0)
+                return false;
+            dir.reset (next);
+        }
+
+        // A file or link of that name is replaced; a folder is not.
+        const auto& leaf = parts.back();
+        struct stat existing {};
+        if (::fstatat (dir.fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            if (S_ISDIR (existing.st_mode) || ::unlinkat (dir.fd, leaf.c_str(), 0) != 0)
+                return false;
+
+        FileHandle out;
+        out.reset (::openat (dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.fd < 0)
+            return false;
+
+        std::vector<char> buffer (65536);
+        int64_t remaining = size;
+        while (remaining > 0)
+        {
+            const int got = in.read (buffer.data(), (int) std::min<int64_t> (remaining, (int64_t) buffer.size()));
+            if (got <= 0 || ! writeAll (out.fd, buffer.data(), (size_t) got))
+                return false;
+            remaining -= got;
+        }
+        const int fd = out.fd;
+        out.fd = -1;
+        return ::close (fd) == 0;
+    }
+} // namespace
+
 bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress)
 {
     progress = 0.0;
@@ -335,42 +429,13 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
         for (const auto& [name, entry] : pak.index)
         {
             const auto written = [&, &name = name, &entry = entry] {
-                if (! isSafeEntryName (name))
+                if (! isSafeEntryName (name) || ! folder.createDirectory())
                     return false;
                 auto stream = pak.createInputStream (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
                 if (stream == nullptr)
                     return entry.offset == -1;
 
-                // Walked down one folder at a time, each made and checked
-                // once: a link inside the folder could lead the write
-                // elsewhere, and asking every level about all its parents
-                // costs the square of the depth.
-                if (! folder.createDirectory())
-                    return false;
-                auto target = folder;
-                const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (name.c_str(), (int) name.size()), "/", {});
-                for (int i = 0; i < parts.size(); ++i)
-                {
-                    if (parts[i].isEmpty() || parts[i] == ".")
-                        continue;
-                    target = target.getChildFile (parts[i]);
-                    if (i == parts.size() - 1)
-                        break;
-                    if (target.isSymbolicLink() || (! target.isDirectory() && target.createDirectory().failed()))
-                        return false;
-                }
-                if (target == folder || target.isDirectory() || ! target.isAChildOf (folder))
-                    return false;
-                if (target.existsAsFile() || target.isSymbolicLink())
-                    if (! target.deleteFile())
-                        return false;
-
-                juce::FileOutputStream out (target);
-                if (! out.openedOk())
-                    return false;
-                const auto copied = out.writeFromInputStream (*stream, entry.size);
-                out.flush();
-                return copied == entry.size && ! out.getStatus().failed();
+                return writeEntryBelow (folder, name, *stream, entry.size);
             }();
 
             ok = ok && written;
