@@ -262,10 +262,8 @@ TEST_F(MeasurementFileTest, DamagedFilesAndTheirSpectraAreRefused)
         { "all denormal", replaceSpectrum(std::vector<float>(32768, 1.0e-40f), 48000.0, 1) },
         // JUCE's XML parser recurses once per level: this overflowed the stack.
         { "info nested 21000 deep", [](const juce::File& dir) {
-              juce::String text = "<SerializedMeasure SampleRate=\"48000.0\">";
-              for (int i = 0; i < 21000; ++i)
-                  text << "<a>";
-              dir.getChildFile("info.xml").replaceWithText(text);
+              dir.getChildFile("info.xml").replaceWithText("<SerializedMeasure SampleRate=\"48000.0\">"
+                                                          + juce::String::repeatedString("<a>", 21000));
           } },
         { "info beyond its size limit", [](const juce::File& dir) {
               dir.getChildFile("info.xml").replaceWithText("<SerializedMeasure SampleRate=\"48000.0\"/>"
