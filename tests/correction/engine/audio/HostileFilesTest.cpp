@@ -169,3 +169,23 @@ TEST (CorrectionProcessorStart, SpecialFilesInPlaceOfItsFilesNeitherHangNorStopI
     scratch.deleteRecursively();
     room.deleteFile();
 }
+
+// A settings file that is XML nested beyond what JUCE's parser can recurse
+// through, or far beyond any honest size, is neither read nor written.
+TEST (CorrectionProcessorStart, DamagedSettingsFilesAreLeftAloneAndTheDefaultsUsed)
+{
+    const juce::String nested = "<PROPERTIES><VALUE name=\"Target\" val=\"Custom 1\"/>" + juce::String::repeatedString ("<a>", 21000);
+    const juce::String huge = "<PROPERTIES><VALUE name=\"Target\" val=\"Custom 1\"/>"
+                              + juce::String::repeatedString (" ", (int) Common::maxSettingsFileBytes) + "</PROPERTIES>";
+    for (const auto& text : { nested, huge })
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (text));
+        {
+            AudioProcessor p;
+            EXPECT_EQ (p.getCorrectionNode().getProperty (Keys::Target).toString(), "");
+        }
+        EXPECT_EQ (settingsFile().loadFileAsString(), text);
+    }
+    settingsFile().deleteFile();
+}
