@@ -7,19 +7,9 @@
 
 #include <unistd.h>
 
-// glibc's own allocator entry points: the replacements below forward to them.
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void __libc_free (void*);
-}
-
 namespace
 {
-    std::size_t pageSize() noexcept { return (std::size_t) ::sysconf (_SC_PAGESIZE); }
+    [[maybe_unused]] std::size_t pageSize() noexcept { return (std::size_t) ::sysconf (_SC_PAGESIZE); }
 
     thread_local bool armed = false;
     thread_local int64_t allocations = 0;
@@ -34,6 +24,36 @@ namespace
         }
     }
 
+} // namespace
+
+#if QEL_ALLOCATION_GUARD_USES_SANITIZER_HOOKS
+
+// Declared by the sanitizer runtimes (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (const volatile void*, std::size_t),
+                                                          void (*onFree) (const volatile void*));
+
+namespace
+{
+    void onAllocation (const volatile void*, std::size_t size) { noteAllocation (size); }
+    void onFree (const volatile void*) {}
+
+    [[maybe_unused]] const bool hooksInstalled = (__sanitizer_install_malloc_and_free_hooks (onAllocation, onFree), true);
+} // namespace
+
+#else
+
+// glibc's own allocator entry points: the replacements below forward to them.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
     void* allocateOrThrow (std::size_t size)
     {
         noteAllocation (size);
@@ -122,6 +142,8 @@ void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+
+#endif
 
 namespace Zo::Testing
 {
