@@ -5,6 +5,7 @@
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 #include "dsp/analysis/MeasurementAnalyser.h"
+#include "toolkit/core/BoundedXml.h"
 #include "toolkit/core/Pak.h"
 #include "toolkit/core/WavFormat.h"
 
@@ -79,14 +80,6 @@ Lor::TK::MicType micTypeFromText(const juce::String& text, bool& known)
     return Lor::TK::MicType::Flat;
 }
 
-bool allFinite(const std::vector<float>& values)
-{
-    for (const auto v : values)
-        if (!std::isfinite(v))
-            return false;
-    return true;
-}
-
 // A new folder that only this process created and only this user can
 // enter: a guessable name in the shared temporary folder could be prepared
 // by someone else to slip entries into the pack.
@@ -128,7 +121,7 @@ std::vector<float> readSpectrum(const Zo::Pim::Pak& pak, int channel, double& ra
     rate = buffer->sampleRate;
     const auto* samples = buffer->buffer.getReadPointer(0);
     std::vector<float> values(samples, samples + MeasurementRecord::spectrumSize);
-    return allFinite(values) ? values : std::vector<float>();
+    return Lor::TK::isUsableSpectrum(values.data(), (int32_t) values.size()) ? values : std::vector<float>();
 }
 
 } // namespace
@@ -148,14 +141,27 @@ juce::String tailFileName(int channel) { return "tailch" + juce::String(channel)
 juce::String sweepFilePath(int step, int sweep, int channel) { return stepFolderName(step) + "/" + sweepFileName(sweep, channel); }
 
 //==============================================================================
-RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream)
+namespace
+{
+
+// Entries of a pack may share one body: what a file makes us read is bounded
+// by its own size, the budget, which each entry read spends (and overdraws,
+// leaving it negative, when it does not fit).
+RefCountedAudioBuffer::Ptr readAudioBuffer(std::unique_ptr<juce::InputStream> stream, juce::int64& budget)
 {
     if (stream == nullptr)
         return emptyBuffer();
 
+    const auto length = stream->getTotalLength();
+    if (length > budget)
+    {
+        budget = -1;
+        return emptyBuffer();
+    }
     juce::MemoryBlock data;
     if (!readEntry(*stream, maxEntryBytes, data) || !hasCompleteDataChunk(data))
         return emptyBuffer();
+    budget -= (juce::int64) data.getSize();
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader(
@@ -169,6 +175,14 @@ RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::Input
     if (!reader->read(&audio, 0, (int) reader->lengthInSamples, 0, true, true))
         return emptyBuffer();
     return new RefCountedAudioBuffer(std::move(audio), reader->sampleRate);
+}
+
+} // namespace
+
+RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream)
+{
+    auto unlimited = std::numeric_limits<juce::int64>::max();
+    return readAudioBuffer(std::move(stream), unlimited);
 }
 
 namespace
@@ -327,8 +341,8 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
     if (!isMeasurementRate(sampleRate))
         return fail(errorMessage, "The measurement was taken at " + juce::String(sampleRate)
                                       + " Hz; only 44100 and 48000 Hz can be saved.");
-    if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || !allFinite(fftLeft)
-        || !allFinite(fftRight))
+    if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || !Lor::TK::isUsableSpectrum(fftLeft.data(), spectrumSize)
+        || !Lor::TK::isUsableSpectrum(fftRight.data(), spectrumSize))
         return fail(errorMessage, "The measurement has no usable room spectrum: no microphone position was "
                                   "recorded loudly enough. Nothing was saved.");
 
@@ -378,8 +392,9 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
                 return fail(errorMessage, "Could not write the recordings.", work);
     }
 
-    const auto fileName = name + "." + Common::measurementFileExtension;
-    const auto target = folder.getChildFile(fileName);
+    const auto target = Common::measurementFileIn(folder, name);
+    if (target == juce::File())
+        return fail(errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.", work);
     if (!folder.isDirectory() && !folder.createDirectory())
         return fail(errorMessage, "Could not create the folder " + folder.getFullPathName() + ".", work);
     if (!Zo::Pim::Pak::createFromFolder(work, target))
@@ -390,7 +405,7 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
     // Only now that the new file exists: an older version's copy of the same
     // measurement would otherwise be listed beside it.
     if (legacyFolder != juce::File())
-        if (const auto legacy = legacyFolder.getChildFile(fileName); legacy.existsAsFile() && legacy != target)
+        if (const auto legacy = Common::measurementFileIn(legacyFolder, name); legacy.existsAsFile() && legacy != target)
             legacy.deleteFile();
 
     return target;
@@ -432,7 +447,7 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
         const auto* chars = static_cast<const char*>(data.getData());
         const auto length = data.getSize() == 0 ? 0 : strnlen(chars, data.getSize());
         const auto text = juce::String::fromUTF8(chars, (int) length);
-        if (auto xml = juce::parseXML(text))
+        if (auto xml = Zo::Pim::parseBoundedXml(text))
             info = juce::ValueTree::fromXml(*xml);
     }
     if (!info.isValid() || info.getType() != measurementRootTag())
@@ -448,6 +463,7 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
 
     if (loadSweeps)
     {
+        auto budget = file.getSize();
         int n = 0, i = 0;
         while (n < maxSteps)
         {
@@ -465,8 +481,11 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
             }
             if (i == 0)
                 record->steps.emplace_back();
-            record->steps.back().sweeps.push_back({ readAudioBufferFromStream(std::move(leftStream)),
-                                                   readAudioBufferFromStream(std::move(rightStream)) });
+            auto left = readAudioBuffer(std::move(leftStream), budget);
+            auto right = readAudioBuffer(std::move(rightStream), budget);
+            if (budget < 0)
+                return nullptr;
+            record->steps.back().sweeps.push_back({ left, right });
             if (++i >= maxSweepsPerStep)
             {
                 ++n;

@@ -1,5 +1,7 @@
 #include "common/state/Node.h"
 
+#include "toolkit/core/BoundedXml.h"
+
 #include <stdexcept>
 
 namespace Zo::Products::Qel3::Common::State
@@ -244,10 +246,7 @@ bool Node::saveToFile (const juce::File& file, const juce::Identifier& attribute
 
 bool Node::loadFromFile (const juce::File& file, const juce::Identifier& attribute)
 {
-    if (! file.existsAsFile())
-        return false;
-
-    const auto xml = juce::parseXML (file);
+    const auto xml = Zo::Pim::parseBoundedXmlFile (file, maxSavedFileBytes);
     if (xml == nullptr)
         return false;
 

@@ -102,7 +102,12 @@ public:
         false, or when writing fails. */
     bool saveToFile (const juce::File& file, const juce::Identifier& attribute, bool overwrite) const;
 
-    /** False when the file is missing, not XML or of another node type. */
+    /** Files of saved trees (target presets) hold a few kilobytes; a larger
+        one is refused unread rather than parsed at instantiation. */
+    static constexpr juce::int64 maxSavedFileBytes = 1024 * 1024;
+
+    /** False when the file is missing, not a regular file of at most
+        maxSavedFileBytes, not XML, nested too deeply or of another node type. */
     bool loadFromFile (const juce::File& file, const juce::Identifier& attribute);
 
     /** The "SavedToSettings" properties of this node (not its children). */

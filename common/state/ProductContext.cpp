@@ -1,6 +1,8 @@
 #include "common/state/ProductContext.h"
 
 #include "common/state/ProductFolders.h"
+#include "toolkit/core/BoundedXml.h"
+#include "toolkit/core/RegularFile.h"
 
 namespace Zo::Products::Qel3::Common
 {
@@ -55,7 +57,20 @@ ProductContext::ProductContext(const Descriptor& d)
     imageLoader.setHighResSuffix("@3x");
     imageLoader.setImageCache(imageCache.get());
 
-    applicationProperties.setStorageParameters(makeSettingsOptions(descriptor.title));
+    auto settingsOptions = makeSettingsOptions(descriptor.title);
+    // A settings file that is no regular file of sane size (a FIFO would block
+    // us for ever, a device never ends, a folder cannot be replaced) or whose
+    // XML nests deeper than JUCE's parser can recurse is left alone: neither
+    // read nor written, the settings start from their defaults.
+    const auto settingsFile = settingsOptions.getDefaultFile();
+    if (settingsFile.exists()
+        && !(Zo::Pim::isRegularFile(settingsFile, maxSettingsFileBytes)
+             && Zo::Pim::isXmlNestingWithin(settingsFile.loadFileAsString(), Zo::Pim::defaultMaxXmlDepth)))
+    {
+        settingsOptions.doNotSave = true;
+        settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile(juce::Uuid().toString()).getFullPathName();
+    }
+    applicationProperties.setStorageParameters(settingsOptions);
 
     regularFont = fontCache->getFont("Fonts/Roboto/Roboto-Regular.ttf");
     boldFont = fontCache->getFont("Fonts/Roboto/Roboto-Bold.ttf");

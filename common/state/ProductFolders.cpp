@@ -91,6 +91,25 @@ juce::String getUserManualPath()
     return {};
 }
 
+juce::File measurementFileIn(const juce::File& folder, const juce::String& name)
+{
+    if (name.isEmpty() || name.containsAnyOf("/\\") || name.contains(".."))
+        return {};
+    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p < 32 || *p == 127)
+            return {};
+    // Joined as text: getChildFile would take a name starting with '~' for
+    // a path of its own, outside the folder.
+    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name + "." + measurementFileExtension);
+}
+
+bool isNamedMeasurementFile(const juce::File& file)
+{
+    // A name JUCE could not decode comes back as other bytes, naming no file.
+    const auto named = measurementFileIn(file.getParentDirectory(), file.getFileNameWithoutExtension());
+    return named == file && file.getFileExtension() == juce::String(".") + measurementFileExtension && named.exists();
+}
+
 std::vector<juce::File> listMeasurementFiles()
 {
     const auto pattern = juce::String("*.") + measurementFileExtension;
@@ -102,7 +121,10 @@ std::vector<juce::File> listMeasurementFiles()
 
     // The full paths decide the order, so the results folder ("AnalysisResults")
     // comes before the legacy one ("AnaylsisResults").
-    std::vector<juce::File> files(found.begin(), found.end());
+    std::vector<juce::File> files;
+    for (const auto& f : found)
+        if (isNamedMeasurementFile(f))
+            files.push_back(f);
     std::stable_sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
         return a.getFullPathName().compareNatural(b.getFullPathName(), false) < 0;
     });

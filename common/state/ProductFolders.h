@@ -54,6 +54,22 @@ juce::String getUserManualPath();
     name present in both folders is listed twice. */
 std::vector<juce::File> listMeasurementFiles();
 
+/** The one rule by which measurement names are both listed and looked up.
+    A name is usable when it is not empty, holds no path separator, no ".."
+    and no control character; its file is "<name>.qel3a" (that exact case)
+    directly inside the folder, whatever the name starts with. An empty File
+    for an unusable name. */
+juce::File measurementFileIn(const juce::File& folder, const juce::String& name);
+
+/** Whether a file found in a folder is one `measurementFileIn` gives for its
+    own name: false for "Room.QEL3A", a bare ".qel3a", a name with a
+    backslash or a file name that is not valid UTF-8. */
+bool isNamedMeasurementFile(const juce::File& file);
+
+/** Settings files hold a few kilobytes of keys; one beyond this size is
+    damage and is neither read nor written. */
+inline constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
+
 /** The extension of measurement files, without the dot. */
 inline constexpr const char* measurementFileExtension = "qel3a";
 

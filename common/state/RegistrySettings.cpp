@@ -1,6 +1,7 @@
 #include "common/state/RegistrySettings.h"
 
 #include "common/state/ProductFolders.h"
+#include "toolkit/core/RegularFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,7 +28,9 @@ std::vector<Line> readLines(const juce::File& file)
 {
     std::vector<Line> lines;
     juce::StringArray raw;
-    file.readLines(raw);
+    // Only a regular file of a sane size: a FIFO would block the caller for ever.
+    if (Zo::Pim::isRegularFile(file, maxSettingsFileBytes))
+        file.readLines(raw);
     for (const auto& text : raw)
     {
         Line line { {}, {}, text };

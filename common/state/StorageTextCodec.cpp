@@ -21,21 +21,45 @@ namespace
         if (c == '/') return 63;
         return -1;
     }
+
+    // The length of the longest run of whole UTF-8 sequences at the start.
+    int validUtf8Prefix (const char* begin, const char* end) noexcept
+    {
+        const auto* p = reinterpret_cast<const uint8_t*> (begin);
+        const auto* const stop = reinterpret_cast<const uint8_t*> (end);
+        while (p < stop)
+        {
+            const auto lead = *p;
+            const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+            if (length == 0 || stop - p < length)
+                break;
+            bool whole = true;
+            for (int i = 1; i < length; ++i)
+                whole = whole && (p[i] & 0xc0) == 0x80;
+            if (! whole)
+                break;
+            p += length;
+        }
+        return static_cast<int> (reinterpret_cast<const char*> (p) - begin);
+    }
 } // namespace
 
 juce::StringArray splitFields (const juce::String& text)
 {
+    // Split on the bytes: a comma is never part of a multi-byte sequence, and
+    // stepping by characters would run past the end of a text that ends in a
+    // cut one.
     juce::StringArray fields;
-    auto start = text.getCharPointer();
+    const char* start = text.toRawUTF8();
+    const char* const end = start + text.getNumBytesAsUTF8();
 
-    for (auto p = start;; ++p)
+    for (const char* p = start;; ++p)
     {
-        const auto c = *p;
-
-        if (c == ',' || c == 0)
+        if (p == end || *p == ',')
         {
-            fields.add (juce::String (start, p));
-            if (c == 0)
+            // Fields are numbers and Base64; bytes that are not UTF-8 end one.
+            fields.add (juce::String::fromUTF8 (start, validUtf8Prefix (start, p)));
+            if (p == end)
                 break;
             start = p + 1;
         }

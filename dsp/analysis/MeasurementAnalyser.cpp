@@ -403,4 +403,19 @@ bool MeasurementAnalyser::isBelowNoiseFloor (const float* samples, int32_t count
     return std::sqrt (total / static_cast<float> (count)) <= noiseFloor;
 }
 
+bool isUsableSpectrum (const float* values, int32_t count) noexcept
+{
+    if (values == nullptr || count <= 0)
+        return false;
+    float peak = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float magnitude = std::abs (values[i]);
+        if (! (magnitude <= maxSpectrumMagnitude))  // NaN fails here too
+            return false;
+        peak = std::max (peak, magnitude);
+    }
+    return peak >= minSpectrumPeak;
+}
+
 } // namespace Zo::Lor::TK

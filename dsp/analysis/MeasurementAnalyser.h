@@ -165,4 +165,13 @@ private:
     float capturesRate = 0.0f;  // the rate the stored captures were taken at
 };
 
+/** Whether a room spectrum (magnitudes, as computeAverageResponse gives) is
+    one a filter can be designed from: every value finite and at most
+    maxSpectrumMagnitude, and the largest at least minSpectrumPeak. Spectra
+    of 3e38, of zeros or of denormals are not: the design would turn them
+    into non-finite responses. */
+inline constexpr float maxSpectrumMagnitude = 1.0e6f;
+inline constexpr float minSpectrumPeak = 1.0e-10f;
+bool isUsableSpectrum (const float* values, int32_t count) noexcept;
+
 } // namespace Zo::Lor::TK

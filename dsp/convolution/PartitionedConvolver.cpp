@@ -26,10 +26,19 @@ namespace
         std::memset (dest, 0, static_cast<std::size_t> (n) * sizeof (float));
     }
 
+    // The resolver that picks a clone runs while the program is being loaded,
+    // before a sanitizer's runtime is ready for the instrumented code in it:
+    // sanitizer builds (QEL_NO_TARGET_CLONES) use the default code only.
+   #if QEL_NO_TARGET_CLONES
+    #define QEL_AVX2_CLONES
+   #else
+    #define QEL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+   #endif
+
     // out[i] = sum over k of history[i + k] * reversed[k]. Looping over the
     // outputs innermost keeps each sum in tap order and vectorises without
     // reassociating anything.
-    __attribute__ ((target_clones ("avx2", "default")))
+    QEL_AVX2_CLONES
     void directConvolution (const float* __restrict history, const float* __restrict reversed,
                             float* __restrict out, int32_t n, int32_t taps) noexcept
     {
@@ -73,7 +82,7 @@ namespace
 
     // The bulk of the convolver's work. Written as plain loops the compiler
     // vectorises; an AVX2 clone is picked at load time where the CPU has it.
-    __attribute__ ((target_clones ("avx2", "default")))
+    QEL_AVX2_CLONES
     void complexMultiplyAdd (float* __restrict accRe, float* __restrict accIm,
                              const float* __restrict aRe, const float* __restrict aIm,
                              const float* __restrict bRe, const float* __restrict bIm,

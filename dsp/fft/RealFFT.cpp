@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <map>
@@ -16,12 +17,11 @@ namespace Zo::Lor::TK
 struct RealFFT::Plans
 {
     // Plans made on SIMD-aligned storage only run on storage of the same
-    // alignment; callers' buffers are only guaranteed float alignment, so an
-    // unaligned pair serves those.
-    fftwf_plan forwardAligned = nullptr;
-    fftwf_plan inverseAligned = nullptr;
-    fftwf_plan forwardUnaligned = nullptr;
-    fftwf_plan inverseUnaligned = nullptr;
+    // alignment; a caller's buffer of another alignment goes through the
+    // instance's own aligned scratch. Plans for unaligned storage were tried:
+    // FFTW's solvers for them allocate inside some executions.
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
     int alignmentOfPlanned = 0;
 };
 
@@ -44,7 +44,7 @@ namespace
     void destroyPlans (const RealFFT::Plans* plans)
     {
         std::lock_guard<std::mutex> guard (plannerLock());
-        for (auto plan : { plans->forwardAligned, plans->inverseAligned, plans->forwardUnaligned, plans->inverseUnaligned })
+        for (auto plan : { plans->forward, plans->inverse })
             if (plan != nullptr)
                 fftwf_destroy_plan (plan);
         delete plans;
@@ -55,22 +55,18 @@ namespace
     {
         auto* plans = new RealFFT::Plans();
         const auto numFloats = static_cast<std::size_t> (n) + 2;
-        auto* scratch = fftwf_alloc_real (numFloats + 1);
+        auto* scratch = fftwf_alloc_real (numFloats);
         auto* complexScratch = reinterpret_cast<fftwf_complex*> (scratch);
 
         // Measured planning costs from a tenth of a second to several seconds
         // per size on ordinary machines, which hosts and tests cannot wait
-        // for; estimated plans are made in microseconds.
-        const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
-        plans->forwardAligned = fftwf_plan_dft_r2c_1d (n, scratch, complexScratch, flags);
-        plans->inverseAligned = fftwf_plan_dft_c2r_1d (n, complexScratch, scratch, flags);
+        // for; estimated plans are made in microseconds. Buffering solvers
+        // and indirect ones allocate on every execution: they are ruled out,
+        // so that executing a plan never allocates.
+        const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP;
+        plans->forward = fftwf_plan_dft_r2c_1d (n, scratch, complexScratch, flags);
+        plans->inverse = fftwf_plan_dft_c2r_1d (n, complexScratch, scratch, flags);
         plans->alignmentOfPlanned = fftwf_alignment_of (scratch);
-
-        // Plan the fallback on deliberately misaligned storage.
-        auto* shifted = scratch + 1;
-        auto* complexShifted = reinterpret_cast<fftwf_complex*> (shifted);
-        plans->forwardUnaligned = fftwf_plan_dft_r2c_1d (n, shifted, complexShifted, flags | FFTW_UNALIGNED);
-        plans->inverseUnaligned = fftwf_plan_dft_c2r_1d (n, complexShifted, shifted, flags | FFTW_UNALIGNED);
 
         fftwf_free (scratch);
         // The last owner destroys the plans; releaseFFTMemory makes sure that
@@ -80,7 +76,7 @@ namespace
 } // namespace
 
 RealFFT::RealFFT (int32_t n)
-    : size (n), inverseScale (1.0f / static_cast<float> (n))
+    : scratch (fftwf_alloc_real (static_cast<std::size_t> (n) + 2)), size (n), inverseScale (1.0f / static_cast<float> (n))
 {
     assert (n >= 2 && n % 2 == 0);
 
@@ -94,18 +90,26 @@ RealFFT::RealFFT (int32_t n)
 
 RealFFT::~RealFFT() = default;
 
+void RealFFT::FreeAligned::operator() (float* p) const noexcept
+{
+    fftwf_free (p);
+}
+
 void RealFFT::forward (float* buffer) const noexcept
 {
-    auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
-    if (fftwf_alignment_of (buffer) == plans->alignmentOfPlanned)
-        fftwf_execute_dft_r2c (plans->forwardAligned, buffer, spectrum);
-    else
-        fftwf_execute_dft_r2c (plans->forwardUnaligned, buffer, spectrum);
+    const bool aligned = fftwf_alignment_of (buffer) == plans->alignmentOfPlanned;
+    float* work = aligned ? buffer : scratch.get();
+    if (! aligned)
+        std::copy (buffer, buffer + size, work);
+
+    fftwf_execute_dft_r2c (plans->forward, work, reinterpret_cast<fftwf_complex*> (work));
 
     // FFTW leaves Im X[0] (always 0) in element 1 and the Nyquist term in
     // element N; the packed layout keeps the Nyquist real part in element 1.
-    buffer[1] = buffer[size];
-    buffer[size + 1] = 0.0f;
+    work[1] = work[size];
+    work[size + 1] = 0.0f;
+    if (! aligned)
+        std::copy (work, work + size + 2, buffer);
 }
 
 void RealFFT::inverse (float* buffer) const noexcept
@@ -116,15 +120,16 @@ void RealFFT::inverse (float* buffer) const noexcept
     buffer[1] = 0.0f;
     buffer[size + 1] = 0.0f;
 
-    auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
-    if (fftwf_alignment_of (buffer) == plans->alignmentOfPlanned)
-        fftwf_execute_dft_c2r (plans->inverseAligned, spectrum, buffer);
-    else
-        fftwf_execute_dft_c2r (plans->inverseUnaligned, spectrum, buffer);
+    const bool aligned = fftwf_alignment_of (buffer) == plans->alignmentOfPlanned;
+    float* work = aligned ? buffer : scratch.get();
+    if (! aligned)
+        std::copy (buffer, buffer + size + 2, work);
+
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (work), work);
 
     const float scale = inverseScale;
     for (int32_t i = 0; i < size; ++i)
-        buffer[i] *= scale;
+        buffer[i] = work[i] * scale;
 }
 
 void releaseFFTMemory()

@@ -15,8 +15,9 @@ namespace Zo::Lor::TK
 
     Threads: construction and destruction allocate and may plan, so they belong
     to preparation; `forward` and `inverse` allocate nothing, take no lock and
-    are real-time safe. One instance is used by one thread at a time; plans are
-    shared process-wide per size, so instances of one size are cheap.
+    are real-time safe. One instance is used by one thread at a time (a buffer
+    that is not SIMD-aligned passes through the instance's own aligned
+    scratch); plans are shared process-wide per size.
 */
 class RealFFT
 {
@@ -35,6 +36,12 @@ public:
     struct Plans;
 
 private:
+    struct FreeAligned
+    {
+        void operator() (float* p) const noexcept;
+    };
+
+    std::unique_ptr<float[], FreeAligned> scratch;
     std::shared_ptr<const Plans> plans;
     int32_t size;
     float inverseScale;

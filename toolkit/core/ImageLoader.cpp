@@ -1,6 +1,7 @@
 #include "toolkit/core/ImageLoader.h"
 
 #include "toolkit/core/ImageResampling.h"
+#include "toolkit/core/RegularFile.h"
 
 namespace Zo::Pim
 {
@@ -58,7 +59,7 @@ juce::Image ImageLoader::load(const juce::String& name)
     if (imageCache != nullptr)
         return imageCache->getImage(name);
     // Without a cache names are file paths; only absolute ones name a file.
-    if (!juce::File::isAbsolutePath(name))
+    if (!juce::File::isAbsolutePath(name) || !isRegularFile(juce::File(name)))
         return {};
     return juce::ImageFileFormat::loadFrom(juce::File(name));
 }

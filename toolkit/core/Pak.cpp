@@ -1,6 +1,11 @@
 #include "toolkit/core/Pak.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -125,6 +130,51 @@ bool Pak::readIndex (juce::FileInputStream& stream, Index& index, int version)
     return ok;
 }
 
+namespace
+{
+    // Reads `count` entries from the stream's position, no further than
+    // tableEnd (or the stream's end when tableEnd is -1). A body must start
+    // after the entry that names it: bodies follow the table, so a run of
+    // zeros (a sparse file's hole, or plain damage) fails at its first entry
+    // instead of reading as millions of empty ones. Memory grows only with
+    // what was actually read, never with a declared size.
+    bool readEntries (juce::InputStream& source, int64_t count, int64_t tableEnd, Pak::Index& index)
+    {
+        const int64_t totalLength = source.getTotalLength();
+        const int64_t limit = tableEnd >= 0 ? tableEnd : totalLength;
+        juce::BufferedInputStream stream (source, 65536);
+
+        Pak::Index read;
+        std::string name;
+        for (int64_t i = 0; i < count; ++i)
+        {
+            name.clear();
+            for (;;)
+            {
+                char c = 0;
+                if ((limit >= 0 && stream.getPosition() >= limit) || stream.read (&c, 1) != 1)
+                    return false;
+                if (c == 0)
+                    break;
+                name.push_back (c);
+            }
+
+            unsigned char fields[16] {};
+            if (stream.read (fields, 16) != 16 || (limit >= 0 && stream.getPosition() > limit))
+                return false;
+            Pak::Entry e { readLittleEndian64 (fields), readLittleEndian64 (fields + 8) };
+            if (! bodyFits (e, totalLength) || (e.offset != -1 && e.offset < stream.getPosition()))
+                return false;
+            if (tableEnd >= 0 && e.offset != -1 && e.offset < tableEnd)
+                return false;
+            read[name] = e;
+        }
+
+        index = std::move (read);
+        return true;
+    }
+} // namespace
+
 bool Pak::readIndexVersion3 (juce::FileInputStream& stream, Index& index)
 {
     const int64_t totalLength = stream.getTotalLength();
@@ -138,33 +188,10 @@ bool Pak::readIndexVersion3 (juce::FileInputStream& stream, Index& index)
     const int64_t tableSize = readLittleEndian64 (counts + 8);
 
     // Each entry takes at least its overhead, and the table lies in the file.
-    if (count < 0 || tableSize < 0 || tableSize > totalLength - headerSizeVersion3 || count > tableSize / entryOverhead
-        || tableSize > std::numeric_limits<int>::max())
+    if (count < 0 || tableSize < 0 || tableSize > totalLength - headerSizeVersion3 || count > tableSize / entryOverhead)
         return false;
 
-    std::vector<unsigned char> table ((size_t) tableSize);
-    if (tableSize > 0 && stream.read (table.data(), (int) tableSize) != (int) tableSize)
-        return false;
-
-    Index read;
-    size_t at = 0;
-    for (int64_t i = 0; i < count; ++i)
-    {
-        const auto* start = table.data() + at;
-        const auto* end = table.data() + table.size();
-        const auto* zero = std::find (start, end, (unsigned char) 0);
-        if (zero == end || (size_t) (end - zero) < (size_t) entryOverhead)
-            return false;
-
-        Entry e { readLittleEndian64 (zero + 1), readLittleEndian64 (zero + 9) };
-        if (! bodyFits (e, totalLength))
-            return false;
-        read[std::string (start, zero)] = e;
-        at = (size_t) (zero - table.data()) + (size_t) entryOverhead;
-    }
-
-    index = std::move (read);
-    return true;
+    return readEntries (stream, count, headerSizeVersion3 + tableSize, index);
 }
 
 bool Pak::readIndexVersion2 (juce::InputStream& stream, Index& index)
@@ -180,32 +207,7 @@ bool Pak::readIndexVersion2 (juce::InputStream& stream, Index& index)
     if (totalLength >= 0 && count > (totalLength - stream.getPosition()) / entryOverhead)
         return false;
 
-    Index read;
-    std::string name;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        name.clear();
-        for (;;)
-        {
-            char c = 0;
-            if (stream.read (&c, 1) != 1)
-                return false;
-            if (c == 0)
-                break;
-            name.push_back (c);
-        }
-
-        unsigned char fields[16] {};
-        if (stream.read (fields, 16) != 16)
-            return false;
-        Entry e { readLittleEndian64 (fields), readLittleEndian64 (fields + 8) };
-        if (! bodyFits (e, totalLength))
-            return false;
-        read[name] = e;
-    }
-
-    index = std::move (read);
-    return true;
+    return readEntries (stream, count, -1, index);
 }
 
 //==============================================================================
@@ -324,6 +326,95 @@ bool Pak::isSafeEntryName (const std::string& name)
     return true;
 }
 
+namespace
+{
+    struct FileHandle
+    {
+        int fd = -1;
+        ~FileHandle() { reset (-1); }
+        void reset (int newFd)
+        {
+            if (fd >= 0)
+                ::close (fd);
+            fd = newFd;
+        }
+    };
+
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            data += written;
+            size -= (size_t) written;
+        }
+        return true;
+    }
+
+    // Writes one entry below the folder, walking down one level at a time
+    // through open folder handles: each level costs the same however deep it
+    // lies (asking every level about all its parents cost the square of the
+    // depth), and a level that is a symbolic link is refused, not followed,
+    // so nothing is written outside the folder.
+    bool writeEntryBelow (const juce::File& folder, const std::string& name, juce::InputStream& in, int64_t size)
+    {
+        std::vector<std::string> parts;
+        for (size_t start = 0; start <= name.size();)
+        {
+            const auto end = std::min (name.find ('/', start), name.size());
+            auto part = name.substr (start, end - start);
+            if (! part.empty() && part != ".")
+                parts.push_back (std::move (part));
+            start = end + 1;
+        }
+        if (parts.empty())
+            return false;
+
+        FileHandle dir;
+        dir.reset (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.fd < 0)
+            return false;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+        {
+            if (::mkdirat (dir.fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+            const int next = ::openat (dir.fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0)
+                return false;
+            dir.reset (next);
+        }
+
+        // A file or link of that name is replaced; a folder is not.
+        const auto& leaf = parts.back();
+        struct stat existing {};
+        if (::fstatat (dir.fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            if (S_ISDIR (existing.st_mode) || ::unlinkat (dir.fd, leaf.c_str(), 0) != 0)
+                return false;
+
+        FileHandle out;
+        out.reset (::openat (dir.fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.fd < 0)
+            return false;
+
+        std::vector<char> buffer (65536);
+        int64_t remaining = size;
+        while (remaining > 0)
+        {
+            const int got = in.read (buffer.data(), (int) std::min<int64_t> (remaining, (int64_t) buffer.size()));
+            if (got <= 0 || ! writeAll (out.fd, buffer.data(), (size_t) got))
+                return false;
+            remaining -= got;
+        }
+        const int fd = out.fd;
+        out.fd = -1;
+        return ::close (fd) == 0;
+    }
+} // namespace
+
 bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress)
 {
     progress = 0.0;
@@ -338,32 +429,13 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
         for (const auto& [name, entry] : pak.index)
         {
             const auto written = [&, &name = name, &entry = entry] {
-                if (! isSafeEntryName (name))
+                if (! isSafeEntryName (name) || ! folder.createDirectory())
                     return false;
                 auto stream = pak.createInputStream (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
                 if (stream == nullptr)
                     return entry.offset == -1;
 
-                const auto target = folder.getChildFile (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
-                if (! target.isAChildOf (folder))
-                    return false;
-                // A link inside the folder could lead the write elsewhere.
-                for (auto dir = target.getParentDirectory(); dir != folder && dir.isAChildOf (folder); dir = dir.getParentDirectory())
-                    if (dir.isSymbolicLink())
-                        return false;
-
-                if (! target.getParentDirectory().createDirectory() || target.isDirectory())
-                    return false;
-                if (target.existsAsFile() || target.isSymbolicLink())
-                    if (! target.deleteFile())
-                        return false;
-
-                juce::FileOutputStream out (target);
-                if (! out.openedOk())
-                    return false;
-                const auto copied = out.writeFromInputStream (*stream, entry.size);
-                out.flush();
-                return copied == entry.size && ! out.getStatus().failed();
+                return writeEntryBelow (folder, name, *stream, entry.size);
             }();
 
             ok = ok && written;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/core/RegularFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -21,7 +23,10 @@ namespace Zo::Pim
 
     Every count, offset and size read from a pack is checked against the
     pack's length: a truncated or crafted pack gives an empty index or null
-    streams, never an oversized allocation or a read past its end.
+    streams, never an oversized allocation or a read past its end; the table
+    is read as far as its bytes go, never reserved at its declared size. A
+    path that is not a regular file (a FIFO, a device, a folder, a dangling
+    link) opens as no pack, without being opened at all.
 
     A pack is immutable once constructed. Its entry streams share one file
     stream under a lock, so any thread may read any entry stream at any time;
@@ -100,7 +105,8 @@ public:
 private:
     struct SharedFile
     {
-        explicit SharedFile (const juce::File& f) : stream (f) {}
+        // Only a regular file is opened: opening a FIFO would block for ever.
+        explicit SharedFile (const juce::File& f) : stream (isRegularFile (f) ? f : juce::File()) {}
         std::mutex lock;
         juce::FileInputStream stream;
     };

@@ -1,5 +1,7 @@
 #include "toolkit/core/Resources.h"
 
+#include "toolkit/core/RegularFile.h"
+
 namespace Zo::Pim
 {
 
@@ -54,7 +56,7 @@ std::unique_ptr<juce::InputStream> Resources::createInputStream(const juce::Stri
         if (name.isEmpty() || juce::File::isAbsolutePath(name) || !Pak::isSafeEntryName(name.toStdString()))
             continue;
         const auto child = location->file.getChildFile(name);
-        if (!child.isAChildOf(location->file) || !child.existsAsFile())
+        if (!child.isAChildOf(location->file) || !isRegularFile(child))
             continue;
         auto stream = std::make_unique<juce::FileInputStream>(child);
         if (stream->openedOk())

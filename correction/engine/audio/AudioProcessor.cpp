@@ -4,6 +4,7 @@
 #include "common/state/StateIds.h"
 #include "correction/engine/design/CorrectionSchema.h"
 #include "correction/engine/design/MeasurementSelection.h"
+#include "toolkit/core/BoundedValueTree.h"
 
 namespace Zo::Products::Qel3::Correction
 {
@@ -30,6 +31,7 @@ AudioProcessor::AudioProcessor (HostType host)
     context->getScaleManager().setScale (static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioW)),
                                          static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioH)));
 
+    publishSavedState();
     timer.setCallback ([this] { onTimer(); });
     timer.setFrequency (timerHz);
     timer.start();
@@ -130,6 +132,23 @@ void AudioProcessor::onTimer()
 
     reportSwitchedInLatency();
     drainMessageThreadQueue();
+    publishSavedState();
+}
+
+void AudioProcessor::publishSavedState()
+{
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream stream (block, false);
+        correctionNode.createSavedTree (Common::State::Ids::SavedToSession).writeToStream (stream);
+    }
+    {
+        const juce::SpinLock::ScopedLockType lock (savedStateLock);
+        if (block == savedState)
+            return;
+        savedState.swapWith (block);
+    }
+    // The previous copy is freed here, outside the lock.
 }
 
 void AudioProcessor::reportSwitchedInLatency()
@@ -150,22 +169,32 @@ void AudioProcessor::reportSwitchedInLatency()
 //==============================================================================
 void AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    juce::ValueTree tree;
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         drainMessageThreadQueue();
-        tree = correctionNode.createSavedTree (Common::State::Ids::SavedToSession);
+        publishSavedState();
     }
     else
     {
         // The restore queue has one consumer, the message thread: from here a
         // restore that still waits is answered from its own copy.
-        const juce::SpinLock::ScopedLockType lock (pendingStateLock);
-        tree = pendingState.isValid() ? pendingState.createCopy()
-                                      : correctionNode.createSavedTree (Common::State::Ids::SavedToSession);
+        juce::ValueTree waiting;
+        {
+            const juce::SpinLock::ScopedLockType lock (pendingStateLock);
+            waiting = pendingState.createCopy();
+        }
+        if (waiting.isValid())
+        {
+            juce::MemoryOutputStream stream (destination, true);
+            waiting.writeToStream (stream);
+            return;
+        }
     }
-    juce::MemoryOutputStream stream (destination, true);
-    tree.writeToStream (stream);
+
+    // The node itself belongs to the message thread and may be changing
+    // right now: every other thread reads the copy it published.
+    const juce::SpinLock::ScopedLockType lock (savedStateLock);
+    destination.append (savedState.getData(), savedState.getSize());
 }
 
 void AudioProcessor::setStateInformation (const void* data, int size)
@@ -176,8 +205,7 @@ void AudioProcessor::setStateInformation (const void* data, int size)
         return;
     }
 
-    const auto tree = data != nullptr ? juce::ValueTree::readFromData (data, static_cast<size_t> (juce::jmax (size, 0)))
-                                      : juce::ValueTree();
+    const auto tree = Zo::Pim::readBoundedValueTree (data, static_cast<size_t> (juce::jmax (size, 0)));
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         // Restores still queued from other threads are older than this one.
@@ -189,6 +217,7 @@ void AudioProcessor::setStateInformation (const void* data, int size)
     {
         const juce::SpinLock::ScopedLockType lock (pendingStateLock);
         pendingState = tree.createCopy();
+        ++pendingStateSerial;
     }
     messageThreadQueue.push ([this, copy = tree.createCopy()] { restoreSessionState (copy); });
 }
@@ -200,20 +229,28 @@ void AudioProcessor::restoreSessionState (const juce::ValueTree& tree)
     // flag is left behind to keep the session's trim over the user's next
     // measurement.
     restoredFromSession = bindings->restoreSession (tree);
+    publishSavedState();
 }
 
 void AudioProcessor::drainMessageThreadQueue()
 {
+    uint64_t serial = 0;
     {
-        // Cleared first: a restore queued from now on sets it again.
         const juce::SpinLock::ScopedLockType lock (pendingStateLock);
-        pendingState = {};
+        serial = pendingStateSerial;
     }
     std::function<void()> newest, next;
     while (messageThreadQueue.pop (next))
         newest = std::move (next);
     if (newest)
         newest();
+
+    // Forgotten only now that the restore is published, and only when no
+    // newer one arrived meanwhile: until then saves from other threads
+    // answer from it.
+    const juce::SpinLock::ScopedLockType lock (pendingStateLock);
+    if (pendingStateSerial == serial)
+        pendingState = {};
 }
 
 } // namespace Zo::Products::Qel3::Correction

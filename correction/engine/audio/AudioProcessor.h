@@ -37,7 +37,8 @@ namespace Zo::Products::Qel3::Correction
     - prepare (any host thread, never during processing): prepareInner and
       releaseInner; prepare posts a note to the timer through a lock-free
       queue. State restores that arrive off the message thread are queued as
-      closures for the timer. */
+      closures for the timer; state saves from there read the copy the timer
+      publishes (or the restore still waiting), never the live node. */
 class AudioProcessor : public Pim::MainAudioProcessor<4, 64, 2, 2>
 {
 public:
@@ -78,6 +79,7 @@ public:
 
 private:
     void restoreSessionState (const juce::ValueTree& tree);
+    void publishSavedState();
     void reportSwitchedInLatency();
     bool usesProcessLock() const noexcept;
 
@@ -98,6 +100,11 @@ private:
     Pim::SpscQueue<std::function<void()>> messageThreadQueue { 0 };
     juce::SpinLock pendingStateLock;   // never taken on the audio thread
     juce::ValueTree pendingState;      // the newest restore still queued
+    uint64_t pendingStateSerial = 0;   // counts restores queued, under the lock
+    // The session state as the message thread last wrote it, for saves from
+    // other threads: the live node is the message thread's alone.
+    juce::SpinLock savedStateLock;     // never taken on the audio thread
+    juce::MemoryBlock savedState;
     Common::State::UpdateQueue updateQueue;
     std::unique_ptr<Common::State::ValueTreeController> immediateController;
     std::unique_ptr<Common::State::ValueTreeController> queuedController;

@@ -2,6 +2,7 @@
 
 #include "correction/engine/design/TargetPoints.h"
 #include "correction/engine/design/VMCurve.h"
+#include "dsp/analysis/MeasurementAnalyser.h"
 
 #include <cmath>
 
@@ -36,10 +37,7 @@ bool CorrectionDesign::isUsableMeasurement (const Measurement& m) noexcept
         return false;
     if (! (m.sampleRate >= lowestSampleRate && m.sampleRate <= highestSampleRate))
         return false;
-    for (int i = 0; i < numSpectrumValues; ++i)
-        if (! std::isfinite (m.left[i]) || ! std::isfinite (m.right[i]))
-            return false;
-    return true;
+    return Lor::TK::isUsableSpectrum (m.left, numSpectrumValues) && Lor::TK::isUsableSpectrum (m.right, numSpectrumValues);
 }
 
 float CorrectionDesign::targetPointGain (float gainDb) noexcept

@@ -66,7 +66,8 @@ public:
     static SmoothingWidths smoothingWidths (const juce::String& smoothingType, bool linearPhase) noexcept;
 
     /** Whether a measurement is one the designer is built for: two channels
-        of exactly 32768 finite values at a plausible sample rate. */
+        of exactly 32768 values that Lor::TK::isUsableSpectrum accepts, at a
+        plausible sample rate. */
     static bool isUsableMeasurement (const Measurement& measurement) noexcept;
 
     /** Linear gain of a target point: 10^(dB/20), or exactly 0 at -100 dB and below. */

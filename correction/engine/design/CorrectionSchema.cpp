@@ -103,14 +103,16 @@ void buildCorrectionSchema (State::NodeTypeDefinition& type)
     add (Keys::MaxAllowableTrim, internal (scoped (PropertyDefinition::makeFloat32 (0.0f, -30.0f, 0.0f, 0.0f), no, no, yes)));
     add (Keys::ScaleRatioW, internal (scoped (PropertyDefinition::makeFloat32 (1.0f, 0.5f, 3.0f, 0.0f), yes, no, no)));
     add (Keys::ScaleRatioH, internal (scoped (PropertyDefinition::makeFloat32 (1.0f, 0.5f, 3.0f, 0.0f), yes, no, no)));
-    add (Keys::Measurement, scoped (PropertyDefinition::makeText (""), yes, no, yes));
+    // Texts from sessions and the settings file are bounded: no file name is
+    // longer, and every instance reads the settings file.
+    add (Keys::Measurement, scoped (PropertyDefinition::makeText ("", {}, maxMeasurementNameChars), yes, no, yes));
     add (Keys::MeasurementFFT, internal (scoped (PropertyDefinition::makeAudioBuffer(), no, no, no)));
     add (Keys::VirtualMonitoringResponse, internal (scoped (PropertyDefinition::makeVMResponse(), no, no, no)));
     add (Keys::FilterIRLatency, internal (scoped (PropertyDefinition::makeInt32 (0, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()), no, no, no)));
     add (Keys::FilterIRPhase, internal (scoped (PropertyDefinition::makeEnum (0, { 0, 1 }), no, no, no)));
     add (Keys::FilterIR, internal (scoped (PropertyDefinition::makeAudioBuffer(), no, no, no)));
     add (Keys::IRWidth, internal (scoped (PropertyDefinition::makeFloat32 (1.0f, 0.0f, 1.0f, 0.0f), no, no, no)));
-    add (Keys::Target, scoped (PropertyDefinition::makeText (""), yes, no, yes));
+    add (Keys::Target, scoped (PropertyDefinition::makeText ("", {}, maxTargetNameChars), yes, no, yes));
     add (Keys::VirtualMonitoring, scoped (PropertyDefinition::makeEnum ("Off", devices, deviceNames), yes, no, yes));
     add (Keys::CombinedLR, scoped (PropertyDefinition::makeBool (false), no, yes, yes));
     add (Keys::SmoothingType, scoped (PropertyDefinition::makeEnum ("Med", texts ({ "Min", "Med", "Max" }), { "Sharp", "Default", "Broad" }), no, yes, yes));

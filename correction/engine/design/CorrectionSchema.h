@@ -17,6 +17,11 @@ namespace Zo::Products::Qel3::Correction::Engine
 /** Default frequencies of the six target points, in child order. */
 inline constexpr std::array<float, 6> defaultTargetPointFrequencies { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f };
 
+/** The longest `Measurement` and `Target` texts kept from a session or the
+    settings file; longer ones are cut. */
+inline constexpr int maxMeasurementNameChars = 250;
+inline constexpr int maxTargetNameChars = 64;
+
 /** Replaces the type's properties by the 41 correction keys and installs the
     hooks that create and reset the six target points. */
 void buildCorrectionSchema (Common::State::NodeTypeDefinition& type);

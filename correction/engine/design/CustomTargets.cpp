@@ -3,6 +3,7 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "common/state/StateIds.h"
+#include "toolkit/core/BoundedXml.h"
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -39,9 +40,7 @@ namespace
     // be designed from. Such a file counts as unreadable.
     juce::ValueTree readTargetFile (const juce::File& file, const Common::State::Node& node)
     {
-        if (! file.existsAsFile())
-            return {};
-        const auto xml = juce::parseXML (file);
+        const auto xml = Zo::Pim::parseBoundedXmlFile (file, Common::State::Node::maxSavedFileBytes);
         if (xml == nullptr)
             return {};
         auto tree = juce::ValueTree::fromXml (*xml);

@@ -12,18 +12,17 @@ namespace CorrectionIds = Common::State::CorrectionIds;
 
 bool isAcceptableMeasurementName (const juce::String& name)
 {
-    return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && ! name.contains ("..");
+    return Common::measurementFileIn (Common::getAnalysisResultsFolder(), name) != juce::File();
 }
 
 juce::File findMeasurementFile (const juce::String& name)
 {
     if (! isAcceptableMeasurementName (name))
         return {};
-    const auto fileName = name + "." + Common::measurementFileExtension;
-    const auto current = Common::getAnalysisResultsFolder().getChildFile (fileName);
+    const auto current = Common::measurementFileIn (Common::getAnalysisResultsFolder(), name);
     if (current.existsAsFile())
         return current;
-    return Common::getLegacyAnalysisResultsFolder().getChildFile (fileName);
+    return Common::measurementFileIn (Common::getLegacyAnalysisResultsFolder(), name);
 }
 
 bool loadSelectedMeasurement (Common::State::Node& correctionNode)
@@ -48,8 +47,15 @@ bool selectStartupMeasurement (Common::State::Node& correctionNode)
     for (const auto& file : files)
         if (file.getFileNameWithoutExtension() == current)
             return false;
-    correctionNode.setProperty (CorrectionIds::Measurement, files.front().getFileNameWithoutExtension());
-    return true;
+    // The first that loads: one empty, cut or otherwise broken file sorting
+    // first would otherwise leave the correction off.
+    for (const auto& file : files)
+        if (Common::State::loadMeasurementFile (file, false, {}) != nullptr)
+        {
+            correctionNode.setProperty (CorrectionIds::Measurement, file.getFileNameWithoutExtension());
+            return true;
+        }
+    return false;
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

@@ -9,9 +9,8 @@ namespace Zo::Products::Qel3::Correction::Engine
 
 /** Whether a `Measurement` value may name a measurement file. The value
     comes from the host's session and the settings file, so it is outside
-    input: a name holding a path separator or ".." is refused, as is the empty
-    name, so that it can only ever name a file directly inside the
-    measurement folders. */
+    input: it is refused unless `Common::measurementFileIn` accepts it, so that
+    it can only ever name a file directly inside the measurement folders. */
 bool isAcceptableMeasurementName (const juce::String& name);
 
 /** The file a measurement name stands for: "<name>.qel3a" in the results
@@ -27,7 +26,7 @@ juce::File findMeasurementFile (const juce::String& name);
 bool loadSelectedMeasurement (Common::State::Node& correctionNode);
 
 /** When the node's `Measurement` names none of the listed measurement files,
-    selects the first listed one (none listed: nothing changes). Returns
+    selects the first listed one that loads (none: nothing changes). Returns
     whether it changed `Measurement`. Message thread. */
 bool selectStartupMeasurement (Common::State::Node& correctionNode);
 

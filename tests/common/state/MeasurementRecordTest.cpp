@@ -226,7 +226,7 @@ TEST_F(MeasurementFileTest, SweepReadingStopsAtTheFirstIncompletePosition)
     file.deleteFile();
 }
 
-TEST_F(MeasurementFileTest, SpectrumEntriesMustBeOneChannelOf32768FiniteSamplesAtAMeasurementRate)
+TEST_F(MeasurementFileTest, DamagedFilesAndTheirSpectraAreRefused)
 {
     juce::TemporaryFile scratch;
     const auto folder = scratch.getFile();
@@ -256,6 +256,19 @@ TEST_F(MeasurementFileTest, SpectrumEntriesMustBeOneChannelOf32768FiniteSamplesA
         { "rate", replaceSpectrum(ramp(32768, 0.0f), 96000.0, 1) },
         { "other rate than info", replaceSpectrum(ramp(32768, 0.0f), 44100.0, 1) },
         { "NaN", replaceSpectrum(nan, 48000.0, 1) },
+        // Finite, but the design would turn them into non-finite responses.
+        { "3e38", replaceSpectrum(std::vector<float>(32768, 3.0e38f), 48000.0, 1) },
+        { "all zero", replaceSpectrum(std::vector<float>(32768, 0.0f), 48000.0, 1) },
+        { "all denormal", replaceSpectrum(std::vector<float>(32768, 1.0e-40f), 48000.0, 1) },
+        // JUCE's XML parser recurses once per level: this overflowed the stack.
+        { "info nested 21000 deep", [](const juce::File& dir) {
+              dir.getChildFile("info.xml").replaceWithText("<SerializedMeasure SampleRate=\"48000.0\">"
+                                                          + juce::String::repeatedString("<a>", 21000));
+          } },
+        { "info beyond its size limit", [](const juce::File& dir) {
+              dir.getChildFile("info.xml").replaceWithText("<SerializedMeasure SampleRate=\"48000.0\"/>"
+                                                          + juce::String::repeatedString(" ", 70000));
+          } },
         { "missing", [](const juce::File& dir) { dir.getChildFile("ch1.wav").deleteFile(); } },
         { "not audio", [](const juce::File& dir) { dir.getChildFile("ch1.wav").replaceWithText("RIFF"); } },
         { "no info", [](const juce::File& dir) { dir.getChildFile("info.xml").deleteFile(); } },
@@ -582,4 +595,59 @@ TEST(MeasurementRecordFromNode, SilentRecordingsGiveNoSpectraAndCannotBeSaved)
     EXPECT_EQ(record->saveToFile(&error), juce::File());
     EXPECT_TRUE(error.isNotEmpty());
     EXPECT_FALSE(Common::getAnalysisResultsFolder().getChildFile("Studio.qel3a").exists());
+}
+
+// Pack entries may share one body: 512 recordings naming the same few
+// hundred kilobytes would decode to far more than the file holds.
+TEST_F(MeasurementFileTest, RecordingsBeyondTheFilesOwnSizeAreRefused)
+{
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    auto record = makeRecord("Shared");
+    addSteps(record, 1, 1);
+    ASSERT_NE(record.saveToFolder(folder, {}), juce::File());
+    const Zo::Pim::Pak original(folder.getChildFile("Shared.qel3a"));
+    ASSERT_TRUE(original.hasValidIndex());
+
+    // The same table, with 256 sweeps of step 0 all naming the left
+    // spectrum's body: a valid recording of 128 KB.
+    auto index = original.getIndex();
+    const auto body = index.at("ch0.wav");
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 2; ++c)
+            index[sweepFilePath(0, i, c).toStdString()] = body;
+
+    juce::MemoryBlock bodies;
+    original.getFile().loadFileAsData(bodies);
+    juce::MemoryBlock table;
+    {
+        juce::MemoryOutputStream out(table, false);
+        for (const auto& [name, entry] : index)
+        {
+            out.write(name.c_str(), name.size() + 1);
+            out.writeInt64(0);
+            out.writeInt64(entry.size);
+        }
+    }
+    const auto shift = (juce::int64) table.getSize() + Zo::Pim::Pak::headerSizeVersion3;
+    const auto crafted = folder.getChildFile("Crafted.qel3a");
+    {
+        juce::FileOutputStream out(crafted);
+        out.write(Zo::Pim::Pak::magic, sizeof(Zo::Pim::Pak::magic));
+        out.writeInt(3);
+        out.writeInt64((juce::int64) index.size());
+        out.writeInt64((juce::int64) table.getSize());
+        for (const auto& [name, entry] : index)
+        {
+            out.write(name.c_str(), name.size() + 1);
+            out.writeInt64(shift + entry.offset);
+            out.writeInt64(entry.size);
+        }
+        out.write(bodies.getData(), bodies.getSize());
+    }
+
+    EXPECT_EQ(loadMeasurementFile(crafted, true, {}), nullptr);
+    // Without its recordings the file is a valid measurement still.
+    EXPECT_NE(loadMeasurementFile(crafted, false, {}), nullptr);
+    folder.deleteRecursively();
 }

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 using namespace Zo::Products::Qel3::Common;
 
 namespace
@@ -155,4 +160,50 @@ TEST_F(ProductFoldersTest, ResourcePackLookupPrefersAnExistingResPath)
     // A relative path would depend on the working folder; it is not used.
     settings.writeValue("ResPath", "resources");
     EXPECT_NE(findResourcePackFile().getFileName(), "resources");
+}
+
+// The machine settings file may be anything an administrator (or a careless
+// script) left in its place; reading it must never block or read without end.
+TEST_F(ProductFoldersTest, MachineValuesFromDamagedOrSpecialFiles)
+{
+    const RegistrySettings settings(0, "Qel3", "Zovia Audio");
+    const auto file = machineValuesFile();
+    const auto scratch = Zo::Testing::getTestHome().getChildFile("machine scratch");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+        bool found;
+    };
+    const Case cases[] = {
+        { "a regular file", [&] { file.replaceWithText("ResPath=/opt/qel\n"); }, true },
+        { "beyond the size limit", [&] {
+              file.replaceWithText("ResPath=/opt/qel\n" + juce::String::repeatedString("#", (int) maxSettingsFileBytes));
+          }, false },
+        { "a FIFO", [&] { ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0); }, false },
+        { "a link to a FIFO", [&] {
+              ASSERT_EQ(::mkfifo(scratch.getChildFile("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+              scratch.getChildFile("fifo").createSymbolicLink(file, true);
+          }, false },
+        { "a link to /dev/zero", [&] { juce::File("/dev/zero").createSymbolicLink(file, true); }, false },
+        { "a dangling link", [&] { scratch.getChildFile("gone").createSymbolicLink(file, true); }, false },
+        { "a folder", [&] { file.createDirectory(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::unlink(file.getFullPathName().toRawUTF8());
+        file.deleteRecursively();
+        scratch.deleteRecursively();
+        scratch.createDirectory();
+        file.getParentDirectory().createDirectory();
+        c.plant();
+        std::string out;
+        EXPECT_EQ(settings.readString("ResPath", out), c.found);
+    }
+    ::unlink(file.getFullPathName().toRawUTF8());
+    file.deleteRecursively();
+    scratch.deleteRecursively();
 }

@@ -141,6 +141,8 @@ TEST (StorageTexts, MalformedTexts)
         { ",,,,,,,,,,", {}, {} },
         { "-5,AAB6RA==,-1,AAAAPw==,0,", {}, {} },                           // negative counts
         { "abc,AAB6RA==,1,AAAAPw==,0,", {}, { 0.5f } },
+        { "0,0,,0,,1,\xe2", {}, {} },                                        // ends in a cut UTF-8 sequence
+        { "1,AAB6RA==\xe2\x82,1,AAAAPw==\xf0", { 1000.0f }, { 0.5f } },     // cut sequences end fields
     };
 
     for (const auto& c : cases)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <thread>
+
 #include <cmath>
 #include <complex>
 #include <random>
@@ -139,13 +144,19 @@ TEST (RealFFT, InverseTreatsDcAndNyquistAsReal)
 
 TEST (RealFFT, TransformsAllocateNothing)
 {
-    RealFFT fft (4096);
-    std::vector<float> buffer (4099, 0.5f);  // room for an unaligned call too
-    Zo::Testing::AllocationGuard guard;
-    fft.forward (buffer.data());
-    fft.inverse (buffer.data());
-    fft.forward (buffer.data() + 1);  // the unaligned plans as well
-    EXPECT_EQ (guard.count(), 0);
+    // Every power of two the convolvers, analysers and designers use; FFTW
+    // plans that buffer internally would allocate inside each call.
+    for (int32_t n = 2; n <= (1 << 17); n *= 2)
+    {
+        RealFFT fft (n);
+        std::vector<float> buffer (static_cast<std::size_t> (n) + 3, 0.5f);  // room for an unaligned call too
+        Zo::Testing::AllocationGuard guard;
+        fft.forward (buffer.data());
+        fft.inverse (buffer.data());
+        fft.forward (buffer.data() + 1);  // the unaligned plans as well
+        fft.inverse (buffer.data() + 1);
+        EXPECT_EQ (guard.count(), 0) << n;
+    }
 }
 
 TEST (RealFFT, ReleasingMemoryKeepsLiveInstancesWorking)
@@ -215,13 +226,31 @@ TEST (Windows, WholeWindowsArePeriodicWithThePeakAtTheMiddle)
     }
 }
 
-TEST (AllocationGuard, SeesAllocationsOfItsOwnThread)
+TEST (AllocationGuard, SeesEveryAllocationEntryPointOfItsOwnThread)
 {
     Zo::Testing::AllocationGuard guard;
     // volatile: the compiler may otherwise drop an allocation it can see freed.
     int* volatile p = new int (3);
     delete p;
     void* volatile q = std::malloc (16);
+    q = std::realloc (q, 32);
     std::free (q);
-    EXPECT_EQ (guard.count(), 2);
+    // Each through a volatile pointer: a pair the compiler sees could be dropped.
+    for (void* volatile r : { std::calloc (4, 4), ::memalign (64, 64), std::aligned_alloc (64, 64), ::valloc (16),
+                              ::pvalloc (16) })
+        std::free (r);
+    void* volatile aligned = nullptr;
+    ASSERT_EQ (::posix_memalign (const_cast<void**> (&aligned), 64, 100000), 0);
+    std::free (aligned);
+    EXPECT_EQ (guard.count(), 9);
+    EXPECT_EQ (guard.largest(), 100000u);
+
+    int64_t elsewhere = -1;
+    std::thread ([&elsewhere] {
+        Zo::Testing::AllocationGuard own;
+        void* volatile p = std::malloc (8);
+        std::free (p);
+        elsewhere = own.count();
+    }).join();
+    EXPECT_EQ (elsewhere, 1);
 }

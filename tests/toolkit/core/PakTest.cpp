@@ -1,9 +1,15 @@
 #include "toolkit/core/Pak.h"
 #include "tests/toolkit/core/PakTestSupport.h"
 
+#include "tests/support/AllocationGuard.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -235,6 +241,12 @@ TEST (Pak, CraftedCountsAndOffsetsAreRefused)
         { "v2 negative count", Bytes().text ("RUDIDE").i32 (2).i32 (-1).data, false },
         { "v2 truncated entry", Bytes().text ("RUDIDE").i32 (2).i32 (1).text ("abc", true).i64 (0).data, false },
         { "exact fit", Bytes().text ("RUDIDE").i32 (3).i64 (1).i64 (18).text ("a", true).i64 (44).i64 (4).text ("abcd").data, true },
+        // Bodies follow the table: a table of zeros (a sparse file's hole) is
+        // refused at its first entry rather than read as millions of empty ones.
+        { "body inside the table", Bytes().text ("RUDIDE").i32 (3).i64 (1).i64 (18).text ("a", true).i64 (30).i64 (4).text ("abcd").data, false },
+        { "table of zeros", Bytes().text ("RUDIDE").i32 (3).i64 (2).i64 (34).text (std::string (34, '\0')).data, false },
+        { "v2 body inside the table", Bytes().text ("RUDIDE").i32 (2).i32 (1).text ("a", true).i64 (10).i64 (4).text ("abcd").data, false },
+        { "v2 exact fit", Bytes().text ("RUDIDE").i32 (2).i32 (1).text ("a", true).i64 (32).i64 (4).text ("abcd").data, true },
     };
     for (const auto& c : cases)
     {
@@ -375,4 +387,57 @@ TEST (Pak, FilesGrowingWhilePackingNeverGiveAnInconsistentPack)
             ASSERT_EQ (log[j], "0123456789abcdef"[j % 16]) << "byte " << j;
     }
     EXPECT_EQ (packed + refused, 50);
+}
+
+// A 4 KB sparse file that declares a 2 GB table: read as far as its bytes
+// go, without reserving the declared size.
+TEST (Pak, ASparseFileDeclaringAHugeTableCostsOnlyWhatItHolds)
+{
+    ScratchFolder scratch;
+    const int64_t declared = (int64_t) 2 << 30;
+    auto bytes = Bytes().text ("RUDIDE").i32 (3).i64 (declared / Pak::entryOverhead).i64 (declared);
+    for (int i = 0; i < 200; ++i)
+        bytes.text ("entry" + std::to_string (i), true).i64 (-1).i64 (0);
+    bytes.writeTo (scratch / "sparse.pak");
+    ASSERT_EQ (::truncate ((scratch / "sparse.pak").getFullPathName().toRawUTF8(), Pak::headerSizeVersion3 + declared), 0);
+
+    Zo::Testing::AllocationGuard guard;
+    const Pak pak (scratch / "sparse.pak");
+    EXPECT_FALSE (pak.hasValidIndex());
+    EXPECT_LT (guard.largest(), (size_t) 1 << 20);
+}
+
+TEST (Pak, SpecialFilesOpenAsNoPack)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ (::mkfifo ((scratch / "fifo.pak").getFullPathName().toRawUTF8(), 0600), 0);
+    (scratch / "fifo.pak").createSymbolicLink (scratch / "link to fifo.pak", true);
+    juce::File ("/dev/zero").createSymbolicLink (scratch / "zeros.pak", true);
+    (scratch / "gone").createSymbolicLink (scratch / "dangling.pak", true);
+    (scratch / "folder.pak").createDirectory();
+    for (const auto* name : { "fifo.pak", "link to fifo.pak", "zeros.pak", "dangling.pak", "folder.pak" })
+    {
+        const Pak pak (scratch / name);  // a FIFO opened for reading would wait here for ever
+        EXPECT_FALSE (pak.isOpen()) << name;
+        EXPECT_FALSE (pak.hasValidIndex()) << name;
+    }
+}
+
+TEST (Pak, ExtractsAnEntryAThousandFoldersDeep)
+{
+    ScratchFolder scratch;
+    std::string name;
+    for (int i = 0; i < 1000; ++i)
+        name += "d/";
+    name += "leaf.txt";
+    auto bytes = Bytes().text ("RUDIDE").i32 (3).i64 (1).i64 ((int64_t) name.size() + Pak::entryOverhead);
+    const int64_t bodyAt = Pak::headerSizeVersion3 + (int64_t) name.size() + Pak::entryOverhead;
+    bytes.text (name, true).i64 (bodyAt).i64 (2).text ("ok");
+    bytes.writeTo (scratch / "deep.pak");
+
+    double progress = 0.0;
+    ASSERT_TRUE (Pak::extractToFolder (scratch / "deep.pak", scratch / "out", progress));
+    EXPECT_EQ ((scratch / "out").getChildFile (juce::String (name)).loadFileAsString(), "ok");
+    // JUCE's recursive delete asks each level about all its parents too.
+    std::filesystem::remove_all ((scratch / "out").getFullPathName().toStdString());
 }

@@ -9,12 +9,18 @@
 //   classic record holds eight speakers; JUCE sizes its allocations by the
 //   classic record, so it is declared here with its eight speakers (fst's own
 //   is renamed out of the way).
+// - fst's pin properties end at shortLabel[8], where the classic record keeps
+//   48 reserved bytes after it. JUCE's adapter writes nine bytes into
+//   shortLabel (eight and the terminating zero), and hosts allocate the
+//   classic size; the classic record is declared here the same way.
 #ifndef FST_DONT_DEPRECATE_UNKNOWN
  #define FST_DONT_DEPRECATE_UNKNOWN 1
 #endif
 
 #define VstSpeakerArrangement VstSpeakerArrangementOpenArray
+#define VstPinProperties VstPinPropertiesWithoutReserve
 #include <pluginterfaces/fst/aeffect.h>
+#undef VstPinProperties
 #undef VstSpeakerArrangement
 
 #ifndef QEL_VST2_CLASSIC_SPEAKER_ARRANGEMENT
@@ -25,4 +31,17 @@ struct VstSpeakerArrangement
     int numChannels;
     VstSpeakerProperties speakers[8];
 };
+#endif
+
+#ifndef QEL_VST2_CLASSIC_PIN_PROPERTIES
+#define QEL_VST2_CLASSIC_PIN_PROPERTIES 1
+struct VstPinProperties
+{
+    char label[64];
+    int flags;
+    int arrangementType;
+    char shortLabel[8];
+    char future[48];
+};
+static_assert (sizeof (VstPinProperties) == 128, "the classic VST2 pin properties");
 #endif

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -361,6 +364,118 @@ TEST (CorrectionProcessorState, DamagedBlobsNeverCrash)
     SUCCEED();
 }
 
+TEST (CorrectionProcessorState, HostileBlobsAreRefusedOrBounded)
+{
+    AudioProcessor source;
+    source.getCorrectionNode().setProperty (Keys::Trim, -3.0);
+    const auto tree = juce::ValueTree::readFromData (stateOf (source).getData(), stateOf (source).getSize());
+    ASSERT_TRUE (tree.isValid());
+
+    const auto blobOf = [] (const std::function<void (juce::MemoryOutputStream&)>& write) {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        write (out);
+        out.flush();
+        return block;
+    };
+    auto longNames = tree.createCopy();
+    longNames.setProperty (Keys::Measurement, juce::String::repeatedString ("m", 3900000), nullptr);
+    longNames.setProperty (Keys::Target, juce::String::repeatedString ("t", 100000), nullptr);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+        bool restores;
+    };
+    const Case cases[] = {
+        // 40,000 nested children: JUCE's reader overflowed the stack on them.
+        { "deeply nested", blobOf ([&] (auto& out) {
+              for (int i = 0; i < 40000; ++i)
+              {
+                  out.writeString (tree.getType().toString());
+                  out.writeCompressedInt (0);
+                  out.writeCompressedInt (i + 1 < 40000 ? 1 : 0);
+              }
+          }), false },
+        // A declared count of 2^31 - 1 properties: JUCE's reader looped for a minute.
+        { "huge count", blobOf ([&] (auto& out) {
+              out.writeString (tree.getType().toString());
+              out.writeCompressedInt (0x7fffffff);
+              out.writeString ("Trim");
+          }), false },
+        { "long texts", blobOf ([&] (auto& out) { longNames.writeToStream (out); }), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AudioProcessor p;
+        p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        const auto& node = p.getCorrectionNode();
+        EXPECT_EQ ((double) node.getProperty (Keys::Trim) == -3.0, c.restores);
+        // Texts are cut to a bound, so the settings file every instance reads stays small.
+        EXPECT_LE (node.getProperty (Keys::Measurement).toString().length(), 250);
+        EXPECT_LE (node.getProperty (Keys::Target).toString().length(), 64);
+    }
+}
+
+// Hosts save from their own threads while the user edits. The run is short
+// here; make sanitize runs it for 20 s under ThreadSanitizer (QEL_STRESS_MS).
+TEST (CorrectionProcessorState, SavesFromAnotherThreadReadAConsistentCopyWhileTheMessageThreadEdits)
+{
+    const auto* requested = std::getenv ("QEL_STRESS_MS");
+    const auto duration = std::chrono::milliseconds (requested != nullptr ? std::atoi (requested) : 300);
+
+    AudioProcessor p;
+    auto& node = p.getCorrectionNode();
+    std::vector<juce::MemoryBlock> blobs;
+    for (const double trim : { -3.0, -6.0 })
+    {
+        AudioProcessor source;
+        source.getCorrectionNode().setProperty (Keys::Trim, trim);
+        blobs.push_back (stateOf (source));
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 }, unreadable { 0 };
+    std::thread host ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            if (! juce::ValueTree::readFromData (saved.getData(), saved.getSize()).isValid())
+                ++unreadable;
+            ++saves;
+            if (i % 50 == 0)
+            {
+                const auto& blob = blobs[(size_t) (i / 50) % 2];
+                p.setStateInformation (blob.getData(), (int) blob.getSize());
+            }
+        }
+    });
+
+    const auto until = std::chrono::steady_clock::now() + duration;
+    for (int i = 0; std::chrono::steady_clock::now() < until || saves.load() < 10; ++i)
+    {
+        node.setProperty (Keys::Trim, -0.5 * (i % 20));
+        node.setProperty (Keys::Target, i % 2 == 0 ? "Custom 1" : "");
+        if (i % 7 == 0)
+            p.setStateInformation (blobs[(size_t) i % 2].getData(), (int) blobs[(size_t) i % 2].getSize());
+        if (i % 3 == 0)
+            p.onTimer();
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ (unreadable.load(), 0);
+
+    // Once the timer has run, every thread saves the same state.
+    p.onTimer();
+    juce::MemoryBlock fromHost;
+    std::thread ([&] { p.getStateInformation (fromHost); }).join();
+    EXPECT_EQ (fromHost, stateOf (p));
+}
+
 TEST (CorrectionProcessor, DestroyingDuringADesignDoesNotWaitForIt)
 {
     auto p = std::make_unique<AudioProcessor>();
@@ -494,6 +609,21 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
         ASSERT_NE (spectra, nullptr);
         EXPECT_EQ (spectra->buffer.getNumChannels(), 2);
         EXPECT_TRUE (waitForFilter (p, nullptr));
+
+        // The designed filter convolving at every host rate: no allocation
+        // through any entry point, FFTW's aligned allocator included.
+        for (const double rate : { 48000.0, 96000.0, 192000.0 })
+        {
+            p.prepareToPlay (rate, 256);
+            Runner r { p, {}, 0 };
+            for (int i = 0; i < 200; ++i)
+            {
+                r.runConstant (0.25f, 1 + (i * 53) % 256);
+                if (i % 20 == 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            EXPECT_EQ (r.allocations, 0) << rate;
+        }
     }
 
     for (const auto& file : written)

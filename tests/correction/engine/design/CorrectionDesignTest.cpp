@@ -63,6 +63,9 @@ TEST (CorrectionDesign, RefusesAnythingButSixPointsAndTwoFullChannels)
     withNaN[1000] = std::numeric_limits<float>::quiet_NaN();
     auto withInf = good;
     withInf[2] = std::numeric_limits<float>::infinity();
+    const auto huge = flatMeasurement (3.0e38f);
+    const auto zeros = flatMeasurement (0.0f);
+    const auto denormal = flatMeasurement (1.0e-40f);
 
     struct Case
     {
@@ -85,6 +88,9 @@ TEST (CorrectionDesign, RefusesAnythingButSixPointsAndTwoFullChannels)
         { "rate 1 GHz", { good.data(), good.data(), N, 2, 1.0e9 }, 6, false },
         { "NaN value", { good.data(), withNaN.data(), N, 2, 48000.0 }, 6, false },
         { "infinite value", { withInf.data(), good.data(), N, 2, 48000.0 }, 6, false },
+        { "3e38 values", { huge.data(), good.data(), N, 2, 48000.0 }, 6, false },
+        { "all zero", { good.data(), zeros.data(), N, 2, 48000.0 }, 6, false },
+        { "all denormal", { denormal.data(), good.data(), N, 2, 48000.0 }, 6, false },
         { "no data", { nullptr, good.data(), N, 2, 48000.0 }, 6, false },
     };
     for (const auto& c : cases)

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
 using namespace Zo::Products::Qel3;
 using Correction::Engine::applyTarget;
 using Correction::Engine::listCustomTargets;
@@ -103,6 +108,60 @@ TEST_F (CustomTargets, MissingUnreadableOrUnknownTargetsBehaveAsFlat)
         expectPresetDefaults();
         EXPECT_EQ (node.getNumChildren(), 6);
     }
+}
+
+// Preset files are the user's, but anything can stand in their place.
+TEST_F (CustomTargets, DamagedAndSpecialPresetFilesBehaveAsFlatWithoutHangingOrReadingThemWhole)
+{
+    shape();
+    node.setProperty (Keys::Target, "Custom 1");
+    ASSERT_TRUE (saveCurrentTarget (node));
+    const auto file = listCustomTargets()[0].file;
+    const auto good = file.loadFileAsString();
+    const auto scratch = Zo::Testing::getTestHome().getChildFile ("presets scratch");
+    scratch.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+        bool applies;
+    };
+    const Case cases[] = {
+        { "the saved file", [&] { file.replaceWithText (good); }, true },
+        { "nested 21000 deep", [&] {
+              file.replaceWithText ("<Qel3CorrectionNode>" + juce::String::repeatedString ("<CustomPointNode>", 21000));
+          }, false },
+        { "beyond the size limit", [&] {
+              file.replaceWithText (good.replace ("<Qel3CorrectionNode", "<Qel3CorrectionNode Pad=\""
+                                                  + juce::String::repeatedString ("x", (int) Node::maxSavedFileBytes) + "\""));
+          }, false },
+        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, false },
+        { "a link to a FIFO", [&] {
+              ASSERT_EQ (::mkfifo (scratch.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+              scratch.getChildFile ("fifo").createSymbolicLink (file, true);
+          }, false },
+        { "a link to /dev/zero", [&] { juce::File ("/dev/zero").createSymbolicLink (file, true); }, false },
+        { "a dangling link", [&] { scratch.getChildFile ("gone").createSymbolicLink (file, true); }, false },
+        { "a folder", [&] { file.createDirectory(); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ::unlink (file.getFullPathName().toRawUTF8());
+        file.deleteRecursively();
+        scratch.deleteRecursively();
+        scratch.createDirectory();
+        c.plant();
+        node.resetToDefaults (true, Common::State::Ids::SavedToPreset);
+        EXPECT_EQ (applyTarget (node, "Custom 1"), c.applies);
+        EXPECT_EQ (static_cast<bool> (node.getProperty (Keys::CombinedLR)), c.applies);
+        EXPECT_EQ (node.getNumChildren(), 6);
+    }
+    ::unlink (file.getFullPathName().toRawUTF8());
+    file.deleteRecursively();
+    scratch.deleteRecursively();
 }
 
 TEST_F (CustomTargets, OnlyTheFourListNamesEverBecomeFiles)

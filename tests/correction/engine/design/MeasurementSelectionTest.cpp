@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <unistd.h>
+
 using namespace Zo::Products::Qel3;
 using namespace Correction::Engine;
 using Common::State::Node;
@@ -69,27 +74,6 @@ TEST_F (MeasurementFolders, LooksInTheResultsFolderThenTheLegacyFolder)
     EXPECT_FALSE (findMeasurementFile ("Nowhere").existsAsFile());
 }
 
-TEST_F (MeasurementFolders, StartUpSelectsTheFirstListedMeasurementWhenTheStoredOneIsMissing)
-{
-    node.setProperty (Keys::Measurement, "Gone");
-    EXPECT_FALSE (selectStartupMeasurement (node));  // nothing listed: stays as stored
-    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Gone");
-
-    touch (Common::getAnalysisResultsFolder(), "Room 10");
-    touch (Common::getAnalysisResultsFolder(), "Room 9");
-    touch (Common::getLegacyAnalysisResultsFolder(), "Attic");
-    EXPECT_TRUE (selectStartupMeasurement (node));
-    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
-
-    node.setProperty (Keys::Measurement, "Attic");  // listed (legacy folder): kept
-    EXPECT_FALSE (selectStartupMeasurement (node));
-    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Attic");
-
-    node.setProperty (Keys::Measurement, "../Room 9");  // refused names are never listed
-    EXPECT_TRUE (selectStartupMeasurement (node));
-    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
-}
-
 namespace
 {
     // A measurement file of a known room: the left spectrum at `left`, the
@@ -105,6 +89,29 @@ namespace
         record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, right);
         return record.saveToFile();
     }
+}
+
+TEST_F (MeasurementFolders, StartUpSelectsTheFirstListedMeasurementWhenTheStoredOneIsMissing)
+{
+    node.setProperty (Keys::Measurement, "Gone");
+    EXPECT_FALSE (selectStartupMeasurement (node));  // nothing listed: stays as stored
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Gone");
+
+    writeMeasurement ("Room 10", 0.01f, 0.01f, 1);
+    writeMeasurement ("Room 9", 0.01f, 0.01f, 1);
+    Common::getLegacyAnalysisResultsFolder().createDirectory();
+    ASSERT_TRUE (writeMeasurement ("Attic", 0.01f, 0.01f, 1)
+                     .moveFileTo (Common::getLegacyAnalysisResultsFolder().getChildFile ("Attic.qel3a")));
+    EXPECT_TRUE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
+
+    node.setProperty (Keys::Measurement, "Attic");  // listed (legacy folder): kept
+    EXPECT_FALSE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Attic");
+
+    node.setProperty (Keys::Measurement, "../Room 9");  // refused names are never listed
+    EXPECT_TRUE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
 }
 
 TEST_F (MeasurementFolders, SelectedMeasurementLoadsItsSpectraAndSpeaker)
@@ -157,4 +164,62 @@ TEST_F (MeasurementFolders, AMeasurementOnlyInTheLegacyFolderLoadsFromThere)
     node.setProperty (Keys::Measurement, "Old room");
     ASSERT_TRUE (loadSelectedMeasurement (node));
     EXPECT_EQ (Common::State::RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT))->buffer.getSample (0, 5), 0.03f);
+}
+
+TEST_F (MeasurementFolders, StartUpSkipsFilesThatDoNotLoad)
+{
+    const auto folder = Common::getAnalysisResultsFolder();
+    const auto good = writeMeasurement ("Room", 0.01f, 0.01f, 1);
+    juce::MemoryBlock bytes;
+    good.loadFileAsData (bytes);
+
+    // Everything here sorts before "Room".
+    folder.getChildFile ("A empty.qel3a").create();
+    folder.getChildFile ("B cut.qel3a").replaceWithData (bytes.getData(), bytes.getSize() / 3);
+    juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("C zeros.qel3a"), true);
+    folder.getChildFile ("nowhere").createSymbolicLink (folder.getChildFile ("D dangling.qel3a"), true);
+    folder.getChildFile ("E folder.qel3a").createDirectory();
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("F fifo.qel3a").getFullPathName().toRawUTF8(), 0600), 0);
+
+    node.setProperty (Keys::Measurement, "Gone");
+    EXPECT_TRUE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room");
+
+    for (const auto* name : { "E folder.qel3a", "F fifo.qel3a", "C zeros.qel3a", "D dangling.qel3a" })
+        folder.getChildFile (name).deleteRecursively();
+}
+
+TEST_F (MeasurementFolders, NamesAreListedAndLookedUpByOneRule)
+{
+    const auto folder = Common::getAnalysisResultsFolder();
+    const auto good = writeMeasurement ("Room", 0.01f, 0.01f, 1);
+    const auto tilde = writeMeasurement ("~Room", 0.01f, 0.01f, 1);
+    ASSERT_EQ (tilde.getParentDirectory(), folder);
+
+    // Files that no name can be looked up by: never listed.
+    for (const auto* name : { "Upper.QEL3A", ".qel3a", "back\\slash.qel3a", "Ctrl\x01.qel3a" })
+        good.copyFileTo (folder.getChildFile (name));
+    const std::string notUtf8 = (folder.getFullPathName() + "/Bad\xff\xfe.qel3a").toStdString();
+    juce::File (notUtf8).deleteFile();
+    {
+        std::FILE* f = std::fopen (notUtf8.c_str(), "wb");
+        ASSERT_NE (f, nullptr);
+        std::fclose (f);
+    }
+
+    std::vector<juce::String> listed;
+    for (const auto& f : Common::listMeasurementFiles())
+    {
+        listed.push_back (f.getFileNameWithoutExtension());
+        EXPECT_EQ (findMeasurementFile (f.getFileNameWithoutExtension()), f);
+    }
+    EXPECT_EQ (listed, (std::vector<juce::String> { "~Room", "Room" }));
+
+    // A leading '~' names a file in the results folder, not in a home folder
+    // or the working folder.
+    EXPECT_EQ (findMeasurementFile ("~Room"), tilde);
+    node.setProperty (Keys::Measurement, "~Room");
+    EXPECT_TRUE (loadSelectedMeasurement (node));
+    EXPECT_EQ (findMeasurementFile ("~/Room"), juce::File());
+    ::unlink (notUtf8.c_str());
 }
