@@ -6,6 +6,7 @@
 #include "toolkit/core/ImageLoader.h"
 #include "toolkit/core/Resources.h"
 #include "toolkit/core/ScaleManager.h"
+#include "toolkit/layout/Builder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,6 +64,11 @@ public:
 
     /** "Panels/<name>" parsed as XML; null when missing or not XML. */
     std::unique_ptr<juce::XmlElement> loadPanelXml(const juce::String& name) const;
+
+    /** A builder for "Panels/<name>" into the parent, given this context's
+        resources, caches and image loader but not yet built; null when the
+        panel is missing or not XML. */
+    std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder(juce::Component* parent, const juce::String& name);
 
 private:
     Descriptor descriptor;

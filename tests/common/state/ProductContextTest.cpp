@@ -55,7 +55,16 @@ juce::File makePack(bool withFonts)
 {
     const auto source = Zo::Testing::getTestHome().getChildFile("pack-source");
     source.deleteRecursively();
-    writeText(source.getChildFile("Panels/TopBar.xml"), "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/></Panel>");
+    writeText(source.getChildFile("Panels/TopBar.xml"),
+              "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/>"
+              "<ImageComponent Id=\"Logo\" ImagePath=\"Images/Logo.png\" Visible=\"1\" Width=\"4\" Height=\"4\"/></Panel>");
+    {
+        juce::Image logo(juce::Image::ARGB, 4, 4, true);
+        logo.clear(logo.getBounds(), juce::Colours::red);
+        source.getChildFile("Images").createDirectory();
+        juce::FileOutputStream out(source.getChildFile("Images/Logo.png"));
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(logo, out));
+    }
     writeText(source.getChildFile("Panels/Broken.xml"), "this is not xml <");
     writeText(source.getChildFile("SVG/Cross.svg"),
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=\"M0 0 L10 10\" stroke=\"black\"/></svg>");
@@ -115,6 +124,28 @@ TEST(ProductContext, PanelsDrawingsAndFontsComeFromThePack)
     EXPECT_EQ(panel->getIntAttribute("Width"), 1140);
     EXPECT_EQ(context.loadPanelXml("Missing.xml"), nullptr);
     EXPECT_EQ(context.loadPanelXml("Broken.xml"), nullptr);
+
+    // A panel builder over the context's pack, caches and image loader,
+    // built by its caller.
+    juce::Component parent;
+    auto builder = context.createPanelBuilder(&parent, "TopBar.xml");
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->getResources(), context.getResources());
+    EXPECT_EQ(builder->getImageCache(), &context.getImageCache());
+    EXPECT_EQ(builder->getFontCache(), &context.getFontCache());
+    EXPECT_EQ(builder->getImageLoader(), &context.getImageLoader());
+    EXPECT_EQ(builder->getOpenGLImageConverter(), nullptr);
+    EXPECT_EQ(parent.getNumChildComponents(), 0);
+    builder->build();
+    EXPECT_EQ(parent.getBounds(), juce::Rectangle<int>(0, 0, 1140, 60));
+    auto* logo = dynamic_cast<juce::ImageComponent*>(builder->getComponent("Logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->getImage().getPixelAt(1, 1), juce::Colours::red);
+    EXPECT_FALSE(builder->contains("Help"));
+    EXPECT_EQ(context.createPanelBuilder(&parent, "Missing.xml"), nullptr);
+    EXPECT_EQ(context.createPanelBuilder(&parent, "Broken.xml"), nullptr);
+    builder.reset();
+    EXPECT_EQ(parent.getNumChildComponents(), 0);
 
     EXPECT_NE(context.loadDrawable("SVG/Cross.svg"), nullptr);
     EXPECT_EQ(context.loadDrawable("SVG/Missing.svg"), nullptr);
