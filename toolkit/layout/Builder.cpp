@@ -39,11 +39,14 @@ void Builder::build()
 
     parent->setSize ((int) panel[Ids::Width], (int) panel[Ids::Height]);
 
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        listeners.getUnchecked (i)->panelBuilt (*this);
-        i = juce::jmin (i, listeners.size());
-    }
+    // Last registered first. A listener may remove itself or others while it
+    // is called: those removed are not called any more, and nobody is called
+    // twice (walking the live list by index would call one again when a
+    // listener below it leaves).
+    const auto toCall = listeners;
+    for (int i = toCall.size(); --i >= 0;)
+        if (listeners.contains (toCall.getUnchecked (i)))
+            toCall.getUnchecked (i)->panelBuilt (*this);
 }
 
 Wrappers::Base* Builder::findFirst (const juce::String& id) const
