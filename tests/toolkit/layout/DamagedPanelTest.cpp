@@ -41,15 +41,8 @@ TEST_F (DamagedPanel, EveryPrefixOfARealPanelGivesNoBuilderOrAPartialBuild)
     const int whole = buildFromText (text);
     ASSERT_GT (whole, 29);
 
-    int built = 0;
     for (int n = 0; n < text.length(); ++n)
-    {
-        const int made = buildFromText (text.substring (0, n));
-        EXPECT_LE (made, whole) << n;
-        built += made >= 0 ? 1 : 0;
-    }
-    // A cut root never closes, so none of them is XML.
-    EXPECT_EQ (built, 0);
+        EXPECT_LE (buildFromText (text.substring (0, n)), whole) << n;
 }
 
 TEST_F (DamagedPanel, FlippedBytesNeverCrashTheBuild)

@@ -164,8 +164,8 @@ TEST_F (JuceWrappers, ImageButtonWithOnlyANormalImageAndRightClicks)
 TEST_F (JuceWrappers, ImageComponentShowsItsPathOrNothing)
 {
     TestResources res;
-    res.addImage ("Images/Logo.png", juce::Colours::green);
-    BuiltPanel p (R"(<Panel><ImageComponent Id="I" ImagePath="Images/Logo.png"/></Panel>)", &res);
+    res.addImage ("Images/GreenSquare.png", juce::Colours::green);
+    BuiltPanel p (R"(<Panel><ImageComponent Id="I" ImagePath="Images/GreenSquare.png"/></Panel>)", &res);
     auto* image = p.get<J::OpenGLAwareImageComponent> ("I");
     EXPECT_EQ (image->getImage().getPixelAt (0, 0), juce::Colours::green);
     p.builder.getNode ("I").setProperty (Ids::ImagePath, "", nullptr);
@@ -177,9 +177,9 @@ TEST_F (JuceWrappers, ImageComponentShowsItsPathOrNothing)
 TEST_F (JuceWrappers, ImageComponentHandsImagesToAnOpenGLConverterWhenAsked)
 {
     TestResources res;
-    res.addImage ("Images/Logo.png", juce::Colours::green);
+    res.addImage ("Images/GreenSquare.png", juce::Colours::green);
     OpenGLImageConverter converter;
-    BuiltPanel p (R"(<Panel><ImageComponent Id="I" ImagePath="Images/Logo.png"/></Panel>)", &res, false);
+    BuiltPanel p (R"(<Panel><ImageComponent Id="I" ImagePath="Images/GreenSquare.png"/></Panel>)", &res, false);
     p.builder.setOpenGLImageConverter (&converter);
     p.builder.build();
     auto* wrapper = p.builder.getWrapper ("I");

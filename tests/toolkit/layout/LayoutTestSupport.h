@@ -31,7 +31,9 @@ inline juce::ValueTree parsePanel (const juce::String& xml)
 }
 
 /** A folder of resources (images, drawings) with its caches and, on request,
-    an image loader, as a product context would give a builder. */
+    an image loader, as a product context would give a builder. Decoded
+    images are shared process-wide by name, so every test names its
+    pictures apart from the others'. */
 struct TestResources
 {
     TestResources()
