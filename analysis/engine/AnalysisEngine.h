@@ -4,7 +4,7 @@
 #include "analysis/engine/LevelChecker.h"
 #include "analysis/engine/SpscQueue.h"
 #include "analysis/engine/SweepRecorder.h"
-#include "dsp/AlignedBuffer.h"
+#include "dsp/core/AlignedBuffer.h"
 #include "toolkit/core/MainAudioProcessor.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "analysis/engine/DeviceSettings.h"
 #include "common/state/Node.h"
 #include "common/state/ValueTreeController.h"
-#include "dsp/MeasurementAnalyser.h"
+#include "dsp/analysis/MeasurementAnalyser.h"
 #include "toolkit/core/Timer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

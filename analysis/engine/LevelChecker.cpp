@@ -1,6 +1,6 @@
 #include "analysis/engine/LevelChecker.h"
 
-#include "dsp/TestSweep.h"
+#include "dsp/analysis/TestSweep.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LevelFollower.h"
+#include "dsp/meters/LevelFollower.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "dsp/AlignedBuffer.h"
+#include "dsp/core/AlignedBuffer.h"
 
 #include <cstdint>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "analysis/engine/SweepSequence.h"
 
-#include "dsp/TestSweep.h"
+#include "dsp/analysis/TestSweep.h"
 
 namespace Zo::Products::Qel3::Analysis::Engine
 {

@@ -5,10 +5,10 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "correction/engine/CorrectionDesign.h"
-#include "correction/engine/CorrectionSchema.h"
-#include "correction/engine/FilterCalc.h"
-#include "correction/engine/FractionalOctaveSmoother.h"
+#include "correction/engine/design/CorrectionDesign.h"
+#include "correction/engine/design/CorrectionSchema.h"
+#include "correction/engine/design/FilterCalc.h"
+#include "correction/engine/design/FractionalOctaveSmoother.h"
 
 #include <benchmark/benchmark.h>
 

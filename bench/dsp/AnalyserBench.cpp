@@ -1,8 +1,8 @@
 // Cost of the measurement analyser at 48 kHz: adding one position's capture,
 // averaging 21 stored captures, and a whole 21-position save (target: under
 // 0.25 s on one core).
-#include "dsp/MeasurementAnalyser.h"
-#include "dsp/TestSweep.h"
+#include "dsp/analysis/MeasurementAnalyser.h"
+#include "dsp/analysis/TestSweep.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // the worst single call is reported against the block period.
 
 #include "bench/dsp/BenchSummary.h"
-#include "dsp/PartitionedConvolver.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,5 +1,5 @@
 #include "bench/dsp/BenchSummary.h"
-#include "dsp/RealFFT.h"
+#include "dsp/fft/RealFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -5,8 +5,8 @@
 // half-band stages) running the same rates and block lengths, and JUCE's
 // windowed-sinc interpolator converting the same buffer.
 
-#include "dsp/BufferResampler.h"
-#include "dsp/Oversampler.h"
+#include "dsp/resampling/BufferResampler.h"
+#include "dsp/resampling/Oversampler.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>

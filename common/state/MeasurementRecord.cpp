@@ -4,7 +4,7 @@
 #include "common/state/MicResponse.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
-#include "dsp/MeasurementAnalyser.h"
+#include "dsp/analysis/MeasurementAnalyser.h"
 #include "toolkit/core/Pak.h"
 
 #include <cmath>

@@ -6,12 +6,16 @@
 #include "toolkit/core/ImageLoader.h"
 #include "toolkit/core/Resources.h"
 #include "toolkit/core/ScaleManager.h"
-#include "toolkit/layout/Builder.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+namespace Zo::PimLayout::Interface
+{
+class Builder;
+}
 
 namespace Zo::Products::Qel3::Common
 {
@@ -67,7 +71,9 @@ public:
 
     /** A builder for "Panels/<name>" into the parent, given this context's
         resources, caches and image loader but not yet built; null when the
-        panel is missing or not XML. */
+        panel is missing or not XML. Part of qel_state_gui, which keeps the
+        layout runtime out of the GUI-free engines; callers include
+        toolkit/layout/Builder.h. */
     std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder(juce::Component* parent, const juce::String& name);
 
 private:

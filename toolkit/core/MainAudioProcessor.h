@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/AlignedBuffer.h"
+#include "dsp/core/AlignedBuffer.h"
 #include "toolkit/core/DenormalsGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

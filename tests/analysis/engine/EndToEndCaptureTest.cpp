@@ -1,5 +1,5 @@
 #include "analysis/engine/AnalysisEngine.h"
-#include "dsp/MeasurementAnalyser.h"
+#include "dsp/analysis/MeasurementAnalyser.h"
 
 #include "tests/analysis/engine/AnalysisTestSupport.h"
 

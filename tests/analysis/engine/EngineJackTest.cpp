@@ -8,7 +8,7 @@
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MicResponse.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "dsp/MicrophoneCorrection.h"
+#include "dsp/analysis/MicrophoneCorrection.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/RoomSimulator.h"

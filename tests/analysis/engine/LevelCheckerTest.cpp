@@ -1,5 +1,5 @@
 #include "analysis/engine/LevelChecker.h"
-#include "dsp/TestSweep.h"
+#include "dsp/analysis/TestSweep.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
-#include "dsp/TestSweep.h"
+#include "dsp/analysis/TestSweep.h"
 #include "tests/support/TestHome.h"
 #include "toolkit/core/Pak.h"
 

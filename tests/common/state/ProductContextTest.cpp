@@ -3,6 +3,7 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "toolkit/core/Pak.h"
+#include "toolkit/layout/Builder.h"
 
 #include <gtest/gtest.h>
 

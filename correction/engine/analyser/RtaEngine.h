@@ -1,0 +1,97 @@
+#pragma once
+
+#include "common/state/Node.h"
+#include "common/state/UpdateFunction.h"
+#include "common/state/ValueTreeController.h"
+#include "correction/engine/analyser/DynamicRangeMeter.h"
+#include "correction/engine/analyser/FFTSource.h"
+#include "correction/engine/analyser/LoudnessMeter.h"
+#include "correction/engine/analyser/PeakMeter.h"
+#include "correction/engine/analyser/StereoFifo.h"
+#include "dsp/core/AlignedBuffer.h"
+#include "dsp/meters/LevelMeter.h"
+#include "toolkit/core/Timer.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+/** Carries the plug-in's signal from the audio thread to the analyser and
+    the meters on the message thread.
+
+    Threads: pushInput and pushOutput run on the audio thread and only write
+    two lock-free FIFOs (no allocation, no lock). Everything else, the tick
+    that drains the FIFOs, the analyser, the meters and the getters, runs on
+    the message thread. A change of an analyser key reconfigures the analyser
+    at once on the thread that made it (the message thread).
+*/
+class RtaEngine
+{
+public:
+    /** The processor's current sample rate (44100 until the host prepares it). */
+    using SampleRateSource = std::function<double()>;
+
+    static constexpr int32_t fifoCapacity = 22050;
+    static constexpr int32_t scratchSize = 8192;
+
+    /** Binds to the correction node's analyser keys and ticks with the
+        parent timer (the processor's 30 Hz timer). */
+    RtaEngine (const Common::State::Node& correctionNode, Pim::Timer& parentTimer, SampleRateSource sampleRate);
+    ~RtaEngine();
+    RtaEngine (const RtaEngine&) = delete;
+    RtaEngine& operator= (const RtaEngine&) = delete;
+
+    /** The unprocessed inner block (two channels; a mono block feeds both). */
+    void pushInput (const juce::AudioBuffer<float>& block) noexcept;
+    /** The processed inner block. */
+    void pushOutput (const juce::AudioBuffer<float>& block) noexcept;
+
+    /** After the host prepared: every meter takes the new rate and the
+        analyser is reconfigured for it. */
+    void onPrepared();
+
+    /** One tick: drains both FIFOs into the analyser and the meters. */
+    void onTimer();
+
+    FFTSource& getFFTSource() noexcept { return fftSource; }
+    PeakMeter& getPeakMeterL() noexcept { return peakMeterL; }
+    PeakMeter& getPeakMeterR() noexcept { return peakMeterR; }
+    Lor::TK::LevelMeter& getRmsMeterL() noexcept { return rmsMeterL; }
+    Lor::TK::LevelMeter& getRmsMeterR() noexcept { return rmsMeterR; }
+    DynamicRangeMeter& getDynamicRangeMeter() noexcept { return dynamicRangeMeter; }
+    LoudnessMeter& getLoudnessMeter() noexcept { return loudnessMeter; }
+
+    /** The analyser settings for the node's values at a sample rate: 2^points
+        spectrum points, the overlap divided by the rate's multiple of 44.1 kHz
+        (never below 1, and undivided below 44.1 kHz), left plus right, the
+        four-term Blackman-Harris window, peak with release. */
+    static FFTSource::Settings makeAnalyserSettings (int numPointsLog2, int overlap, float averaging,
+                                                     float releaseMs, float slopeDbPerOctave, double sampleRate);
+
+private:
+    void onEnabledChanged();
+    void updateAnalyserSettings();
+    void feedMeters (int32_t n);
+    void applySampleRateToMeters();
+    static void push (StereoFifo& fifo, const juce::AudioBuffer<float>& block) noexcept;
+
+    Common::State::Node node;
+    SampleRateSource sampleRate;
+    Pim::Timer timer;
+    StereoFifo inputFifo { fifoCapacity };
+    StereoFifo outputFifo { fifoCapacity };
+    Lor::TK::AlignedBuffer scratchL, scratchR;
+    FFTSource fftSource;
+    PeakMeter peakMeterL, peakMeterR;
+    Lor::TK::LevelMeter rmsMeterL, rmsMeterR;
+    DynamicRangeMeter dynamicRangeMeter;
+    LoudnessMeter loudnessMeter;
+    std::unique_ptr<Common::State::ValueTreeController> controller;
+    Common::State::UpdateFunction settingsUpdate;
+};
+
+} // namespace Zo::Products::Qel3::Correction::Engine

@@ -1,0 +1,413 @@
+#include "correction/engine/audio/Module.h"
+
+#include "dsp/core/DspMath.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace Zo::Lor::FX::Qel3
+{
+
+namespace
+{
+    constexpr float silentFilterRate = 48000.0f;
+    constexpr int32_t naturalPhasePreDelay = 32;
+    constexpr auto workerPollInterval = std::chrono::milliseconds (20);
+
+    void copySamples (float* destination, const float* source, int32_t n) noexcept
+    {
+        std::memcpy (destination, source, static_cast<std::size_t> (n) * sizeof (float));
+    }
+
+    int32_t hostRateColumn (float hostRate) noexcept
+    {
+        constexpr float rates[] = { 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f };
+        for (int32_t i = 0; i < 6; ++i)
+            if (hostRate == rates[i])
+                return i;
+        return -1;
+    }
+} // namespace
+
+Module::Module() = default;
+
+Module::~Module()
+{
+    stopWorker();
+    if (prepared)
+        release();
+}
+
+void Module::prepare()
+{
+    stopWorker();
+    for (auto& convolver : convolvers)
+    {
+        convolver.reset();
+        convolver.setSilentImpulseResponse (maxFilterLength, silentFilterRate, naturalPhasePreDelay, 0, 0, false);
+    }
+    trimRamp.allocate();
+    for (auto* slot : { &pending, &staged })
+    {
+        slot->left.allocate (maxFilterLength);
+        slot->right.allocate (maxFilterLength);
+    }
+    resetFadeCounters();
+    prepared = true;
+    updatePending = true;
+    hasActiveFilter = false;
+    startWorker();
+}
+
+void Module::release()
+{
+    hasActiveFilter = false;
+    stopWorker();
+    resetFadeCounters();
+    updatePending = true;
+    for (auto& convolver : convolvers)
+        convolver.release();
+    trimRamp.release();
+    for (auto* slot : { &pending, &staged })
+    {
+        slot->left.free();
+        slot->right.free();
+    }
+    prepared = false;
+}
+
+void Module::setSampleRate (float rate)
+{
+    stopWorker();
+    sampleRate = rate;
+    for (auto& convolver : convolvers)
+        convolver.setSampleRate (rate);
+    trimRamp.setSampleRate (rate);
+    updateCrossfadeLength();
+    resetFadeCounters();
+    // A filter that was waiting, or whose switch the restart abandoned, is
+    // staged again rather than lost.
+    updatePending = updatePending || ! hasActiveFilter;
+    activeLatency.store (hasActiveFilter ? latencyFor (activeRate, activePhase, activeFilterLatency, rate)
+                                         : getLatencySamples(),
+                         std::memory_order_release);
+    startWorker();
+}
+
+void Module::setMaxBlockSize (int32_t n)
+{
+    stopWorker();
+    maxBlockSize = n;
+    for (auto& convolver : convolvers)
+        convolver.setBlockSize (n);
+    trimRamp.setBlockSize (n);
+    resetFadeCounters();
+    updatePending = updatePending || ! hasActiveFilter;
+    startWorker();
+}
+
+void Module::setCrossfadeMs (float ms)
+{
+    crossfadeMs = ms;
+    updateCrossfadeLength();
+}
+
+void Module::updateCrossfadeLength() noexcept
+{
+    crossfadeLength = std::max (0, static_cast<int32_t> (crossfadeMs * 0.001f * sampleRate));
+}
+
+void Module::setTrimDecibels (float decibels) noexcept
+{
+    trimRamp.setTargetGain (Lor::TK::decibelsToGain (decibels));
+}
+
+bool Module::isAcceptableFilter (int32_t numChannels, int32_t length, float irRate) noexcept
+{
+    return (numChannels == 1 || numChannels == 2) && length > 0 && length <= maxFilterLength
+           && std::isfinite (irRate) && irRate > 0.0f;
+}
+
+bool Module::setFilterMono (const float* samples, float irRate, int32_t length, int32_t phase, int32_t latency) noexcept
+{
+    return setFilterStereo (samples, samples, irRate, length, phase, latency);
+}
+
+bool Module::setFilterStereo (const float* left, const float* right, float irRate, int32_t length, int32_t phase,
+                              int32_t latency) noexcept
+{
+    if (left == nullptr || right == nullptr || ! isAcceptableFilter (2, length, irRate)
+        || pending.left.data() == nullptr)
+        return false;
+    copySamples (pending.left.data(), left, length);
+    copySamples (pending.right.data(), right, length);
+    pending.rate = irRate;
+    pending.length = length;
+    pending.phase = phase;
+    pending.latency = latency;
+    filterLatency = latency;
+    updatePending = true;
+    return true;
+}
+
+void Module::loadFilterMonoNow (const float* samples, float irRate, int32_t length, int32_t phase, int32_t latency)
+{
+    loadFilterStereoNow (samples, samples, irRate, length, phase, latency);
+}
+
+void Module::loadFilterStereoNow (const float* left, const float* right, float irRate, int32_t length, int32_t phase,
+                                  int32_t latency)
+{
+    stopWorker();
+    if (setFilterStereo (left, right, irRate, length, phase, latency))
+    {
+        copyPendingToStaged();
+        loadStagedIntoSpare();
+        sparePair[0].clear();
+        sparePair[1].clear();
+        swapPairs();
+        updatePending = false;
+    }
+    resetFadeCounters();
+    startWorker();
+}
+
+float Module::getLatencySamples() const noexcept
+{
+    return latencyFor (pending.rate, pending.phase, filterLatency, sampleRate);
+}
+
+float Module::latencyFor (float irRate, int32_t phase, int32_t latency, float hostRate) noexcept
+{
+    static constexpr float natural44[] = { 0.0f, 34.0f, 124.0f, 193.7f, 278.0f, 418.0f };
+    static constexpr float linear44[] = { 2048.0f, 2229.0f, 4220.0f, 4582.0f, 8468.0f, 9195.0f };
+    static constexpr float naturalOther[] = { 29.0f, 0.0f, 59.0f, 124.0f, 243.0f, 280.0f };
+    static constexpr float linearOtherExtra[] = { 0.0f, 0.0f, 0.0f, 124.0f, 123.0f, 280.0f };
+
+    const int32_t column = hostRateColumn (hostRate);
+    const bool natural = phase == 0;
+    if (irRate == 44100.0f)
+    {
+        if (column < 0)
+            return -1.0f;
+        return natural ? natural44[column] : linear44[column];
+    }
+    if (natural)
+        return column < 0 ? -1.0f : naturalOther[column];
+
+    const float scaled = irRate > 0.0f ? static_cast<float> (latency) * hostRate / irRate : 0.0f;
+    return column < 0 ? scaled : scaled + linearOtherExtra[column];
+}
+
+void Module::reset() noexcept
+{
+    activePair[0].clear();
+    activePair[1].clear();
+    trimRamp.reset (0.0f);
+}
+
+//==============================================================================
+void Module::startWorker()
+{
+    stopWorker();
+    stopRequested.store (false, std::memory_order_release);
+    worker = std::thread ([this] { workerLoop(); });
+    swapState.store (idle, std::memory_order_release);
+    workerEnabled.store (1, std::memory_order_release);
+}
+
+void Module::stopWorker()
+{
+    const int32_t previous = swapState.exchange (stopped, std::memory_order_acq_rel);
+    workerEnabled.store (0, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock (wakeLock);
+        stopRequested.store (true, std::memory_order_release);
+    }
+    wake.notify_all();
+    if (worker.joinable())
+        worker.join();
+    // Cleared after the join: a load that was finishing cannot leave a stale flag.
+    loadRequest.store (false, std::memory_order_relaxed);
+    loadDone.store (false, std::memory_order_relaxed);
+    // The staged filter of an abandoned switch never reached the active pair;
+    // the pending filter is at least as new, so stage that one again.
+    if (previous == loading || previous == fadingOut)
+        updatePending = true;
+}
+
+void Module::workerLoop()
+{
+    while (! stopRequested.load (std::memory_order_acquire))
+    {
+        if (workerEnabled.load (std::memory_order_acquire) == 1 && loadRequest.exchange (false, std::memory_order_acq_rel))
+        {
+            loadStagedIntoSpare();
+            sparePair[0].clear();
+            sparePair[1].clear();
+            loadDone.store (true, std::memory_order_release);
+            continue;
+        }
+        std::unique_lock<std::mutex> lock (wakeLock);
+        wake.wait_for (lock, workerPollInterval, [this] { return stopRequested.load (std::memory_order_acquire); });
+    }
+}
+
+void Module::loadStagedIntoSpare()
+{
+    const int32_t preDelay = staged.phase == 0 ? naturalPhasePreDelay : 0;
+    sparePair[0].setImpulseResponse (staged.left.data(), staged.length, staged.rate, preDelay, 0, 0, false);
+    sparePair[1].setImpulseResponse (staged.right.data(), staged.length, staged.rate, preDelay, 0, 0, false);
+}
+
+void Module::copyPendingToStaged() noexcept
+{
+    copySamples (staged.left.data(), pending.left.data(), pending.length);
+    copySamples (staged.right.data(), pending.right.data(), pending.length);
+    staged.rate = pending.rate;
+    staged.length = pending.length;
+    staged.phase = pending.phase;
+    staged.latency = pending.latency;
+}
+
+void Module::swapPairs() noexcept
+{
+    std::swap (activePair, sparePair);
+    hasActiveFilter = true;
+    activeRate = staged.rate;
+    activePhase = staged.phase;
+    activeFilterLatency = staged.latency;
+    activeLatency.store (latencyFor (activeRate, activePhase, activeFilterLatency, sampleRate),
+                         std::memory_order_release);
+}
+
+//==============================================================================
+void Module::process (const float* const* input, float* const* output, int32_t n) noexcept
+{
+    if (n <= 0)
+        return;
+    float* left = output[0];
+    float* right = output[1];
+
+    trimRamp.computeRamp (n);
+    trimRamp.apply (input[0], left, n);
+    trimRamp.apply (input[1], right, n);
+
+    if (enabled)
+    {
+        // Switching back on starts from silence instead of replaying the
+        // history the filters held when they were switched off.
+        if (! wasEnabled && hasActiveFilter)
+        {
+            activePair[0].clear();
+            activePair[1].clear();
+        }
+        switchAndConvolve (left, right, n);
+    }
+    wasEnabled = enabled;
+
+    applyWidth (left, right, n);
+}
+
+void Module::processInPlace (float* const* channels, int32_t n) noexcept
+{
+    process (channels, channels, n);
+}
+
+void Module::convolveActive (float* left, float* right, int32_t n) noexcept
+{
+    if (! hasActiveFilter)
+        return;
+    activePair[0].processInPlace (left, n);
+    activePair[1].processInPlace (right, n);
+}
+
+void Module::switchAndConvolve (float* left, float* right, int32_t n) noexcept
+{
+    switch (swapState.load (std::memory_order_acquire))
+    {
+        case idle:
+            if (updatePending)
+            {
+                updatePending = false;
+                if (pending.length > 0)
+                {
+                    copyPendingToStaged();
+                    swapState.store (loading, std::memory_order_release);
+                    loadRequest.store (true, std::memory_order_release);
+                }
+            }
+            convolveActive (left, right, n);
+            return;
+
+        case loading:
+            if (! loadDone.exchange (false, std::memory_order_acquire))
+            {
+                convolveActive (left, right, n);
+                return;
+            }
+            fadeOutCounter = hasActiveFilter ? crossfadeLength : 0;
+            swapState.store (fadingOut, std::memory_order_release);
+            [[fallthrough]];
+
+        case fadingOut:
+            if (const int32_t c = fadeOutCounter; c > 0)
+            {
+                convolveActive (left, right, n);
+                // Straight fall while a block's worth remains; a shorter rest
+                // is stretched to end on the block's last sample. Floating
+                // point keeps every gain at or below 1.
+                const int32_t m = std::max (n, c);
+                const float divisor = static_cast<float> (m) / static_cast<float> (c) * static_cast<float> (crossfadeLength);
+                fadeOutCounter = m;
+                for (int32_t i = 0; i < n; ++i, --fadeOutCounter)
+                {
+                    const float gain = static_cast<float> (fadeOutCounter) / divisor;
+                    left[i] *= gain;
+                    right[i] *= gain;
+                }
+                return;
+            }
+            swapPairs();
+            fadeInCounter = crossfadeLength;
+            swapState.store (fadingIn, std::memory_order_release);
+            [[fallthrough]];
+
+        case fadingIn:
+        {
+            const int32_t k = std::min (fadeInCounter, n);
+            const float length = static_cast<float> (std::max (crossfadeLength, 1));
+            for (int32_t i = 0; i < k; ++i, --fadeInCounter)
+            {
+                const float gain = 1.0f - static_cast<float> (fadeInCounter) / length;
+                left[i] *= gain;
+                right[i] *= gain;
+            }
+            if (fadeInCounter <= 0)
+                swapState.store (idle, std::memory_order_release);
+            convolveActive (left, right, n);
+            return;
+        }
+
+        default:
+            convolveActive (left, right, n);
+            return;
+    }
+}
+
+void Module::applyWidth (float* left, float* right, int32_t n) const noexcept
+{
+    const float w = width;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const float l = left[i], r = right[i];
+        const float sum = l + r;
+        const float d = (l - r) * w;
+        left[i] = (d + sum) * 0.5f;
+        right[i] = (sum - d) * 0.5f;
+    }
+}
+
+} // namespace Zo::Lor::FX::Qel3

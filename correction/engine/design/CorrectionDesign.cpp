@@ -1,0 +1,145 @@
+#include "correction/engine/design/CorrectionDesign.h"
+
+#include "correction/engine/design/TargetPoints.h"
+#include "correction/engine/design/VMCurve.h"
+
+#include <cmath>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+namespace
+{
+    constexpr float boostLimitDb = 12.0f;
+    constexpr float splitLowHz = 150.0f;
+    constexpr float splitHighHz = 300.0f;
+    // Measurements are taken at 44.1 or 48 kHz; anything far outside says
+    // the buffer is not a measurement.
+    constexpr double lowestSampleRate = 8000.0;
+    constexpr double highestSampleRate = 768000.0;
+} // namespace
+
+CorrectionDesign::SmoothingWidths CorrectionDesign::smoothingWidths (const juce::String& type, bool linear) noexcept
+{
+    if (type == "Min")
+        return linear ? SmoothingWidths { 0.1f, 0.5f } : SmoothingWidths { 0.05f, 0.5f };
+    if (type == "Med")
+        return { 0.3f, 0.7f };
+    if (type == "Max")
+        return { 0.75f, 1.0f };
+    return { 0.5f, 0.5f };
+}
+
+bool CorrectionDesign::isUsableMeasurement (const Measurement& m) noexcept
+{
+    if (m.left == nullptr || m.right == nullptr || m.numChannels != 2 || m.numValues != numSpectrumValues)
+        return false;
+    if (! (m.sampleRate >= lowestSampleRate && m.sampleRate <= highestSampleRate))
+        return false;
+    for (int i = 0; i < numSpectrumValues; ++i)
+        if (! std::isfinite (m.left[i]) || ! std::isfinite (m.right[i]))
+            return false;
+    return true;
+}
+
+float CorrectionDesign::targetPointGain (float gainDb) noexcept
+{
+    return gainDb > -100.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+}
+
+CorrectionDesign::CorrectionDesign() = default;
+CorrectionDesign::~CorrectionDesign() = default;
+
+void CorrectionDesign::setAbortCheck (std::function<bool()> check)
+{
+    abortCheck = std::move (check);
+    if (designer != nullptr)
+        designer->setAbortCheck (abortCheck);
+}
+
+bool CorrectionDesign::prepare (const Settings& settings, const Measurement& measurement, const Device& device)
+{
+    if (static_cast<int> (settings.targetPoints.size()) != numTargetPoints || ! isUsableMeasurement (measurement))
+        return false;
+
+    TargetPoints points;
+    for (int i = 0; i < numTargetPoints; ++i)
+    {
+        const auto& [hz, db] = settings.targetPoints[static_cast<std::size_t> (i)];
+        points.setPoint (i, hz, targetPointGain (db));
+    }
+    sampleRate = measurement.sampleRate;
+    evaluateTargetCurve (points, targetCurve, static_cast<float> (sampleRate), FilterDesigner::transformSize);
+
+    width = 1.0f;
+    if (device.count > 0 && device.frequencies != nullptr && device.levels != nullptr)
+    {
+        width = device.width;
+        VMCurve vm;
+        vm.build (device.frequencies, device.levels, device.count, device.referenceLevel, static_cast<float> (sampleRate));
+        vm.setTarget (targetCurve.data());
+        vm.applyTo (targetCurve.data());
+    }
+
+    linearPhase = settings.phaseType == "Linear";
+    const auto widths = smoothingWidths (settings.smoothingType, linearPhase);
+    designer = std::make_unique<FilterDesigner>();
+    designer->setAbortCheck (abortCheck);
+    designer->setLinearPhase (linearPhase ? 1 : 0);
+    designer->setIRSizeIndex (linearPhase ? settings.irSizeLinear : settings.irSizeNatural);
+    designer->setBoostLimitDb (boostLimitDb);
+    designer->setSmoothingLow (widths.low);
+    designer->setSmoothingHigh (widths.high);
+    designer->setSplitLow (splitLowHz);
+    designer->setSplitHigh (splitHighHz);
+    designer->setCombinedLR (settings.combinedLR);
+    designer->setLowRange (settings.lowRange);
+    designer->setHighRange (settings.highRange);
+    designer->setTarget (targetCurve.data());
+    designer->setSpectrumL (measurement.left, measurement.sampleRate, measurement.numValues);
+    designer->setSpectrumR (measurement.right, measurement.sampleRate, measurement.numValues);
+    return true;
+}
+
+bool CorrectionDesign::designFilters (float* left, float* right, float& latency)
+{
+    if (designer == nullptr || shouldAbort())
+        return false;
+    return designer->designStereo (left, right, latency);
+}
+
+bool CorrectionDesign::predictResponse (float* left, float* right)
+{
+    if (designer == nullptr)
+        return false;
+    work.resize (FilterDesigner::spectrumSize);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        if (shouldAbort())
+            return false;
+        std::fill (work.begin(), work.end(), 0.0f);
+        if (channel == 0)
+            designer->getCorrectedSpectrumL (work.data());
+        else
+            designer->getCorrectedSpectrumR (work.data());
+        if (shouldAbort())
+            return false;
+        auto* out = channel == 0 ? left : right;
+        // Value k is the magnitude of bin k; the Nyquist value is left out.
+        for (int k = 0; k < numPredictedBins; ++k)
+            out[k] = work[static_cast<std::size_t> (2 * k)];
+    }
+    return true;
+}
+
+int CorrectionDesign::getIRLength() const noexcept
+{
+    return designer != nullptr ? designer->getIRLength() : 0;
+}
+
+float CorrectionDesign::getMaxAllowableTrim() const noexcept
+{
+    return designer != nullptr ? -designer->getMaxGainDb() : 0.0f;
+}
+
+} // namespace Zo::Products::Qel3::Correction::Engine

@@ -1,0 +1,357 @@
+#include "correction/engine/design/FilterDesigner.h"
+
+#include "dsp/core/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+namespace
+{
+    constexpr float pi = 3.14159265358979f;
+    constexpr int halfSize = FilterDesigner::transformSize / 2;
+    // Stored spectra are the measured ones raised by 40 dB.
+    constexpr float measurementScale = 0.01f;
+    constexpr float smallestMagnitude = 0.00001f;
+    // Keeps the cepstrum's logarithm finite where the correction is silent
+    // (a target of -100 dB and below is exactly 0).
+    constexpr float smallestLogArgument = 1.0e-30f;
+
+    // Frequency to bin index, truncated toward zero and held inside 0 .. 16384
+    // whatever the rate or range, so no index can leave the buffers.
+    int toBin (float hz, float binWidth) noexcept
+    {
+        const float bin = hz / binWidth;
+        if (! (bin > 0.0f))
+            return 0;
+        if (bin >= static_cast<float> (halfSize))
+            return halfSize;
+        return static_cast<int> (bin);
+    }
+} // namespace
+
+int FilterDesigner::irLengthForIndex (int index) noexcept
+{
+    return 512 << std::clamp (index, 0, 5);
+}
+
+FilterDesigner::FilterDesigner()
+    : spectrumL (spectrumSize), spectrumR (spectrumSize),
+      inverseL (spectrumSize), inverseR (spectrumSize),
+      target (transformSize), correction (spectrumSize),
+      magnitude (numBins, 1.0f), smoothed (numBins, 1.0f), work (spectrumSize),
+      cacheL (maxIRLength), cacheR (maxIRLength)
+{
+    for (int i = 0; i < transformSize; ++i)
+    {
+        const float v = (i == 0 || i % 2 == 0) ? 1.0f : 0.0f;
+        spectrumL[static_cast<std::size_t> (i)] = spectrumR[static_cast<std::size_t> (i)] = v;
+        inverseL[static_cast<std::size_t> (i)] = inverseR[static_cast<std::size_t> (i)] = v;
+        target[static_cast<std::size_t> (i)] = v;
+    }
+    // Sizes the smoother's prefix array once, so designs allocate nothing.
+    smoother.prepare (magnitude.data(), numBins, 0, numBins - 1);
+}
+
+//==============================================================================
+void FilterDesigner::setLinearPhase (int linear) noexcept { linearPhase = linear; invalidateCache(); }
+void FilterDesigner::setCombinedLR (bool combined) noexcept { combinedLR = combined; invalidateCache(); }
+void FilterDesigner::setLowRange (float hz) noexcept { lowRange = hz; invalidateCache(); }
+void FilterDesigner::setHighRange (float hz) noexcept { highRange = hz; invalidateCache(); }
+void FilterDesigner::setSmoothingLow (float octaves) noexcept { smoothingLow = octaves; invalidateCache(); }
+void FilterDesigner::setSmoothingHigh (float octaves) noexcept { smoothingHigh = octaves; invalidateCache(); }
+void FilterDesigner::setSplitLow (float hz) noexcept { splitLow = hz; invalidateCache(); }
+void FilterDesigner::setSplitHigh (float hz) noexcept { splitHigh = hz; invalidateCache(); }
+void FilterDesigner::setBoostLimitDb (float db) noexcept { boostLimitDb = db; invalidateCache(); }
+void FilterDesigner::setIRSizeIndex (int index) noexcept { irLength = irLengthForIndex (index); invalidateCache(); }
+void FilterDesigner::setOutputGainDb (float db) noexcept { outputGain = std::pow (10.0f, db / 20.0f); }
+
+void FilterDesigner::setTarget (const float* source) noexcept
+{
+    std::copy (source, source + transformSize, target.begin());
+    invalidateCache();
+}
+
+void FilterDesigner::setSpectrumL (const float* values, double sampleRate, int n) noexcept
+{
+    sampleRateL = sampleRate;
+    loadSpectrum (spectrumL, inverseL, values, n);
+}
+
+void FilterDesigner::setSpectrumR (const float* values, double sampleRate, int n) noexcept
+{
+    sampleRateR = sampleRate;
+    loadSpectrum (spectrumR, inverseR, values, n);
+}
+
+void FilterDesigner::loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept
+{
+    n = std::clamp (n, 0, transformSize);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto index = static_cast<std::size_t> (i);
+        if (i % 2 == 1 && i != 1)
+        {
+            spectrum[index] = values[i];
+            inverse[index] = 0.0f;
+        }
+        else
+        {
+            spectrum[index] = values[i] / measurementScale;
+            inverse[index] = 1.0f / std::max (std::abs (spectrum[index]), smallestMagnitude);
+        }
+    }
+    spectrum[static_cast<std::size_t> (n)] = spectrum[static_cast<std::size_t> (n) + 1] = 0.0f;
+    inverse[static_cast<std::size_t> (n)] = inverse[static_cast<std::size_t> (n) + 1] = 0.0f;
+    // A cached filter was designed for the previous measurement.
+    invalidateCache();
+}
+
+//==============================================================================
+void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
+{
+    const auto fs = static_cast<float> (sampleRateL);
+    float upper = highRange;
+    if (upper >= 15000.0f)
+        upper = (upper - 15000.0f) * 1.2f + 15000.0f;
+    if (upper > fs * 0.5f)
+        upper = fs * 0.5f;
+
+    const float binWidth = fs / static_cast<float> (transformSize);
+    const int lowBin = toBin (lowRange, binWidth);
+    const int splitLowBin = toBin (std::max (lowRange, splitLow), binWidth);
+    const int splitHighBin = toBin (std::min (splitHigh, upper), binWidth);
+    const int highBin = toBin (upper, binWidth);
+    const int bin20 = toBin (20.0f, binWidth);
+    const int bin20k = toBin (20000.0f, binWidth);
+    const int bin30 = toBin (30.0f, binWidth);
+    const int bin15k = toBin (15000.0f, binWidth);
+
+    // Inverse magnitude per bin; combined channels average the inverses.
+    if (! combinedLR && channel != 2)
+    {
+        const auto& inv = channel == 0 ? inverseL : inverseR;
+        magnitude[0] = std::abs (inv[0]);
+        for (int k = 1; k < halfSize; ++k)
+            magnitude[static_cast<std::size_t> (k)] = inv[static_cast<std::size_t> (2 * k)];
+        magnitude[halfSize] = std::abs (inv[1]);
+    }
+    else
+    {
+        magnitude[0] = std::abs ((inverseL[0] + inverseR[0]) / 2.0f);
+        for (int k = 1; k < halfSize; ++k)
+            magnitude[static_cast<std::size_t> (k)] = (inverseL[static_cast<std::size_t> (2 * k)] + inverseR[static_cast<std::size_t> (2 * k)]) / 2.0f;
+        magnitude[halfSize] = std::abs ((inverseL[1] + inverseR[1]) / 2.0f);
+    }
+
+    // Unity outside the range; bins beyond 20 Hz and 20 kHz keep their
+    // measured inverse, which the smoothing reads in place of every sample
+    // further out.
+    for (int k = 0; k < lowBin; ++k)
+    {
+        smoothed[static_cast<std::size_t> (k)] = 1.0f;
+        if (k > bin20)
+            magnitude[static_cast<std::size_t> (k)] = 1.0f;
+    }
+    for (int k = highBin; k <= halfSize; ++k)
+    {
+        smoothed[static_cast<std::size_t> (k)] = 1.0f;
+        if (k < bin20k)
+            magnitude[static_cast<std::size_t> (k)] = 1.0f;
+    }
+
+    smoother.prepare (magnitude.data(), numBins, bin20, bin20k);
+    auto smoothBin = [this] (int k, float octaves) { smoothed[static_cast<std::size_t> (k)] = smoother.smooth (k, octaves); };
+
+    for (int k = std::max (lowBin, bin30); k <= splitLowBin; ++k)
+        smoothBin (k, smoothingLow);
+    if (lowBin < bin30)
+    {
+        // The width grows from 0 at the lower limit to smoothingLow at 30 Hz.
+        const int span = bin30 - lowBin;
+        for (int j = 0; j < span; ++j)
+            smoothBin (lowBin + j, static_cast<float> (j) * smoothingLow / static_cast<float> (span));
+    }
+    for (int k = splitHighBin; k <= std::min (bin15k, highBin); ++k)
+        smoothBin (k, smoothingHigh);
+    if (bin15k < highBin)
+    {
+        // The width falls from smoothingHigh at 15 kHz toward 0 at the upper limit.
+        const int span = highBin - bin15k;
+        for (int j = 0; j < span; ++j)
+            smoothBin (bin15k + j, static_cast<float> (span - j) * smoothingHigh / static_cast<float> (span));
+    }
+    for (int k = splitLowBin; k < splitHighBin; ++k)
+        smoothBin (k, smoothingLow + static_cast<float> (k - splitLowBin) * (smoothingHigh - smoothingLow)
+                                         / static_cast<float> (splitHighBin - splitLowBin));
+
+    const float limit = std::pow (10.0f, boostLimitDb / 20.0f);
+    for (int k = 0; k <= halfSize; ++k)
+    {
+        const float s = smoothed[static_cast<std::size_t> (k)];
+        magnitude[static_cast<std::size_t> (k)] = s <= limit ? s : limit;
+    }
+
+    for (int k = 0; k < halfSize; ++k)
+    {
+        correction[static_cast<std::size_t> (2 * k)] = target[static_cast<std::size_t> (2 * k)] * magnitude[static_cast<std::size_t> (k)] * outputGain;
+        correction[static_cast<std::size_t> (2 * k + 1)] = 0.0f;
+    }
+    correction[1] = target[1] * magnitude[halfSize] * outputGain;
+
+    float peak = 0.0f;
+    for (int k = 0; k < halfSize; ++k)
+        peak = std::max (peak, correction[static_cast<std::size_t> (2 * k)]);
+    if (combinedLR)
+        peakGainL = peakGainR = peak;
+    else if (channel == 0)
+        peakGainL = peak;
+    else
+        peakGainR = peak;
+}
+
+void FilterDesigner::computeImpulseResponse (float* out) noexcept
+{
+    // Zero-phase impulse (peak at 0), shifted so its peak sits at the centre.
+    fft.inverse (correction.data());
+    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, work.begin());
+    std::copy (correction.begin(), correction.begin() + halfSize, work.begin() + halfSize);
+
+    const int length = irLength;
+    const int q = length / 4;
+    const auto fq = static_cast<float> (q);
+
+    if (linearPhase == 1)
+    {
+        const int start = halfSize - length / 2;
+        std::copy (work.begin() + start, work.begin() + start + length, out);
+        for (int i = 0; i < q; ++i)
+            out[i] *= 0.5f - 0.5f * std::cos (static_cast<float> (i + 1) * pi / fq);
+        for (int i = length - q; i < length; ++i)
+            out[i] *= 0.5f + 0.5f * std::cos (static_cast<float> (i - (length - q) + 1) * pi / fq);
+        return;
+    }
+
+    // Minimum phase through the real cepstrum: fold the log spectrum's
+    // cepstrum onto positive quefrencies and exponentiate back.
+    float* w = work.data();
+    Zo::Lor::TK::applyBlackmanHarrisWindow (w, transformSize, Zo::Lor::TK::WindowPart::Whole);
+    fft.forward (w);
+    w[0] = std::log (std::max (std::abs (w[0]), smallestLogArgument));
+    w[1] = std::log (std::max (std::abs (w[1]), smallestLogArgument));
+    for (int k = 1; k < halfSize; ++k)
+    {
+        const float re = w[2 * k], im = w[2 * k + 1];
+        w[2 * k] = std::log (std::max (std::sqrt (re * re + im * im), smallestLogArgument));
+        w[2 * k + 1] = std::atan2 (im, re);
+    }
+    fft.inverse (w);
+    for (int n = 1; n < halfSize; ++n)
+    {
+        w[n] += w[transformSize - n];
+        w[transformSize - n] = 0.0f;
+    }
+    fft.forward (w);
+    w[0] = std::exp (w[0]);
+    w[1] = std::exp (w[1]);
+    for (int k = 1; k < halfSize; ++k)
+    {
+        const float m = std::exp (w[2 * k]);
+        const float a = w[2 * k + 1];
+        w[2 * k] = m * std::cos (a);
+        w[2 * k + 1] = m * std::sin (a);
+    }
+    fft.inverse (w);
+    std::copy (w, w + length, out);
+    for (int j = 0; j < q; ++j)
+        out[length - 1 - j] *= 0.5f - 0.5f * std::cos (static_cast<float> (j + 1) * pi / fq);
+}
+
+void FilterDesigner::setAbortCheck (std::function<bool()> check)
+{
+    abortCheck = std::move (check);
+}
+
+bool FilterDesigner::design (float* out, int channel)
+{
+    channel = std::clamp (channel, 0, 2);
+    if (shouldAbort())
+        return false;
+    computeCorrectionSpectrum (channel);
+    if (shouldAbort())
+        return false;
+    computeImpulseResponse (out);
+    const auto length = static_cast<std::size_t> (irLength);
+    if (channel != 1)
+    {
+        std::copy (out, out + length, cacheL.begin());
+        cacheValidL = true;
+    }
+    if (channel != 0)
+    {
+        std::copy (out, out + length, cacheR.begin());
+        cacheValidR = true;
+    }
+    return true;
+}
+
+bool FilterDesigner::designStereo (float* outL, float* outR, float& latency)
+{
+    latency = latencyForPhase();
+    return design (outL, 0) && design (outR, 1);
+}
+
+bool FilterDesigner::designLeft (float* out, float& latency)
+{
+    latency = latencyForPhase();
+    return design (out, 0);
+}
+
+bool FilterDesigner::designRight (float* out, float& latency)
+{
+    latency = latencyForPhase();
+    return design (out, 1);
+}
+
+bool FilterDesigner::designBoth (float* out, float& latency)
+{
+    latency = latencyForPhase();
+    return design (out, 2);
+}
+
+//==============================================================================
+void FilterDesigner::getCorrectedSpectrumL (float* array) { getCorrectedSpectrum (array, 0); }
+void FilterDesigner::getCorrectedSpectrumR (float* array) { getCorrectedSpectrum (array, 1); }
+
+void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
+{
+    const bool valid = channel == 0 ? cacheValidL : cacheValidR;
+    const auto& cache = channel == 0 ? cacheL : cacheR;
+    const auto& spectrum = channel == 0 ? spectrumL : spectrumR;
+    const auto length = static_cast<std::size_t> (irLength);
+
+    if (valid)
+        std::copy (cache.begin(), cache.begin() + static_cast<std::ptrdiff_t> (length), array);
+    else if (! design (array, channel))
+        return;
+    std::fill (array + length, array + spectrumSize, 0.0f);
+
+    fft.forward (array);
+    array[0] = std::abs (spectrum[0]) * std::abs (array[0]);
+    array[1] = std::abs (spectrum[1]) * std::abs (array[1]);
+    for (int k = 1; k < halfSize; ++k)
+    {
+        const float re = array[2 * k], im = array[2 * k + 1];
+        array[2 * k] = std::sqrt (re * re + im * im) * spectrum[static_cast<std::size_t> (2 * k)] / outputGain;
+        array[2 * k + 1] = 0.0f;
+    }
+}
+
+float FilterDesigner::getMaxGainDb() const noexcept
+{
+    return Zo::Lor::TK::gainToDecibels (std::max (peakGainL, peakGainR));
+}
+
+} // namespace Zo::Products::Qel3::Correction::Engine

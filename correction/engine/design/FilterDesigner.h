@@ -1,0 +1,118 @@
+#pragma once
+
+#include "correction/engine/design/FractionalOctaveSmoother.h"
+#include "dsp/fft/RealFFT.h"
+
+#include <functional>
+#include <vector>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+/** Designs one correction FIR filter per channel from measured left and right
+    spectra: the fractional-octave smoothed inverse of the measured response
+    inside the correction range, unity outside it, limited to a largest boost
+    and shaped by the target curve, then turned into a linear-phase
+    (symmetric, delayed by half its length) or minimum-phase impulse response
+    of 512 to 16384 taps.
+
+    Spectra are the packed layout of a 32768-point real FFT: [0] DC,
+    [1] Nyquist, [2k] and [2k+1] the real and imaginary parts of bin k.
+
+    About 1.2 MB of buffers, all allocated by the constructor; a design
+    allocates nothing. No threads, no locks: one thread uses one designer. */
+class FilterDesigner
+{
+public:
+    static constexpr int transformSize = 32768;
+    static constexpr int numBins = transformSize / 2 + 1;
+    static constexpr int spectrumSize = transformSize + 2;
+    static constexpr int maxIRLength = 16384;
+
+    /** The filter lengths selected by the IR size indices 0 .. 5. */
+    static int irLengthForIndex (int index) noexcept;
+
+    FilterDesigner();
+
+    //==============================================================================
+    // Every setter but setOutputGainDb invalidates the cached filters.
+    void setLinearPhase (int linear) noexcept;
+    void setCombinedLR (bool combined) noexcept;
+    void setLowRange (float hz) noexcept;
+    void setHighRange (float hz) noexcept;
+    void setSmoothingLow (float octaves) noexcept;
+    void setSmoothingHigh (float octaves) noexcept;
+    void setSplitLow (float hz) noexcept;
+    void setSplitHigh (float hz) noexcept;
+    void setBoostLimitDb (float db) noexcept;
+    /** 0 .. 5 for 512 .. 16384 taps; other indices are clamped into that range. */
+    void setIRSizeIndex (int index) noexcept;
+    void setOutputGainDb (float db) noexcept;
+    /** Copies 32768 floats (packed layout). */
+    void setTarget (const float* target) noexcept;
+
+    /** Loads one measured channel of n values (at most 32768; more are
+        ignored), raised by 40 dB, with its inverse magnitudes. */
+    void setSpectrumL (const float* values, double sampleRate, int n) noexcept;
+    void setSpectrumR (const float* values, double sampleRate, int n) noexcept;
+
+    //==============================================================================
+    /** Asked between the stages of a design; when it returns true the
+        design in hand is given up (its output is then undefined and the
+        cache is not updated). Empty: never give up. */
+    void setAbortCheck (std::function<bool()> shouldAbort);
+
+    /** Designs channel 0 (left), 1 (right) or 2 (both, from the averaged
+        inverse) into `out` (at least getIRLength() floats). False when
+        given up. */
+    bool design (float* out, int channel);
+    /** Both channels; latency is irLength / 2 for linear phase, else 0. */
+    bool designStereo (float* outL, float* outR, float& latency);
+    bool designLeft (float* out, float& latency);
+    bool designRight (float* out, float& latency);
+    bool designBoth (float* out, float& latency);
+
+    /** The predicted magnitude after correction (measured magnitude times the
+        designed filter's), packed layout, into `array` of 32770 floats. */
+    void getCorrectedSpectrumL (float* array);
+    void getCorrectedSpectrumR (float* array);
+
+    /** The largest correction gain of the last designs, in dB. */
+    float getMaxGainDb() const noexcept;
+    double getSampleRate() const noexcept { return sampleRateL; }
+    int getIRLength() const noexcept { return irLength; }
+
+private:
+    void loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
+    void computeCorrectionSpectrum (int channel) noexcept;
+    void computeImpulseResponse (float* out) noexcept;
+    void getCorrectedSpectrum (float* array, int channel);
+    bool shouldAbort() const { return abortCheck != nullptr && abortCheck(); }
+    float latencyForPhase() const noexcept { return linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f; }
+    void invalidateCache() noexcept { cacheValidL = cacheValidR = false; }
+
+    float lowRange = 40.0f;
+    float highRange = 20000.0f;
+    float outputGain = 1.0f;
+    int linearPhase = 1;
+    bool combinedLR = true;
+    int irLength = 4096;
+    float smoothingLow = 0.5f;
+    float smoothingHigh = 0.5f;
+    float splitLow = 150.0f;
+    float splitHigh = 300.0f;
+    float boostLimitDb = 9.0f;
+    float peakGainL = 1.0f, peakGainR = 1.0f;
+
+    double sampleRateL = 0.0, sampleRateR = 0.0;
+    std::vector<float> spectrumL, spectrumR, inverseL, inverseR;
+    std::vector<float> target, correction, magnitude, smoothed, work;
+    std::vector<float> cacheL, cacheR;
+    bool cacheValidL = false, cacheValidR = false;
+
+    std::function<bool()> abortCheck;
+    FractionalOctaveSmoother smoother;
+    Zo::Lor::TK::RealFFT fft { transformSize };
+};
+
+} // namespace Zo::Products::Qel3::Correction::Engine

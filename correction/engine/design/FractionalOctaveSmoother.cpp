@@ -1,0 +1,79 @@
+#include "correction/engine/design/FractionalOctaveSmoother.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+
+namespace
+{
+    // The window of bin k at a width of x octaves: round (k 2^(-x/2)) ..
+    // round (k 2^(x/2)), never below bin 1.
+    void window (int k, float octaves, long& first, long& last) noexcept
+    {
+        const float half = std::max (octaves, 0.0f) * 0.5f;
+        first = std::max (1L, static_cast<long> (static_cast<float> (k) * std::exp2 (-half) + 0.5f));
+        last = std::max (first, static_cast<long> (static_cast<float> (k) * std::exp2 (half) + 0.5f));
+    }
+} // namespace
+
+void FractionalOctaveSmoother::prepare (const float* magnitude, int n, int lowestBin, int highestBin)
+{
+    n = std::max (n, 1);
+    highest = std::clamp (highestBin, 0, n - 1);
+    lowest = std::clamp (lowestBin, 0, highest);
+    bin0 = magnitude[0];
+    logLowest = std::log (static_cast<double> (magnitude[lowest]));
+    logHighest = std::log (static_cast<double> (magnitude[highest]));
+
+    prefix.resize (static_cast<std::size_t> (highest) + 1);
+    prefix[0] = 0.0;
+    for (int i = 1; i <= highest; ++i)
+    {
+        const double weight = std::log ((i + 0.5) / (i - 0.5));
+        const double logSample = i <= lowest ? logLowest : std::log (static_cast<double> (magnitude[i]));
+        prefix[static_cast<std::size_t> (i)] = prefix[static_cast<std::size_t> (i - 1)] + weight * logSample;
+    }
+}
+
+double FractionalOctaveSmoother::cumulative (long i) const noexcept
+{
+    if (i <= highest)
+        return prefix[static_cast<std::size_t> (i)];
+    // Beyond the top every sample is the top bin's; the weights of
+    // highest+1 .. i sum to ln((i + 0.5) / (highest + 0.5)).
+    return prefix[static_cast<std::size_t> (highest)] + logHighest * std::log ((i + 0.5) / (highest + 0.5));
+}
+
+float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
+{
+    if (k <= 0)
+        return bin0;
+    long first = 0, last = 0;
+    window (k, octaves, first, last);
+    const double weights = std::log ((last + 0.5) / (first - 0.5));
+    const double sum = cumulative (last) - cumulative (first - 1);
+    return static_cast<float> (std::exp (sum / weights));
+}
+
+float FractionalOctaveSmoother::smoothDirect (const float* magnitude, int n, int lowestBin, int highestBin, int k, float octaves) noexcept
+{
+    if (k <= 0)
+        return magnitude[0];
+    const int top = std::clamp (highestBin, 0, std::max (n, 1) - 1);
+    const int bottom = std::clamp (lowestBin, 0, top);
+    long first = 0, last = 0;
+    window (k, octaves, first, last);
+    float weightedLogs = 0.0f, weights = 0.0f;
+    for (long i = first; i <= last; ++i)
+    {
+        const float weight = std::log ((static_cast<float> (i) + 0.5f) / (static_cast<float> (i) - 0.5f));
+        const float sample = magnitude[std::max (static_cast<long> (bottom), std::min (static_cast<long> (top), i))];
+        weightedLogs += weight * std::log (sample);
+        weights += weight;
+    }
+    return std::exp (weightedLogs / weights);
+}
+
+} // namespace Zo::Products::Qel3::Correction::Engine

@@ -1,0 +1,88 @@
+#include "dsp/analysis/SpectrumSmoother.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zo::Lor::TK
+{
+
+void SpectrumSmoother::prepare (int32_t n)
+{
+    numBins = std::max (n, 0);
+    weights.allocate (numBins);
+    weightSums.allocate (numBins + 1);
+    valueSums.allocate (numBins + 1);
+    if (numBins == 0)
+        return;
+
+    weights[0] = 1.0f;
+    for (int32_t i = 1; i < numBins; ++i)
+    {
+        const auto x = static_cast<float> (i);
+        weights[i] = std::log ((x + 0.5f) / (x - 0.5f));
+    }
+    weightSums[0] = 0.0f;
+    for (int32_t i = 0; i < numBins; ++i)
+        weightSums[i + 1] = weightSums[i] + weights[i];
+}
+
+void SpectrumSmoother::release()
+{
+    numBins = 0;
+    weights.free();
+    weightSums.free();
+    valueSums.free();
+}
+
+void SpectrumSmoother::buildSums (const float* values) noexcept
+{
+    valueSums[0] = 0.0f;
+    for (int32_t i = 0; i < numBins; ++i)
+    {
+        float v = geometricMean ? std::log (values[i]) : values[i];
+        if (octaveMode)
+            v *= weights[i];
+        valueSums[i + 1] = valueSums[i] + v;
+    }
+}
+
+float SpectrumSmoother::windowMean (int32_t i, float width) const noexcept
+{
+    const auto x = static_cast<float> (i);
+    float mean;
+    if (octaveMode)
+    {
+        const float r = std::pow (2.0f, width * 0.5f);
+        const int32_t hi = std::min (numBins - 1, static_cast<int32_t> (x * r));
+        const int32_t lo = static_cast<int32_t> (x / r);
+        mean = (valueSums[hi + 1] - valueSums[lo]) / (weightSums[hi + 1] - weightSums[lo]);
+    }
+    else
+    {
+        const float h = width * 0.5f;
+        const int32_t hi = std::min (numBins - 1, static_cast<int32_t> (x + h));
+        const int32_t lo = std::max (0, static_cast<int32_t> (x - h));
+        mean = (valueSums[hi + 1] - valueSums[lo]) / static_cast<float> (hi - lo + 1);
+    }
+    return geometricMean ? std::exp (mean) : mean;
+}
+
+void SpectrumSmoother::smooth (const float* values, float* out, float width) noexcept
+{
+    if (numBins == 0)
+        return;
+    buildSums (values);  // complete before the first output: out may be values
+    for (int32_t i = 0; i < numBins; ++i)
+        out[i] = windowMean (i, width);
+}
+
+void SpectrumSmoother::smooth (const float* values, float* out, const float* widths) noexcept
+{
+    if (numBins == 0)
+        return;
+    buildSums (values);
+    for (int32_t i = 0; i < numBins; ++i)
+        out[i] = windowMean (i, widths[i]);
+}
+
+} // namespace Zo::Lor::TK

@@ -1,0 +1,223 @@
+#include "dsp/fft/RealFFT.h"
+
+#include <fftw3.h>
+
+#include <cassert>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace Zo::Lor::TK
+{
+
+// FFTW's planner is not thread-safe, and planning is slow, so plans are made
+// once per size under one lock and shared by every RealFFT of that size.
+// Executing a plan on new arrays is thread-safe and allocation-free.
+struct RealFFT::Plans
+{
+    // Plans made on SIMD-aligned storage only run on storage of the same
+    // alignment; callers' buffers are only guaranteed float alignment, so an
+    // unaligned pair serves those.
+    fftwf_plan forwardAligned = nullptr;
+    fftwf_plan inverseAligned = nullptr;
+    fftwf_plan forwardUnaligned = nullptr;
+    fftwf_plan inverseUnaligned = nullptr;
+    int alignmentOfPlanned = 0;
+};
+
+namespace
+{
+    // Both live until the process ends (never destroyed), so RealFFT objects
+    // with static lifetime can still release their plans at exit.
+    std::mutex& plannerLock()
+    {
+        static auto* lock = new std::mutex();
+        return *lock;
+    }
+
+    std::map<int32_t, std::shared_ptr<const RealFFT::Plans>>& planCache()
+    {
+        static auto* cache = new std::map<int32_t, std::shared_ptr<const RealFFT::Plans>>();
+        return *cache;
+    }
+
+    void destroyPlans (const RealFFT::Plans* plans)
+    {
+        std::lock_guard<std::mutex> guard (plannerLock());
+        for (auto plan : { plans->forwardAligned, plans->inverseAligned, plans->forwardUnaligned, plans->inverseUnaligned })
+            if (plan != nullptr)
+                fftwf_destroy_plan (plan);
+        delete plans;
+    }
+
+    // Called with the planner lock held.
+    std::shared_ptr<const RealFFT::Plans> makePlans (int32_t n)
+    {
+        auto* plans = new RealFFT::Plans();
+        const auto numFloats = static_cast<std::size_t> (n) + 2;
+        auto* scratch = fftwf_alloc_real (numFloats + 1);
+        auto* complexScratch = reinterpret_cast<fftwf_complex*> (scratch);
+
+        // Measured planning costs from a tenth of a second to several seconds
+        // per size on ordinary machines, which hosts and tests cannot wait
+        // for; estimated plans are made in microseconds.
+        const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
+        plans->forwardAligned = fftwf_plan_dft_r2c_1d (n, scratch, complexScratch, flags);
+        plans->inverseAligned = fftwf_plan_dft_c2r_1d (n, complexScratch, scratch, flags);
+        plans->alignmentOfPlanned = fftwf_alignment_of (scratch);
+
+        // Plan the fallback on deliberately misaligned storage.
+        auto* shifted = scratch + 1;
+        auto* complexShifted = reinterpret_cast<fftwf_complex*> (shifted);
+        plans->forwardUnaligned = fftwf_plan_dft_r2c_1d (n, shifted, complexShifted, flags | FFTW_UNALIGNED);
+        plans->inverseUnaligned = fftwf_plan_dft_c2r_1d (n, complexShifted, shifted, flags | FFTW_UNALIGNED);
+
+        fftwf_free (scratch);
+        // The last owner destroys the plans; releaseFFTMemory makes sure that
+        // never happens while it holds the planner lock.
+        return std::shared_ptr<const RealFFT::Plans> (plans, destroyPlans);
+    }
+} // namespace
+
+RealFFT::RealFFT (int32_t n)
+    : size (n), inverseScale (1.0f / static_cast<float> (n))
+{
+    assert (n >= 2 && n % 2 == 0);
+
+    std::lock_guard<std::mutex> guard (plannerLock());
+    auto& cache = planCache();
+    auto found = cache.find (n);
+    if (found == cache.end())
+        found = cache.emplace (n, makePlans (n)).first;
+    plans = found->second;
+}
+
+RealFFT::~RealFFT() = default;
+
+void RealFFT::forward (float* buffer) const noexcept
+{
+    auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
+    if (fftwf_alignment_of (buffer) == plans->alignmentOfPlanned)
+        fftwf_execute_dft_r2c (plans->forwardAligned, buffer, spectrum);
+    else
+        fftwf_execute_dft_r2c (plans->forwardUnaligned, buffer, spectrum);
+
+    // FFTW leaves Im X[0] (always 0) in element 1 and the Nyquist term in
+    // element N; the packed layout keeps the Nyquist real part in element 1.
+    buffer[1] = buffer[size];
+    buffer[size + 1] = 0.0f;
+}
+
+void RealFFT::inverse (float* buffer) const noexcept
+{
+    // DC and Nyquist are real: their imaginary slots must enter as zero,
+    // whatever the caller left in element 1 (the packed Nyquist) and N + 1.
+    buffer[size] = buffer[1];
+    buffer[1] = 0.0f;
+    buffer[size + 1] = 0.0f;
+
+    auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
+    if (fftwf_alignment_of (buffer) == plans->alignmentOfPlanned)
+        fftwf_execute_dft_c2r (plans->inverseAligned, spectrum, buffer);
+    else
+        fftwf_execute_dft_c2r (plans->inverseUnaligned, spectrum, buffer);
+
+    const float scale = inverseScale;
+    for (int32_t i = 0; i < size; ++i)
+        buffer[i] *= scale;
+}
+
+void releaseFFTMemory()
+{
+    std::map<int32_t, std::shared_ptr<const RealFFT::Plans>> unused;
+    {
+        std::lock_guard<std::mutex> guard (plannerLock());
+        auto& cache = planCache();
+        for (auto it = cache.begin(); it != cache.end();)
+        {
+            if (it->second.use_count() == 1)
+            {
+                unused.insert (cache.extract (it++));
+                continue;
+            }
+            ++it;
+        }
+        fftwf_forget_wisdom();
+    }
+    // `unused` is destroyed here, outside the lock its deleters take.
+}
+
+//==============================================================================
+namespace
+{
+    constexpr float pi = 3.1415927f;
+
+    // Phase offsets: the Hann family starts at its minimum through a phase of
+    // pi, the Blackman family through its cosine signs; the half windows use
+    // half the angular step.
+    struct WindowPhase
+    {
+        float step;
+        float offset;
+    };
+
+    WindowPhase hannPhase (int32_t n, WindowPart part) noexcept
+    {
+        const auto fn = static_cast<float> (n);
+        switch (part)
+        {
+            case WindowPart::Whole: return { 2.0f * pi / fn, pi };
+            case WindowPart::FallingHalf: return { pi / fn, 0.0f };
+            case WindowPart::RisingHalf:
+            default: return { pi / fn, pi };
+        }
+    }
+
+    WindowPhase blackmanPhase (int32_t n, WindowPart part) noexcept
+    {
+        const auto fn = static_cast<float> (n);
+        switch (part)
+        {
+            case WindowPart::Whole: return { 2.0f * pi / fn, 0.0f };
+            case WindowPart::FallingHalf: return { pi / fn, pi };
+            case WindowPart::RisingHalf:
+            default: return { pi / fn, 0.0f };
+        }
+    }
+
+    template <typename Shape>
+    void applyWindow (float* buffer, int32_t n, WindowPhase phase, Shape&& shape) noexcept
+    {
+        for (int32_t i = 0; i < n; ++i)
+            buffer[i] *= shape (phase.step * static_cast<float> (i) + phase.offset);
+    }
+} // namespace
+
+void applyHannWindow (float* buffer, int32_t n, WindowPart part) noexcept
+{
+    applyWindow (buffer, n, hannPhase (n, part), [] (float t) { return 0.5f + 0.5f * std::cos (t); });
+}
+
+void applyHammingWindow (float* buffer, int32_t n, WindowPart part) noexcept
+{
+    applyWindow (buffer, n, hannPhase (n, part), [] (float t) { return 0.54348f + 0.45652f * std::cos (t); });
+}
+
+void applyBlackmanHarrisWindow (float* buffer, int32_t n, WindowPart part) noexcept
+{
+    applyWindow (buffer, n, blackmanPhase (n, part), [] (float p)
+    {
+        return 0.35875f - 0.48829f * std::cos (p) + 0.14128f * std::cos (2.0f * p) - 0.01168f * std::cos (3.0f * p);
+    });
+}
+
+void applyFlatTopWindow (float* buffer, int32_t n, WindowPart part) noexcept
+{
+    applyWindow (buffer, n, blackmanPhase (n, part), [] (float p)
+    {
+        return 1.0f - 1.93f * std::cos (p) + 1.29f * std::cos (2.0f * p) - 0.388f * std::cos (3.0f * p)
+             + 0.028f * std::cos (4.0f * p);
+    });
+}
+
+} // namespace Zo::Lor::TK

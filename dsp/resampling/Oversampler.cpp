@@ -1,0 +1,362 @@
+#include "dsp/resampling/Oversampler.h"
+
+#include "dsp/resampling/OversamplerFirTables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Zo::Lor::TK
+{
+
+namespace
+{
+    // Filter type by mode and rate band: below 88000 Hz, below 176000 Hz,
+    // below 352000 Hz, below 704000 Hz, above.
+    constexpr int8_t typeByModeAndBand[16][5] = {
+        { 3, 0, 0, 0, 0 },     { 12, 0, 0, 0, 0 },    { 4, 0, 0, 0, 0 },     { 5, 0, 0, 0, 0 },
+        { 6, 0, 0, 0, 0 },     { 7, 0, 0, 0, 0 },     { 8, 4, 0, 0, 0 },     { 9, 7, 0, 0, 0 },
+        { 10, 9, 7, 0, 0 },    { 11, 10, 9, 7, 0 },   { 15, 14, 13, 12, 0 }, { 13, 12, 0, 0, 0 },
+        { 9, 9, 9, 9, 9 },     { 7, 7, 7, 7, 7 },     { 13, 13, 13, 13, 13 }, { 12, 12, 12, 12, 12 },
+    };
+
+    constexpr int32_t factors[16] = { 1, 0, 1, 2, 2, 2, 2, 2, 4, 4, 8, 16, 2, 4, 8, 16 };
+    constexpr float latencies[16] = { 0, -1, -1, 128, 16, 15, 31, 62, 16, 70, 70, 70, 1, 1, 2, 8 };
+
+    // k x followed by k - 1 zeros per input sample; backwards, so out may be in.
+    void stuff (const float* in, float* out, int32_t count, int32_t k) noexcept
+    {
+        const auto gain = static_cast<float> (k);
+        for (int32_t i = count - 1; i >= 0; --i)
+        {
+            const float x = in[i];
+            float* dst = out + i * k;
+            dst[0] = gain * x;
+            for (int32_t z = 1; z < k; ++z)
+                dst[z] = 0.0f;
+        }
+    }
+
+    // Keeps samples 0, k, 2k, ...; forwards, so out may be in.
+    void decimate (const float* in, float* out, int32_t count, int32_t k) noexcept
+    {
+        const int32_t n = count / k;
+        for (int32_t j = 0; j < n; ++j)
+            out[j] = in[j * k];
+    }
+
+    void copy (const float* in, float* out, int32_t count) noexcept
+    {
+        if (in != out && count > 0)
+            std::memmove (out, in, static_cast<std::size_t> (count) * sizeof (float));
+    }
+
+    int32_t cascadeIndex (int32_t factor) noexcept
+    {
+        return factor == 2 ? 0 : factor == 4 ? 1 : factor == 8 ? 2 : 3;
+    }
+} // namespace
+
+Oversampler::Oversampler()
+{
+    updateFilterType();
+}
+
+Oversampler::~Oversampler()
+{
+    if (prepared)
+        release();
+}
+
+int32_t Oversampler::filterTypeFor (int32_t m, float rate, bool bypassed) noexcept
+{
+    if (bypassed || m < 0 || m > 15)
+        return 0;
+
+    int32_t band = 0;
+    if (m == 6 || m == 7)
+        band = rate <= 88000.0f ? 0 : rate <= 176000.0f ? 1 : 2;
+    else
+        band = rate < 88000.0f ? 0 : rate < 176000.0f ? 1 : rate < 352000.0f ? 2 : rate < 704000.0f ? 3 : 4;
+    return typeByModeAndBand[m][band];
+}
+
+int32_t Oversampler::factorOfType (int32_t type) noexcept
+{
+    return type >= 0 && type < 16 ? factors[type] : 0;
+}
+
+float Oversampler::latencyOfType (int32_t type) noexcept
+{
+    return type >= 0 && type < 16 ? latencies[type] : -1.0f;
+}
+
+int32_t Oversampler::getModeFactor (int32_t m) noexcept
+{
+    if (m >= 0 && m <= 5)
+        return 2;
+    switch (m)
+    {
+        case 6: case 7: case 11: case 12: case 14: return 4;
+        case 8: return 8;
+        case 9: case 10: return 16;
+        case 13: case 15: return 2;
+        default: return 0;
+    }
+}
+
+void Oversampler::setSampleRate (float rate) noexcept
+{
+    sampleRate = rate;
+    updateFilterType();
+}
+
+void Oversampler::setMode (int32_t newMode) noexcept
+{
+    mode = newMode;
+    updateFilterType();
+}
+
+void Oversampler::setBypass (bool shouldBypass) noexcept
+{
+    bypass = shouldBypass;
+    updateFilterType();
+}
+
+void Oversampler::prepare()
+{
+    if (prepared)
+        release();
+
+    // Every filter is designed for fixed rates, whatever the host rate.
+    firUp2.setup (20600.0f, 256);
+    firUp2.setSampleRate (88200.0f);
+    firDown2.setup (20600.0f, 256);
+    firDown2.setSampleRate (88200.0f);
+    firDown2Short.setup (22050.0f, 64);
+    firDown2Short.setSampleRate (88200.0f);
+    firDown4.setup (22050.0f, 128);
+    firDown4.setSampleRate (176400.0f);
+
+    for (auto* cascades : { &upCascades, &downCascades })
+    {
+        (*cascades)[0].designButterworthLowpass (2, 23000.0f, 88200.0f);
+        (*cascades)[1].designButterworthLowpass (4, 22000.0f, 176400.0f);
+        (*cascades)[2].designButterworthLowpass (6, 22000.0f, 352800.0f);
+        (*cascades)[3].designButterworthLowpass (20, 22030.0f, 705600.0f);
+    }
+
+    for (auto& convolver : convolvers)
+        convolver.init();
+
+    const float* tables[numTables] = {
+        OversamplerFirTables::firstStage32,  OversamplerFirTables::firstStage64,  OversamplerFirTables::firstStage128,
+        OversamplerFirTables::secondStage32, OversamplerFirTables::secondStage64, OversamplerFirTables::secondStage128,
+    };
+    const int32_t lengths[numTables] = { 32, 64, 128, 32, 64, 128 };
+    for (int t = 0; t < numTables; ++t)
+    {
+        auto& kernel = kernels[static_cast<std::size_t> (t)];
+        kernel = std::make_unique<Conv::Kernel> (tables[t], lengths[t], true, 64);
+        upConvolver (static_cast<Table> (t)).setKernel (*kernel);
+        downConvolver (static_cast<Table> (t)).setKernel (*kernel);
+    }
+    prepared = true;
+}
+
+void Oversampler::setMaxBlockSize (int32_t n)
+{
+    maxBlock = std::max (n, 0);
+    work1.allocate (2 * maxBlock);
+    work2.allocate (2 * maxBlock);
+    work3.allocate (16 * maxBlock);
+
+    // Each filter's block is the largest call it receives.
+    for (auto* f : { &firUp2, &firDown2, &firDown2Short })
+        f->setBlockSize (2 * maxBlock);
+    firDown4.setBlockSize (4 * maxBlock);
+    const int32_t tableBlocks[numTables] = { 2, 2, 2, 4, 8, 16 };
+    for (int t = 0; t < numTables; ++t)
+    {
+        upConvolver (static_cast<Table> (t)).setBlockSize (tableBlocks[t] * maxBlock);
+        downConvolver (static_cast<Table> (t)).setBlockSize (tableBlocks[t] * maxBlock);
+    }
+}
+
+void Oversampler::reset() noexcept
+{
+    for (auto* f : { &firUp2, &firDown2, &firDown2Short, &firDown4 })
+        f->reset();
+    for (auto& c : upCascades)
+        c.reset();
+    for (auto& c : downCascades)
+        c.reset();
+    for (auto& c : convolvers)
+        c.reset();
+    work1.clear();
+    work2.clear();
+    work3.clear();
+}
+
+void Oversampler::release()
+{
+    for (auto& c : convolvers)
+        c.release();
+    for (auto& k : kernels)
+        k.reset();
+    for (auto* f : { &firUp2, &firDown2, &firDown2Short, &firDown4 })
+        if (f->isInitialised())
+            f->release();
+    work1.free();
+    work2.free();
+    work3.free();
+    maxBlock = 0;
+    prepared = false;
+}
+
+void Oversampler::upsample (const float* in, float* out, int32_t& count) noexcept
+{
+    const int32_t type = filterType;
+    const int32_t factor = factorOfType (type);
+    if (type == 1 || type == 2 || count <= 0)
+        return;
+    if (type == 0)
+    {
+        copy (in, out, count);
+        return;
+    }
+
+    // Beyond one prepared block the call is cut into pieces, in order; in
+    // place that would overwrite input still to be read, so it is silence.
+    if (! prepared || maxBlock <= 0 || (in == out && count > maxBlock))
+    {
+        std::memset (out, 0, static_cast<std::size_t> (count * factor) * sizeof (float));
+    }
+    else
+    {
+        for (int32_t start = 0; start < count; start += maxBlock)
+            upsampleBlock (in + start, out + start * factor, std::min (maxBlock, count - start));
+    }
+    count *= factor;
+}
+
+void Oversampler::downsample (const float* in, float* out, int32_t& count) noexcept
+{
+    const int32_t type = filterType;
+    const int32_t factor = factorOfType (type);
+    if (type == 1 || type == 2 || count <= 0)
+        return;
+    if (type == 0)
+    {
+        copy (in, out, count);
+        return;
+    }
+
+    const int32_t outCount = count / factor;
+    if (! prepared || maxBlock <= 0)
+    {
+        std::memset (out, 0, static_cast<std::size_t> (outCount) * sizeof (float));
+    }
+    else
+    {
+        const int32_t piece = factor * maxBlock;
+        for (int32_t start = 0; start < count; start += piece)
+            downsampleBlock (in + start, out + start / factor, std::min (piece, count - start));
+    }
+    count = outCount;
+}
+
+void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcept
+{
+    float* w1 = work1.data();
+    float* w2 = work2.data();
+    float* w3 = work3.data();
+    switch (filterType)
+    {
+        case 3:
+            stuff (in, w1, n, 2);
+            firUp2.process (w1, out, 2 * n);
+            break;
+        case 4:
+            stuff (in, out, n, 2);
+            break;
+        case 5: case 6: case 7:
+            stuff (in, w1, n, 2);
+            upConvolver (static_cast<Table> (firstStage32 + filterType - 5)).process (w1, out, 2 * n);
+            break;
+        case 8:
+            stuff (in, out, n, 4);
+            break;
+        case 9: case 10: case 11:
+        {
+            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4 : 8;
+            stuff (in, w1, n, 2);
+            upConvolver (firstStage128).process (w1, w2, 2 * n);
+            stuff (w2, w3, 2 * n, k);
+            upConvolver (static_cast<Table> (secondStage32 + filterType - 9)).process (w3, out, 2 * k * n);
+            break;
+        }
+        case 12:
+            stuff (in, w1, n, 2);
+            upCascades[0].process (w1, out, 2 * n);
+            break;
+        case 13: case 14: case 15:
+        {
+            const int32_t k = factorOfType (filterType);
+            stuff (in, w3, n, k);
+            upCascades[static_cast<std::size_t> (cascadeIndex (k))].process (w3, out, k * n);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexcept
+{
+    float* w1 = work1.data();
+    float* w2 = work2.data();
+    float* w3 = work3.data();
+    switch (filterType)
+    {
+        case 3:
+            firDown2.process (in, w1, n);
+            decimate (w1, out, n, 2);
+            break;
+        case 4:
+            firDown2Short.process (in, w1, n);
+            decimate (w1, out, n, 2);
+            break;
+        case 5: case 6: case 7:
+            downConvolver (static_cast<Table> (firstStage32 + filterType - 5)).process (in, w1, n);
+            decimate (w1, out, n, 2);
+            break;
+        case 8:
+            firDown4.process (in, w3, n);
+            decimate (w3, out, n, 4);
+            break;
+        case 9: case 10: case 11:
+        {
+            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4 : 8;
+            downConvolver (static_cast<Table> (secondStage32 + filterType - 9)).process (in, w3, n);
+            decimate (w3, w1, n, k);
+            downConvolver (firstStage128).process (w1, w2, n / k);
+            decimate (w2, out, n / k, 2);
+            break;
+        }
+        case 12:
+            downCascades[0].process (in, w1, n);
+            decimate (w1, out, n, 2);
+            break;
+        case 13: case 14: case 15:
+        {
+            const int32_t k = factorOfType (filterType);
+            downCascades[static_cast<std::size_t> (cascadeIndex (k))].process (in, w3, n);
+            decimate (w3, out, n, k);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+} // namespace Zo::Lor::TK

@@ -1,0 +1,150 @@
+#include "correction/engine/design/CorrectionDesign.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace Zo::Products::Qel3::Correction::Engine;
+
+namespace
+{
+    constexpr int N = 32768;
+
+    std::vector<float> flatMeasurement (float value, int n = N)
+    {
+        std::vector<float> m (static_cast<std::size_t> (n), 0.0f);
+        for (int i = 0; i < n; ++i)
+            if (i < 2 || i % 2 == 0)
+                m[static_cast<std::size_t> (i)] = value;
+        return m;
+    }
+
+    CorrectionDesign::Settings flatSettings()
+    {
+        CorrectionDesign::Settings s;
+        s.targetPoints = { { 41.0f, 0.0f }, { 140.0f, 0.0f }, { 501.0f, 0.0f }, { 1600.0f, 0.0f }, { 5100.0f, 0.0f }, { 16000.0f, 0.0f } };
+        return s;
+    }
+} // namespace
+
+TEST (CorrectionDesign, SmoothingWidthsBySmoothingAndPhase)
+{
+    struct Case { const char* type; bool linear; float low, high; };
+    const Case cases[] = {
+        { "Min", false, 0.05f, 0.5f }, { "Min", true, 0.1f, 0.5f },
+        { "Med", false, 0.3f, 0.7f },  { "Med", true, 0.3f, 0.7f },
+        { "Max", false, 0.75f, 1.0f }, { "Max", true, 0.75f, 1.0f },
+        { "Broad", false, 0.5f, 0.5f }, { "", true, 0.5f, 0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto w = CorrectionDesign::smoothingWidths (c.type, c.linear);
+        EXPECT_EQ (w.low, c.low) << c.type << c.linear;
+        EXPECT_EQ (w.high, c.high) << c.type << c.linear;
+    }
+}
+
+TEST (CorrectionDesign, TargetPointGains)
+{
+    EXPECT_EQ (CorrectionDesign::targetPointGain (-100.0f), 0.0f);
+    EXPECT_EQ (CorrectionDesign::targetPointGain (-140.0f), 0.0f);
+    EXPECT_NEAR (CorrectionDesign::targetPointGain (-99.0f), 1.122e-5f, 1e-8f);
+    EXPECT_EQ (CorrectionDesign::targetPointGain (0.0f), 1.0f);
+    EXPECT_NEAR (CorrectionDesign::targetPointGain (6.0f), 1.99526f, 1e-5f);
+}
+
+TEST (CorrectionDesign, RefusesAnythingButSixPointsAndTwoFullChannels)
+{
+    const auto good = flatMeasurement (0.01f);
+    const auto shortChannel = flatMeasurement (0.01f, N / 2);
+    auto withNaN = good;
+    withNaN[1000] = std::numeric_limits<float>::quiet_NaN();
+    auto withInf = good;
+    withInf[2] = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* what;
+        CorrectionDesign::Measurement measurement;
+        int numPoints;
+        bool usable;
+    };
+    const Case cases[] = {
+        { "good", { good.data(), good.data(), N, 2, 48000.0 }, 6, true },
+        { "44.1 kHz", { good.data(), good.data(), N, 2, 44100.0 }, 6, true },
+        { "five points", { good.data(), good.data(), N, 2, 48000.0 }, 5, false },
+        { "seven points", { good.data(), good.data(), N, 2, 48000.0 }, 7, false },
+        { "one channel", { good.data(), good.data(), N, 1, 48000.0 }, 6, false },
+        { "three channels", { good.data(), good.data(), N, 3, 48000.0 }, 6, false },
+        { "short channels", { shortChannel.data(), shortChannel.data(), N / 2, 2, 48000.0 }, 6, false },
+        { "long channels", { good.data(), good.data(), N + 2, 2, 48000.0 }, 6, false },
+        { "rate 0", { good.data(), good.data(), N, 2, 0.0 }, 6, false },
+        { "rate NaN", { good.data(), good.data(), N, 2, std::numeric_limits<double>::quiet_NaN() }, 6, false },
+        { "rate 1 GHz", { good.data(), good.data(), N, 2, 1.0e9 }, 6, false },
+        { "NaN value", { good.data(), withNaN.data(), N, 2, 48000.0 }, 6, false },
+        { "infinite value", { withInf.data(), good.data(), N, 2, 48000.0 }, 6, false },
+        { "no data", { nullptr, good.data(), N, 2, 48000.0 }, 6, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto settings = flatSettings();
+        settings.targetPoints.resize (static_cast<std::size_t> (c.numPoints), { 1000.0f, 0.0f });
+        CorrectionDesign design;
+        EXPECT_EQ (design.prepare (settings, c.measurement, {}), c.usable) << c.what;
+        std::vector<float> l (16384), r (16384);
+        float latency = 0.0f;
+        EXPECT_EQ (design.designFilters (l.data(), r.data(), latency), c.usable) << c.what;
+    }
+}
+
+TEST (CorrectionDesign, ShapesTheTargetByTheDeviceAndReportsItsWidth)
+{
+    const auto m = flatMeasurement (0.01f);
+    const CorrectionDesign::Measurement measurement { m.data(), m.data(), N, 2, 48000.0 };
+
+    CorrectionDesign plain;
+    ASSERT_TRUE (plain.prepare (flatSettings(), measurement, {}));
+    EXPECT_EQ (plain.getWidth(), 1.0f);
+    for (int i = 0; i < N; ++i)
+        ASSERT_EQ (plain.getTargetCurve()[static_cast<std::size_t> (i)], (i < 2 || i % 2 == 0) ? 1.0f : 0.0f);
+
+    // A device 6 dB under its reference everywhere halves the target.
+    const float freqs[] = { 20.0f, 20000.0f };
+    const float levels[] = { 74.0f, 74.0f };
+    CorrectionDesign shaped;
+    auto settings = flatSettings();
+    settings.phaseType = "Linear";
+    ASSERT_TRUE (shaped.prepare (settings, measurement, { freqs, levels, 2, 80.0f, 0.6f }));
+    EXPECT_EQ (shaped.getWidth(), 0.6f);
+    EXPECT_TRUE (shaped.isLinearPhase());
+    EXPECT_NEAR (shaped.getTargetCurve()[2000], 0.501187f, 1e-5f);
+
+    std::vector<float> l (4096), r (4096), afterL (N / 2), afterR (N / 2);
+    float latency = 0.0f;
+    ASSERT_TRUE (shaped.designFilters (l.data(), r.data(), latency));
+    EXPECT_EQ (latency, 2048.0f);
+    EXPECT_NEAR (l[2048], 0.501187f, 1e-3f);
+    EXPECT_NEAR (shaped.getMaxAllowableTrim(), 6.0f, 1e-3f);  // minus the largest gain
+    ASSERT_TRUE (shaped.predictResponse (afterL.data(), afterR.data()));
+    EXPECT_NEAR (afterL[1000], 0.501187f, 1e-3f);  // measurement (1 as loaded) times filter
+    EXPECT_NEAR (afterR[0], 0.501187f, 1e-3f);
+}
+
+TEST (CorrectionDesign, AbortCheckGivesUpTheCalculation)
+{
+    const auto m = flatMeasurement (0.01f);
+    CorrectionDesign design;
+    int asked = 0;
+    bool abort = false;
+    design.setAbortCheck ([&] { ++asked; return abort; });
+    ASSERT_TRUE (design.prepare (flatSettings(), { m.data(), m.data(), N, 2, 48000.0 }, {}));
+    std::vector<float> l (16384), r (16384), afterL (N / 2), afterR (N / 2);
+    float latency = 0.0f;
+    EXPECT_TRUE (design.designFilters (l.data(), r.data(), latency));
+    EXPECT_GE (asked, 4);  // before and within each channel's design
+    abort = true;
+    EXPECT_FALSE (design.designFilters (l.data(), r.data(), latency));
+    EXPECT_FALSE (design.predictResponse (afterL.data(), afterR.data()));
+}

@@ -1,0 +1,160 @@
+#include "common/state/CorrectionIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/MonitorModelCatalogue.h"
+#include "common/state/RefCountedAudioBuffer.h"
+#include "common/state/ProductFolders.h"
+#include "correction/engine/design/CorrectionSchema.h"
+#include "correction/engine/design/MeasurementSelection.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zo::Products::Qel3;
+using namespace Correction::Engine;
+using Common::State::Node;
+namespace Keys = Common::State::CorrectionIds;
+
+namespace
+{
+    struct MeasurementFolders : ::testing::Test
+    {
+        void SetUp() override
+        {
+            clear();
+            registerCorrectionNodeType();
+            node = Node (Keys::Qel3CorrectionNode);
+        }
+        void TearDown() override { clear(); }
+
+        static void clear()
+        {
+            for (const auto& folder : { Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder() })
+                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+                    f.deleteFile();
+        }
+
+        static juce::File touch (const juce::File& folder, const juce::String& name)
+        {
+            folder.createDirectory();
+            const auto f = folder.getChildFile (name + ".qel3a");
+            f.replaceWithText ("x");
+            return f;
+        }
+
+        Node node;
+    };
+}
+
+TEST_F (MeasurementFolders, NamesWithSeparatorsOrDotDotAreRefused)
+{
+    for (const juce::String bad : { "", "../Room", "..", "a/b", "a\\b", "/etc/passwd", "Room..1", "C:\\Users\\x" })
+    {
+        EXPECT_FALSE (isAcceptableMeasurementName (bad)) << bad;
+        EXPECT_EQ (findMeasurementFile (bad), juce::File()) << bad;
+    }
+    for (const juce::String good : { "Room", "Studio A (2024)", "Mix.Room", "Röom 9" })
+        EXPECT_TRUE (isAcceptableMeasurementName (good)) << good;
+}
+
+TEST_F (MeasurementFolders, LooksInTheResultsFolderThenTheLegacyFolder)
+{
+    const auto legacy = touch (Common::getLegacyAnalysisResultsFolder(), "Old room");
+    EXPECT_EQ (findMeasurementFile ("Old room"), legacy);
+
+    const auto current = touch (Common::getAnalysisResultsFolder(), "Old room");
+    EXPECT_EQ (findMeasurementFile ("Old room"), current);
+
+    // Missing from both: the legacy folder's name, which does not exist.
+    EXPECT_EQ (findMeasurementFile ("Nowhere"), Common::getLegacyAnalysisResultsFolder().getChildFile ("Nowhere.qel3a"));
+    EXPECT_FALSE (findMeasurementFile ("Nowhere").existsAsFile());
+}
+
+TEST_F (MeasurementFolders, StartUpSelectsTheFirstListedMeasurementWhenTheStoredOneIsMissing)
+{
+    node.setProperty (Keys::Measurement, "Gone");
+    EXPECT_FALSE (selectStartupMeasurement (node));  // nothing listed: stays as stored
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Gone");
+
+    touch (Common::getAnalysisResultsFolder(), "Room 10");
+    touch (Common::getAnalysisResultsFolder(), "Room 9");
+    touch (Common::getLegacyAnalysisResultsFolder(), "Attic");
+    EXPECT_TRUE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
+
+    node.setProperty (Keys::Measurement, "Attic");  // listed (legacy folder): kept
+    EXPECT_FALSE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Attic");
+
+    node.setProperty (Keys::Measurement, "../Room 9");  // refused names are never listed
+    EXPECT_TRUE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
+}
+
+namespace
+{
+    // A measurement file of a known room: the left spectrum at `left`, the
+    // right at `right`, in every slot.
+    juce::File writeMeasurement (const juce::String& name, float left, float right, int speakerRow)
+    {
+        Common::State::MeasurementRecord record;
+        record.name = name;
+        record.sampleRate = 48000.0;
+        record.micType = "Generic";
+        record.speakerId = Common::State::parseSpeakerId (Common::State::monitorModelIds()[speakerRow].toString());
+        record.fftLeft.assign (Common::State::MeasurementRecord::spectrumSize, left);
+        record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, right);
+        return record.saveToFile();
+    }
+}
+
+TEST_F (MeasurementFolders, SelectedMeasurementLoadsItsSpectraAndSpeaker)
+{
+    ASSERT_TRUE (writeMeasurement ("Room A", 0.01f, 0.02f, 4).existsAsFile());
+    node.setProperty (Keys::Measurement, "Room A");
+    ASSERT_TRUE (loadSelectedMeasurement (node));
+
+    const auto spectra = Common::State::RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT));
+    ASSERT_NE (spectra, nullptr);
+    EXPECT_EQ (spectra->buffer.getNumChannels(), 2);
+    EXPECT_EQ (spectra->buffer.getNumSamples(), 32768);
+    EXPECT_EQ (spectra->sampleRate, 48000.0);
+    EXPECT_EQ (spectra->buffer.getSample (0, 100), 0.01f);
+    EXPECT_EQ (spectra->buffer.getSample (1, 100), 0.02f);
+    EXPECT_EQ (node.getProperty (Keys::CorrectionSpeaker).toString(), Common::State::monitorModelIds()[4].toString());
+    EXPECT_EQ (node.getProperty (Keys::CorrectionSpeaker).toString().length(), 32);
+}
+
+TEST_F (MeasurementFolders, MissingDamagedOrRefusedMeasurementsChangeNothing)
+{
+    const auto good = writeMeasurement ("Room A", 0.01f, 0.01f, 2);
+    node.setProperty (Keys::Measurement, "Room A");
+    ASSERT_TRUE (loadSelectedMeasurement (node));
+    const auto spectra = node.getProperty (Keys::MeasurementFFT);
+    const auto speaker = node.getProperty (Keys::CorrectionSpeaker);
+
+    // A damaged copy: the first half of the good file.
+    juce::MemoryBlock bytes;
+    good.loadFileAsData (bytes);
+    Common::getAnalysisResultsFolder().getChildFile ("Damaged.qel3a").replaceWithData (bytes.getData(), bytes.getSize() / 2);
+    // A good file outside the folders, reachable only through a path.
+    good.copyFileTo (Zo::Testing::getTestHome().getChildFile ("Outside.qel3a"));
+
+    for (const juce::String name : { "Nowhere", "Damaged", "../../Outside", "../Outside" })
+    {
+        node.setProperty (Keys::Measurement, name);
+        EXPECT_FALSE (loadSelectedMeasurement (node)) << name;
+        EXPECT_EQ (node.getProperty (Keys::MeasurementFFT), spectra) << name;
+        EXPECT_EQ (node.getProperty (Keys::CorrectionSpeaker), speaker) << name;
+    }
+}
+
+TEST_F (MeasurementFolders, AMeasurementOnlyInTheLegacyFolderLoadsFromThere)
+{
+    const auto file = writeMeasurement ("Old room", 0.03f, 0.03f, 1);
+    const auto legacy = Common::getLegacyAnalysisResultsFolder().getChildFile ("Old room.qel3a");
+    Common::getLegacyAnalysisResultsFolder().createDirectory();
+    ASSERT_TRUE (file.moveFileTo (legacy));
+    node.setProperty (Keys::Measurement, "Old room");
+    ASSERT_TRUE (loadSelectedMeasurement (node));
+    EXPECT_EQ (Common::State::RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT))->buffer.getSample (0, 5), 0.03f);
+}

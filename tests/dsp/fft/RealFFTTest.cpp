@@ -1,0 +1,227 @@
+#include "dsp/fft/RealFFT.h"
+#include "tests/support/AllocationGuard.h"
+
+#include "tests/support/TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+using namespace Zo::Lor::TK;
+
+namespace
+{
+    using Zo::Testing::noise;
+    // Naive DFT into the packed layout, in double precision.
+    std::vector<double> referencePacked (const std::vector<float>& x)
+    {
+        const auto n = static_cast<int> (x.size());
+        std::vector<double> packed (static_cast<std::size_t> (n), 0.0);
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            std::complex<double> sum;
+            for (int i = 0; i < n; ++i)
+                sum += static_cast<double> (x[static_cast<std::size_t> (i)])
+                     * std::polar (1.0, -2.0 * M_PI * k * i / n);
+            if (k == 0)
+                packed[0] = sum.real();
+            else if (k == n / 2)
+                packed[1] = sum.real();
+            else
+            {
+                packed[static_cast<std::size_t> (2 * k)] = sum.real();
+                packed[static_cast<std::size_t> (2 * k + 1)] = sum.imag();
+            }
+        }
+        return packed;
+    }
+
+} // namespace
+
+struct SignalCase
+{
+    const char* name;
+    float (*sample) (int i);
+    float dc, nyquist;  // expected elements 0 and 1, times N where marked
+    bool scaledByN;
+};
+
+TEST (RealFFT, KnownSignalsGiveThePackedLayout)
+{
+    const SignalCase cases[] = {
+        { "impulse", [] (int i) { return i == 0 ? 1.0f : 0.0f; }, 1.0f, 1.0f, false },
+        { "constant", [] (int) { return 0.25f; }, 0.25f, 0.0f, true },
+        { "alternating", [] (int i) { return i % 2 == 0 ? 1.0f : -1.0f; }, 0.0f, 1.0f, true },
+    };
+
+    for (int n : { 2, 8, 64, 1024 })
+    {
+        RealFFT fft (n);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + " N=" + std::to_string (n));
+            std::vector<float> buffer (static_cast<std::size_t> (n + 2), 99.0f);
+            for (int i = 0; i < n; ++i)
+                buffer[static_cast<std::size_t> (i)] = c.sample (i);
+            fft.forward (buffer.data());
+
+            const float scale = c.scaledByN ? static_cast<float> (n) : 1.0f;
+            EXPECT_NEAR (buffer[0], c.dc * scale, 1e-4f * n);
+            EXPECT_NEAR (buffer[1], c.nyquist * scale, 1e-4f * n);
+            for (int k = 1; k < n / 2; ++k)
+            {
+                const float expectedRe = c.name[0] == 'i' ? 1.0f : 0.0f;
+                EXPECT_NEAR (buffer[static_cast<std::size_t> (2 * k)], expectedRe, 1e-4f * n);
+                EXPECT_NEAR (buffer[static_cast<std::size_t> (2 * k + 1)], 0.0f, 1e-4f * n);
+            }
+            EXPECT_FLOAT_EQ (buffer[static_cast<std::size_t> (n)], buffer[1]);
+            EXPECT_EQ (buffer[static_cast<std::size_t> (n + 1)], 0.0f);
+        }
+    }
+}
+
+TEST (RealFFT, MatchesANaiveDft)
+{
+    for (int n : { 4, 16, 256, 1024 })
+    {
+        SCOPED_TRACE (n);
+        const auto x = noise (n, static_cast<unsigned> (n));
+        const auto expected = referencePacked (x);
+        std::vector<float> buffer (x);
+        buffer.resize (static_cast<std::size_t> (n + 2));
+        RealFFT (n).forward (buffer.data());
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR (buffer[static_cast<std::size_t> (i)], expected[static_cast<std::size_t> (i)], 2e-5 * n);
+    }
+}
+
+TEST (RealFFT, InverseOfForwardIsIdentityAtAnyAlignment)
+{
+    for (int n : { 64, 32768 })
+    {
+        RealFFT fft (n);
+        const auto x = noise (n, 7);
+        // Offsets of 0 to 3 floats: plans must serve storage that is only
+        // float-aligned.
+        for (int offset = 0; offset < 4; ++offset)
+        {
+            SCOPED_TRACE ("N=" + std::to_string (n) + " offset=" + std::to_string (offset));
+            std::vector<float> storage (static_cast<std::size_t> (n + 2 + offset), 0.0f);
+            float* buffer = storage.data() + offset;
+            std::copy (x.begin(), x.end(), buffer);
+            fft.forward (buffer);
+            fft.inverse (buffer);
+            float maxError = 0.0f;
+            for (int i = 0; i < n; ++i)
+                maxError = std::max (maxError, std::abs (buffer[i] - x[static_cast<std::size_t> (i)]));
+            EXPECT_LT (maxError, 1e-5f);
+        }
+    }
+}
+
+TEST (RealFFT, InverseTreatsDcAndNyquistAsReal)
+{
+    // Element 1 holds the Nyquist term and element N + 1 is garbage: neither
+    // may act as an imaginary part.
+    const int n = 16;
+    RealFFT fft (n);
+    std::vector<float> buffer (n + 2, 0.0f);
+    buffer[0] = static_cast<float> (n);   // DC of 1
+    buffer[1] = static_cast<float> (n);   // Nyquist of 1
+    buffer[n + 1] = 12345.0f;
+    fft.inverse (buffer.data());
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR (buffer[static_cast<std::size_t> (i)], 1.0f + (i % 2 == 0 ? 1.0f : -1.0f), 1e-5f) << i;
+}
+
+TEST (RealFFT, TransformsAllocateNothing)
+{
+    RealFFT fft (4096);
+    std::vector<float> buffer (4099, 0.5f);  // room for an unaligned call too
+    Zo::Testing::AllocationGuard guard;
+    fft.forward (buffer.data());
+    fft.inverse (buffer.data());
+    fft.forward (buffer.data() + 1);  // the unaligned plans as well
+    EXPECT_EQ (guard.count(), 0);
+}
+
+TEST (RealFFT, ReleasingMemoryKeepsLiveInstancesWorking)
+{
+    RealFFT live (512);
+    {
+        RealFFT gone (1024);
+    }
+    releaseFFTMemory();
+    const auto x = noise (512, 3);
+    std::vector<float> buffer (x);
+    buffer.resize (514);
+    live.forward (buffer.data());
+    live.inverse (buffer.data());
+    for (int i = 0; i < 512; ++i)
+        EXPECT_NEAR (buffer[static_cast<std::size_t> (i)], x[static_cast<std::size_t> (i)], 1e-5f);
+
+    RealFFT again (1024);  // planned anew after its plans were freed
+    std::vector<float> impulse (1026, 0.0f);
+    impulse[0] = 1.0f;
+    again.forward (impulse.data());
+    EXPECT_FLOAT_EQ (impulse[700], 1.0f);
+}
+
+//==============================================================================
+struct WindowCase
+{
+    const char* name;
+    void (*apply) (float*, int32_t, WindowPart);
+    WindowPart part;
+    std::vector<float> expected;
+};
+
+TEST (Windows, ExampleValues)
+{
+    const WindowCase cases[] = {
+        { "Hann whole 4", applyHannWindow, WindowPart::Whole, { 0.0f, 0.5f, 1.0f, 0.5f } },
+        { "Hann rising 2", applyHannWindow, WindowPart::RisingHalf, { 0.0f, 0.5f } },
+        { "Hann falling 2", applyHannWindow, WindowPart::FallingHalf, { 1.0f, 0.5f } },
+        { "Hann unknown part acts as rising", applyHannWindow, static_cast<WindowPart> (7), { 0.0f, 0.5f } },
+        { "Hamming whole 4", applyHammingWindow, WindowPart::Whole, { 0.08696f, 0.54348f, 1.0f, 0.54348f } },
+        { "Blackman-Harris whole 4", applyBlackmanHarrisWindow, WindowPart::Whole, { 0.00006f, 0.21747f, 1.0f, 0.21747f } },
+        { "Blackman-Harris falling 2", applyBlackmanHarrisWindow, WindowPart::FallingHalf, { 1.0f, 0.21747f } },
+        { "flat top whole 4", applyFlatTopWindow, WindowPart::Whole, { 0.0f, -0.262f, 4.636f, -0.262f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> buffer (c.expected.size(), 1.0f);
+        c.apply (buffer.data(), static_cast<int32_t> (buffer.size()), c.part);
+        for (std::size_t i = 0; i < buffer.size(); ++i)
+            EXPECT_NEAR (buffer[i], c.expected[i], 1e-4f) << i;
+    }
+}
+
+TEST (Windows, WholeWindowsArePeriodicWithThePeakAtTheMiddle)
+{
+    const int n = 64;
+    for (auto apply : { applyHannWindow, applyHammingWindow, applyBlackmanHarrisWindow, applyFlatTopWindow })
+    {
+        std::vector<float> w (n, 1.0f);
+        apply (w.data(), n, WindowPart::Whole);
+        EXPECT_EQ (std::max_element (w.begin(), w.end()) - w.begin(), n / 2);
+        for (int i = 1; i < n / 2; ++i)
+            EXPECT_NEAR (w[static_cast<std::size_t> (i)], w[static_cast<std::size_t> (n - i)], 1e-5f);
+    }
+}
+
+TEST (AllocationGuard, SeesAllocationsOfItsOwnThread)
+{
+    Zo::Testing::AllocationGuard guard;
+    // volatile: the compiler may otherwise drop an allocation it can see freed.
+    int* volatile p = new int (3);
+    delete p;
+    void* volatile q = std::malloc (16);
+    std::free (q);
+    EXPECT_EQ (guard.count(), 2);
+}

@@ -1,0 +1,221 @@
+#include "dsp/resampling/Oversampler.h"
+#include "tests/support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Zo::Lor::TK;
+
+namespace
+{
+    using Signal = std::vector<float>;
+
+    struct Measured
+    {
+        double gain;
+        double delay;  // samples, modulo the period
+    };
+
+    // A sine through upsample and downsample in blocks; gain and delay from
+    // its correlation with sine and cosine over the settled second half.
+    Measured roundTrip (Oversampler& o, double frequency, double rate, int block)
+    {
+        const int period = static_cast<int> (std::lround (rate / frequency));
+        const int total = period * std::max (40, 9600 / period);
+        const double w = 2.0 * M_PI * frequency / rate;
+        Signal x (static_cast<std::size_t> (total)), y (x.size());
+        for (int n = 0; n < total; ++n)
+            x[static_cast<std::size_t> (n)] = static_cast<float> (std::sin (w * n));
+
+        Signal high (static_cast<std::size_t> (16 * block));
+        for (int pos = 0; pos + block <= total; pos += block)
+        {
+            int count = block;
+            o.upsample (x.data() + pos, high.data(), count);
+            EXPECT_EQ (count, block * o.getFactor());
+            o.downsample (high.data(), y.data() + pos, count);
+            EXPECT_EQ (count, block);
+        }
+
+        const int first = total / 2 / period * period;
+        double s = 0.0, c = 0.0;
+        for (int n = first; n < total; ++n)
+        {
+            s += y[static_cast<std::size_t> (n)] * std::sin (w * n);
+            c += y[static_cast<std::size_t> (n)] * std::cos (w * n);
+        }
+        const double scale = 2.0 / (total - first);
+        const double phase = std::atan2 (c, s);  // y = A sin (w n + phase)
+        double delay = -phase / w;
+        delay = std::fmod (delay + period, period);
+        return { std::hypot (s, c) * scale, delay };
+    }
+
+    void prepare (Oversampler& o, int mode, float rate, int block)
+    {
+        o.prepare();
+        o.setMaxBlockSize (block);
+        o.setMode (mode);
+        o.setSampleRate (rate);
+    }
+} // namespace
+
+TEST (Oversampler, FilterTypeFromModeAndRate)
+{
+    struct Case
+    {
+        int mode;
+        float rate;
+        bool bypass;
+        int type, factor;
+        float latency;
+    };
+    const Case cases[] = {
+        { 12, 44100.0f, false, 9, 4, 70.0f },    { 12, 800000.0f, false, 9, 4, 70.0f },
+        { 13, 48000.0f, false, 7, 2, 62.0f },    { 13, 384000.0f, false, 7, 2, 62.0f },
+        { 9, 96000.0f, false, 10, 8, 70.0f },    { 9, 705600.0f, false, 0, 1, 0.0f },
+        { 6, 88000.0f, false, 8, 4, 16.0f },     { 6, 88001.0f, false, 4, 2, 16.0f },
+        { 6, 176000.0f, false, 4, 2, 16.0f },    { 6, 176001.0f, false, 0, 1, 0.0f },
+        { 7, 88000.0f, false, 9, 4, 70.0f },     { 7, 176000.0f, false, 7, 2, 62.0f },
+        { 8, 88000.0f, false, 9, 4, 70.0f },     { 8, 87999.0f, false, 10, 8, 70.0f },
+        { 0, 87999.0f, false, 3, 2, 128.0f },    { 0, 88000.0f, false, 0, 1, 0.0f },
+        { 1, 44100.0f, false, 12, 2, 1.0f },     { 2, 0.0f, false, 4, 2, 16.0f },
+        { 3, 48000.0f, false, 5, 2, 15.0f },     { 4, 48000.0f, false, 6, 2, 31.0f },
+        { 10, 351999.0f, false, 13, 4, 1.0f },   { 10, 352000.0f, false, 12, 2, 1.0f },
+        { 10, 703999.0f, false, 12, 2, 1.0f },   { 10, 704000.0f, false, 0, 1, 0.0f },
+        { 10, 48000.0f, false, 15, 16, 8.0f },   { 10, 96000.0f, false, 14, 8, 2.0f },
+        { 11, 176000.0f, false, 0, 1, 0.0f },    { 14, 48000.0f, false, 13, 4, 1.0f },
+        { 15, 48000.0f, false, 12, 2, 1.0f },    { 12, 48000.0f, true, 0, 1, 0.0f },
+        { 16, 48000.0f, false, 0, 1, 0.0f },     { -1, 48000.0f, false, 0, 1, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("mode " + std::to_string (c.mode) + " at " + std::to_string (c.rate));
+        Oversampler o;
+        o.setMode (c.mode);
+        o.setSampleRate (c.rate);
+        o.setBypass (c.bypass);
+        EXPECT_EQ (o.getFilterType(), c.type);
+        EXPECT_EQ (o.getFactor(), c.factor);
+        EXPECT_EQ (o.getLatency(), c.latency);
+        EXPECT_EQ (o.getOversampledRate(), c.rate * static_cast<float> (c.factor));
+    }
+
+    EXPECT_EQ (Oversampler().getFilterType(), 4);  // mode 2, rate 0
+    const int modeFactors[] = { 2, 2, 2, 2, 2, 2, 4, 4, 8, 16, 16, 4, 4, 2, 4, 2 };
+    for (int m = 0; m < 16; ++m)
+        EXPECT_EQ (Oversampler::getModeFactor (m), modeFactors[m]) << m;
+    EXPECT_EQ (Oversampler::getModeFactor (16), 0);
+    EXPECT_EQ (Oversampler::latencyOfType (1), -1.0f);
+    EXPECT_EQ (Oversampler::latencyOfType (2), -1.0f);
+}
+
+TEST (Oversampler, SineReturnsAtUnityGainAfterTheStatedLatency)
+{
+    // FIR types keep the stated latency within a sample; IIR types (12 .. 15)
+    // have nominal latencies and are checked for gain only.
+    struct Case
+    {
+        int mode;
+        float rate;
+        int type;
+    };
+    const Case cases[] = {
+        { 12, 48000.0f, 9 }, { 13, 48000.0f, 7 }, { 0, 48000.0f, 3 },  { 2, 48000.0f, 4 },
+        { 3, 48000.0f, 5 },  { 4, 48000.0f, 6 },  { 6, 48000.0f, 8 },  { 8, 48000.0f, 10 },
+        { 9, 48000.0f, 11 }, { 1, 48000.0f, 12 }, { 11, 48000.0f, 13 }, { 10, 96000.0f, 14 },
+        { 10, 48000.0f, 15 },
+    };
+    for (const auto& c : cases)
+    {
+        for (double frequency : { 1000.0, 100.0 })
+        {
+            SCOPED_TRACE ("type " + std::to_string (c.type) + ", " + std::to_string (frequency) + " Hz");
+            Oversampler o;
+            prepare (o, c.mode, c.rate, 64);
+            ASSERT_EQ (o.getFilterType(), c.type);
+            const auto m = roundTrip (o, frequency, c.rate, 64);
+            EXPECT_NEAR (m.gain, 1.0, 0.015);  // within the tables' pass-band ripple
+            if (c.type < 12)
+            {
+                const double period = c.rate / frequency;
+                const double off = std::remainder (m.delay - o.getLatency(), period);
+                EXPECT_LE (std::abs (off), 1.0) << "delay " << m.delay;
+            }
+        }
+    }
+}
+
+TEST (Oversampler, DownsampleDropsARemainderAndBypassCopies)
+{
+    Oversampler o;
+    prepare (o, 12, 48000.0f, 64);
+    Signal high (130, 0.5f), low (64, 7.0f);
+    int count = 130;
+    o.downsample (high.data(), low.data(), count);
+    EXPECT_EQ (count, 32);
+    EXPECT_EQ (low[32], 7.0f);
+
+    o.setBypass (true);
+    Signal in (64), out (64, 0.0f);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<float> (i) - 20.0f;
+    count = 64;
+    o.upsample (in.data(), out.data(), count);
+    EXPECT_EQ (count, 64);
+    EXPECT_EQ (out, in);
+    std::fill (out.begin(), out.end(), 0.0f);
+    o.downsample (in.data(), out.data(), count);
+    EXPECT_EQ (count, 64);
+    EXPECT_EQ (out, in);
+}
+
+TEST (Oversampler, LongCallsEqualPreparedBlocksAndNothingIsAllocated)
+{
+    Signal x (1024);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float> (std::sin (0.05 * static_cast<double> (i)) + 0.3 * std::sin (0.71 * static_cast<double> (i)));
+
+    for (int mode : { 12, 13, 1, 10 })
+    {
+        SCOPED_TRACE (mode);
+        Oversampler byBlocks, byLongCalls;
+        prepare (byBlocks, mode, 48000.0f, 64);
+        prepare (byLongCalls, mode, 48000.0f, 64);
+        const int factor = byBlocks.getFactor();
+        Signal high (x.size() * static_cast<std::size_t> (factor)), a (x.size()), b (x.size());
+
+        Zo::Testing::AllocationGuard guard;
+        for (std::size_t pos = 0; pos < x.size(); pos += 64)
+        {
+            int count = 64;
+            byBlocks.upsample (x.data() + pos, high.data(), count);
+            byBlocks.downsample (high.data(), a.data() + pos, count);
+        }
+        for (std::size_t pos = 0; pos < x.size(); pos += 256)
+        {
+            int count = 256;
+            byLongCalls.upsample (x.data() + pos, high.data(), count);
+            byLongCalls.downsample (high.data(), b.data() + pos, count);
+        }
+        byBlocks.reset();
+        EXPECT_EQ (guard.count(), 0);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR (a[i], b[i], 1e-6f) << i;
+    }
+}
+
+TEST (Oversampler, UnpreparedFilteringIsSilent)
+{
+    Oversampler o;
+    o.setMode (12);
+    Signal in (16, 1.0f), out (64, 5.0f);
+    int count = 16;
+    o.upsample (in.data(), out.data(), count);
+    EXPECT_EQ (count, 64);
+    for (float s : out)
+        ASSERT_EQ (s, 0.0f);
+}
