@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace Zo::Products::Qel3::Common;
 using State::Node;
 using State::NodeTypeDefinition;
@@ -181,4 +183,56 @@ TEST(ProductContext, AMissingResourcePathStillGivesAWorkingContext)
     EXPECT_FLOAT_EQ(context.getScaleManager().getMaximumScale(), 3.0f);
     EXPECT_EQ(context.getImageLoader().getHighResName("Images/knob.png"), "Images/knob@3x.png");
     EXPECT_EQ(context.getRootNode().getType(), rootType);
+}
+
+// Panels are files: a damaged one gives no builder or a partial build, never
+// a crash, whatever its bytes (random ones are mostly no UTF-8).
+TEST(ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
+{
+    const auto folder = Zo::Testing::getTestHome().getChildFile("damaged-panels");
+    folder.deleteRecursively();
+    const auto panelFile = folder.getChildFile("Panels/Damaged.xml");
+    panelFile.getParentDirectory().createDirectory();
+    ProductContext context(makeDescriptor("Qel3 Damaged Panels", folder));
+
+    // A lead byte without its continuation, a stray continuation byte, an
+    // overlong lead: no UTF-8, so no XML and no builder.
+    juce::Component unused;
+    for (const char* bad : { "\xc3", "\x80", "\xff\xfe" })
+    {
+        const auto text = std::string("<Panel><Label LabelFont=\"A") + bad + "B\" LabelText=\"x\"/></Panel>";
+        ASSERT_TRUE(panelFile.replaceWithData(text.data(), text.size()));
+        EXPECT_EQ(context.createPanelBuilder(&unused, "Damaged.xml"), nullptr) << text;
+    }
+
+    const auto original = juce::File(QEL_GALLERY_PANEL).loadFileAsString().toStdString();
+    ASSERT_GT(original.size(), 1000u);
+    std::mt19937 random(17122026);
+    int built = 0, refused = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto damaged = original;
+        for (int f = 1 + (int) (random() % 4); f > 0; --f)
+        {
+            auto& byte = damaged[random() % damaged.size()];
+            byte = (random() & 1) ? (char) (byte ^ (1 << (random() % 8))) : (char) (random() % 256);
+        }
+        if (round % 3 == 0)
+            damaged.resize(random() % damaged.size());
+        ASSERT_TRUE(panelFile.replaceWithData(damaged.data(), damaged.size()));
+
+        juce::Component parent;
+        if (auto builder = context.createPanelBuilder(&parent, "Damaged.xml"))
+        {
+            builder->build();
+            EXPECT_LE(parent.getNumChildComponents(), 58);
+            ++built;
+        }
+        else
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT(built, 0);
+    EXPECT_GT(refused, 0);
 }

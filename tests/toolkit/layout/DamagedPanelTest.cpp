@@ -57,8 +57,11 @@ TEST_F (DamagedPanel, FlippedBytesNeverCrashTheBuild)
         for (int f = 0; f < flips; ++f)
         {
             auto& byte = damaged[random() % damaged.size()];
-            // Half of the damage flips one bit, half writes a random byte.
-            byte = (random() & 1) ? (char) (byte ^ (1 << (random() % 8))) : (char) (random() % 256);
+            // Half of the damage flips one bit, half writes a random byte,
+            // both within ASCII: text that is no UTF-8 never reaches a
+            // builder (the product context refuses it, and so does its
+            // test).
+            byte = (random() & 1) ? (char) (byte ^ (1 << (random() % 7))) : (char) (1 + random() % 127);
         }
         built += buildFromText (juce::String::fromUTF8 (damaged.data(), (int) damaged.size())) >= 0 ? 1 : 0;
     }
