@@ -113,6 +113,10 @@ std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml(const juce::Strin
     juce::MemoryBlock data;
     if (stream == nullptr || !readWhole(*stream, data))
         return nullptr;
+    // A damaged file may hold bytes that are no UTF-8; JUCE's strings read
+    // past their ends on such text, so it is refused as not XML.
+    if (!juce::CharPointer_UTF8::isValidString(static_cast<const char*>(data.getData()), (int) data.getSize()))
+        return nullptr;
     return juce::parseXML(data.toString());
 }
 

@@ -12,6 +12,11 @@
 
 #include <memory>
 
+namespace Zo::PimLayout::Interface
+{
+class Builder;
+}
+
 namespace Zo::Products::Qel3::Common
 {
 
@@ -63,6 +68,13 @@ public:
 
     /** "Panels/<name>" parsed as XML; null when missing or not XML. */
     std::unique_ptr<juce::XmlElement> loadPanelXml(const juce::String& name) const;
+
+    /** A builder for "Panels/<name>" into the parent, given this context's
+        resources, caches and image loader but not yet built; null when the
+        panel is missing or not XML. Part of qel_state_gui, which keeps the
+        layout runtime out of the GUI-free engines; callers include
+        toolkit/layout/Builder.h. */
+    std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder(juce::Component* parent, const juce::String& name);
 
 private:
     Descriptor descriptor;

@@ -3,8 +3,11 @@
 #include "tests/support/TestHome.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "toolkit/core/Pak.h"
+#include "toolkit/layout/Builder.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Zo::Products::Qel3::Common;
 using State::Node;
@@ -55,7 +58,16 @@ juce::File makePack(bool withFonts)
 {
     const auto source = Zo::Testing::getTestHome().getChildFile("pack-source");
     source.deleteRecursively();
-    writeText(source.getChildFile("Panels/TopBar.xml"), "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/></Panel>");
+    writeText(source.getChildFile("Panels/TopBar.xml"),
+              "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/>"
+              "<ImageComponent Id=\"Logo\" ImagePath=\"Images/Logo.png\" Visible=\"1\" Width=\"4\" Height=\"4\"/></Panel>");
+    {
+        juce::Image logo(juce::Image::ARGB, 4, 4, true);
+        logo.clear(logo.getBounds(), juce::Colours::red);
+        source.getChildFile("Images").createDirectory();
+        juce::FileOutputStream out(source.getChildFile("Images/Logo.png"));
+        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(logo, out));
+    }
     writeText(source.getChildFile("Panels/Broken.xml"), "this is not xml <");
     writeText(source.getChildFile("SVG/Cross.svg"),
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=\"M0 0 L10 10\" stroke=\"black\"/></svg>");
@@ -116,6 +128,28 @@ TEST(ProductContext, PanelsDrawingsAndFontsComeFromThePack)
     EXPECT_EQ(context.loadPanelXml("Missing.xml"), nullptr);
     EXPECT_EQ(context.loadPanelXml("Broken.xml"), nullptr);
 
+    // A panel builder over the context's pack, caches and image loader,
+    // built by its caller.
+    juce::Component parent;
+    auto builder = context.createPanelBuilder(&parent, "TopBar.xml");
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->getResources(), context.getResources());
+    EXPECT_EQ(builder->getImageCache(), &context.getImageCache());
+    EXPECT_EQ(builder->getFontCache(), &context.getFontCache());
+    EXPECT_EQ(builder->getImageLoader(), &context.getImageLoader());
+    EXPECT_EQ(builder->getOpenGLImageConverter(), nullptr);
+    EXPECT_EQ(parent.getNumChildComponents(), 0);
+    builder->build();
+    EXPECT_EQ(parent.getBounds(), juce::Rectangle<int>(0, 0, 1140, 60));
+    auto* logo = dynamic_cast<juce::ImageComponent*>(builder->getComponent("Logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->getImage().getPixelAt(1, 1), juce::Colours::red);
+    EXPECT_FALSE(builder->contains("Help"));
+    EXPECT_EQ(context.createPanelBuilder(&parent, "Missing.xml"), nullptr);
+    EXPECT_EQ(context.createPanelBuilder(&parent, "Broken.xml"), nullptr);
+    builder.reset();
+    EXPECT_EQ(parent.getNumChildComponents(), 0);
+
     EXPECT_NE(context.loadDrawable("SVG/Cross.svg"), nullptr);
     EXPECT_EQ(context.loadDrawable("SVG/Missing.svg"), nullptr);
     EXPECT_EQ(context.loadDrawable("SVG/NotADrawing.svg"), nullptr);
@@ -149,4 +183,56 @@ TEST(ProductContext, AMissingResourcePathStillGivesAWorkingContext)
     EXPECT_FLOAT_EQ(context.getScaleManager().getMaximumScale(), 3.0f);
     EXPECT_EQ(context.getImageLoader().getHighResName("Images/knob.png"), "Images/knob@3x.png");
     EXPECT_EQ(context.getRootNode().getType(), rootType);
+}
+
+// Panels are files: a damaged one gives no builder or a partial build, never
+// a crash, whatever its bytes (random ones are mostly no UTF-8).
+TEST(ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
+{
+    const auto folder = Zo::Testing::getTestHome().getChildFile("damaged-panels");
+    folder.deleteRecursively();
+    const auto panelFile = folder.getChildFile("Panels/Damaged.xml");
+    panelFile.getParentDirectory().createDirectory();
+    ProductContext context(makeDescriptor("Qel3 Damaged Panels", folder));
+
+    // A lead byte without its continuation, a stray continuation byte, an
+    // overlong lead: no UTF-8, so no XML and no builder.
+    juce::Component unused;
+    for (const char* bad : { "\xc3", "\x80", "\xff\xfe" })
+    {
+        const auto text = std::string("<Panel><Label LabelFont=\"A") + bad + "B\" LabelText=\"x\"/></Panel>";
+        ASSERT_TRUE(panelFile.replaceWithData(text.data(), text.size()));
+        EXPECT_EQ(context.createPanelBuilder(&unused, "Damaged.xml"), nullptr) << text;
+    }
+
+    const auto original = juce::File(QEL_GALLERY_PANEL).loadFileAsString().toStdString();
+    ASSERT_GT(original.size(), 1000u);
+    std::mt19937 random(17122026);
+    int built = 0, refused = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        auto damaged = original;
+        for (int f = 1 + (int) (random() % 4); f > 0; --f)
+        {
+            auto& byte = damaged[random() % damaged.size()];
+            byte = (random() & 1) ? (char) (byte ^ (1 << (random() % 8))) : (char) (random() % 256);
+        }
+        if (round % 3 == 0)
+            damaged.resize(random() % damaged.size());
+        ASSERT_TRUE(panelFile.replaceWithData(damaged.data(), damaged.size()));
+
+        juce::Component parent;
+        if (auto builder = context.createPanelBuilder(&parent, "Damaged.xml"))
+        {
+            builder->build();
+            EXPECT_LE(builder->getAllComponents().size(), 58);
+            ++built;
+        }
+        else
+        {
+            ++refused;
+        }
+    }
+    EXPECT_GT(built, 0);
+    EXPECT_GT(refused, 0);
 }

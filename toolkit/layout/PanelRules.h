@@ -1,0 +1,38 @@
+#pragma once
+
+#include "toolkit/layout/ResourceManager.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Zo::PimLayout
+{
+
+/** The justification a panel's index stands for: 0..15 in the designer's
+    order (left, right, top, bottom, bottomLeft, bottomRight, topLeft,
+    topRight, centred, centredLeft, centredRight, centredTop, centredBottom,
+    horizontallyCentred, horizontallyJustified, verticallyCentred); 16 and
+    above centred; negative no flags. */
+juce::Justification justificationFromIndex (int index);
+
+/** The items of a panel's item list: tokens at white space, double-quoted
+    runs kept whole; then in each token blanks before a quote, commas and
+    quotes are dropped. Two blanks in a row give an empty item. */
+juce::StringArray parseMenuItemList (const juce::String& text);
+
+/** Attribute readers shared by the wrappers and modifiers. */
+namespace Read
+{
+    /** JUCE's colour text: every hexadecimal digit in order, so six digits
+        leave alpha 0. */
+    juce::Colour colour (const juce::var& value);
+    /** The font cache's font for a non-empty specification, else JUCE's
+        default font; then the point height. */
+    juce::Font font (ResourceManager* resourceManager, const juce::String& specification, float pointHeight);
+    /** Through the image loader when there is one, else the image cache;
+        invalid for an empty or unknown name. */
+    juce::Image image (ResourceManager* resourceManager, const juce::String& name);
+    /** Always through the image cache. */
+    juce::Image cachedImage (ResourceManager* resourceManager, const juce::String& name);
+} // namespace Read
+
+} // namespace Zo::PimLayout
