@@ -98,13 +98,13 @@ ProductContext::~ProductContext()
     imageLoader.stop();
 }
 
-std::unique_ptr<juce::Drawable> ProductContext::loadDrawable(const juce::String& path) const
+juce::MemoryBlock ProductContext::loadAsset(const juce::String& path) const
 {
     auto stream = assetResources->createInputStream(path);
     juce::MemoryBlock data;
-    if (stream == nullptr || !readWhole(*stream, data) || data.getSize() == 0)
-        return nullptr;
-    return juce::Drawable::createFromImageData(data.getData(), data.getSize());
+    if (stream == nullptr || !readWhole(*stream, data))
+        return {};
+    return data;
 }
 
 std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml(const juce::String& name) const

@@ -62,8 +62,13 @@ public:
     juce::Font getLightFont() const { return lightFont; }
     juce::Font getItalicFont() const { return italicFont; }
 
+    /** The bytes of a file of the pack, e.g. "SVG/Cross.svg"; empty when
+        missing or unreadable. */
+    juce::MemoryBlock loadAsset(const juce::String& path) const;
+
     /** A drawing (SVG or image) from the pack, e.g. "SVG/Cross.svg"; null
-        when missing or not a drawing. */
+        when missing or not a drawing. Part of qel_state_gui, like
+        createPanelBuilder. */
     std::unique_ptr<juce::Drawable> loadDrawable(const juce::String& path) const;
 
     /** "Panels/<name>" parsed as XML; null when missing or not XML. */

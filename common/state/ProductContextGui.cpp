@@ -4,6 +4,14 @@
 namespace Zo::Products::Qel3::Common
 {
 
+std::unique_ptr<juce::Drawable> ProductContext::loadDrawable(const juce::String& path) const
+{
+    const auto data = loadAsset(path);
+    if (data.getSize() == 0)
+        return nullptr;
+    return juce::Drawable::createFromImageData(data.getData(), data.getSize());
+}
+
 std::unique_ptr<PimLayout::Interface::Builder> ProductContext::createPanelBuilder(juce::Component* parent,
                                                                                   const juce::String& name)
 {
