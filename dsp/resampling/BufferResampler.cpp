@@ -36,7 +36,7 @@ void BufferResampler::prepare (float from, float to, int32_t maximumLength, int3
     upsampling = from < to;
     maxLength = std::max (maximumLength, 0);
     groupDelay = antiAlias ? antiAliasTaps / 2 : 0;
-    interpolator.prepare (to, halfWidth);
+    interpolator.prepare (from, to, halfWidth);
 
     if (upsampling)
         work.allocate (groupDelay + static_cast<int32_t> (static_cast<double> (maxLength) * to / from) + 1);
