@@ -157,7 +157,7 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
 {
     AudioProcessor p;
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), 34 + 3);  // 44.1 kHz natural phase at 48 kHz
+    EXPECT_EQ (p.getLatencySamples(), 34 + 3);  // 32 samples of pre-delay at 44.1 kHz, at 48 kHz
     p.prepareToPlay (48000.0, 512);             // a second prepare releases first
     EXPECT_EQ (p.getLatencySamples(), 37);
 
@@ -175,9 +175,11 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
     EXPECT_EQ (p.getLatencySamples(), 4096 + 3);
     EXPECT_EQ (r.allocations, 0);
 
+    // Any host rate: the pass-through filter's 32 samples of pre-delay at
+    // 44.1 kHz are 23.2 samples at 32 kHz.
     AudioProcessor unusual;
     unusual.prepareToPlay (32000.0, 512);
-    EXPECT_EQ (unusual.getLatencySamples(), 2);
+    EXPECT_EQ (unusual.getLatencySamples(), 23 + 3);
 
     // Cakewalk hosts: prepare and release under the process lock, which a
     // prepare that releases first takes twice.

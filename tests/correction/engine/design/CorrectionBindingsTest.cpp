@@ -197,7 +197,7 @@ namespace
 TEST_F (Bindings, StartsFromTheUnitImpulseAndTheNodesModuleValues)
 {
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 128, 0, 0, 48000.0f));
 
     // A 44.1 kHz unit impulse resampled to the 48 kHz host rate: an impulse
     // smeared by the resampler, whole in level and energy.
@@ -224,7 +224,7 @@ TEST_F (Bindings, AFilterResultStagesOneConsistentFilterOnce)
     EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (48000.0f, 1, 100, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (48000.0f, 512, 1, 100, 48000.0f));
     const auto response = impulseResponse (512);
     const auto peak = std::max_element (response.begin(), response.end()) - response.begin();
     EXPECT_EQ (peak, 100);
@@ -254,7 +254,7 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
     three.clear();
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer (std::move (three), 48000.0)));
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 128, 0, 0, 48000.0f));
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer()));
     EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 }
