@@ -129,19 +129,30 @@ namespace
             return measurementFilters > before;
         }
 
-        // Runs the audio side until the module has switched to its pending filter.
+        // Runs the audio side until the module has switched to its pending
+        // filter, then until the trim has reached its target: the trim ramp
+        // rises from silence at the start and approaches a new trim over some
+        // 12 ms, and a response measured before would come out too quiet.
         bool playUntilSwitched (int maxBlocks = 20000)
         {
             std::vector<float> left (64, 0.0f), right (64, 0.0f);
             float* channels[] = { left.data(), right.data() };
-            moduleController->runModuleUpdates (module);
-            for (int b = 0; b < maxBlocks; ++b)
+            const auto playSilence = [&]
             {
                 std::fill (left.begin(), left.end(), 0.0f);
                 std::fill (right.begin(), right.end(), 0.0f);
                 module.processInPlace (channels, 64);
+            };
+            moduleController->runModuleUpdates (module);
+            for (int b = 0; b < maxBlocks; ++b)
+            {
+                playSilence();
                 if (module.hasFilter() && module.getSwapState() == Module::idle)
+                {
+                    for (int settle = 0; settle < 48000 / 20 / 64; ++settle)  // 50 ms
+                        playSilence();
                     return true;
+                }
                 juce::Thread::sleep (b % 64 == 0 ? 1 : 0);
             }
             return false;
