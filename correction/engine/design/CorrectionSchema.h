@@ -2,6 +2,8 @@
 
 #include "common/state/NodeTypeDefinition.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <array>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -16,6 +18,13 @@ namespace Zo::Products::Qel3::Correction::Engine
 
 /** Default frequencies of the six target points, in child order. */
 inline constexpr std::array<float, 6> defaultTargetPointFrequencies { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f };
+
+/** Whether a saved correction tree (a session blob or a target file) holds
+    target points of the schema's shape: exactly six "CustomPointNode"
+    children, none with children of its own, whose `PointFreq` and
+    `PointGain`, where present, are numbers. Restoring any other list would
+    leave the node with points no filter can be designed from. */
+bool hasTargetPointsOfSchemaShape (const juce::ValueTree& savedTree);
 
 /** Replaces the type's properties by the 41 correction keys and installs the
     hooks that create and reset the six target points. */

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -423,6 +424,66 @@ TEST_F (Bindings, ARestoredTrimSurvivesOnlyTheMeasurementItsSessionBrought)
     ASSERT_TRUE (waitForMeasurementFilter());
     EXPECT_FLOAT_EQ (trim(), -7.0f);
     EXPECT_FALSE (bindings->isMeasurementFilterPending());
+}
+
+TEST_F (Bindings, ASessionWithAnotherListOfTargetPointsKeepsTheNodesPoints)
+{
+    node.setProperty (Keys::Measurement, "Studio");
+    ASSERT_TRUE (waitForFilter());
+    node.getChild (2).setProperty (Keys::PointGain, 2.0f);
+    const auto saved = node.createSavedTree (Common::State::Ids::SavedToSession);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> damage;
+    };
+    const Case cases[] = {
+        { "no points", [] (juce::ValueTree& t) { t.removeAllChildren (nullptr); } },
+        { "five points", [] (juce::ValueTree& t) { t.removeChild (5, nullptr); } },
+        { "seven points", [] (juce::ValueTree& t) { t.appendChild (t.getChild (0).createCopy(), nullptr); } },
+        { "a point of another type", [] (juce::ValueTree& t)
+          {
+              t.removeChild (1, nullptr);
+              t.addChild (juce::ValueTree ("Point"), 1, nullptr);
+          } },
+        { "a point with points inside", [] (juce::ValueTree& t) { t.getChild (3).appendChild (juce::ValueTree (Keys::CustomPointNode), nullptr); } },
+        { "a frequency that is no number", [] (juce::ValueTree& t) { t.getChild (4).setProperty (Keys::PointFreq, "loud", nullptr); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto blob = saved.createCopy();
+        c.damage (blob);
+        blob.setProperty (Keys::SmoothingType, "Max", nullptr);
+        node.setProperty (Keys::SmoothingType, "Min");
+        node.getChild (2).setProperty (Keys::PointGain, 2.0f);
+
+        bindings->restoreSession (blob);
+        EXPECT_EQ (node.getProperty (Keys::SmoothingType).toString(), "Max");  // the rest is restored
+        ASSERT_EQ (node.getNumChildren(), 6);
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 2.0f);
+
+        // Filters are still designed from the points...
+        while (! tick().empty() || filterCalc.hasPendingRequest())
+            juce::Thread::sleep (2);
+        node.getChild (0).setProperty (Keys::PointGain, 1.0f);
+        EXPECT_TRUE (waitForFilter());
+
+        // ...and "Flat" resets all six.
+        node.setProperty (Keys::Target, "Flat");
+        ASSERT_EQ (node.getNumChildren(), 6);
+        for (int i = 0; i < 6; ++i)
+        {
+            EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (i).getProperty (Keys::PointFreq)), defaultTargetPointFrequencies[(std::size_t) i]);
+            EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (i).getProperty (Keys::PointGain)), 0.0f);
+        }
+        node.setProperty (Keys::Target, "");
+    }
+
+    // A list of the schema's shape is the session's own: its points return.
+    bindings->restoreSession (saved);
+    EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 2.0f);
 }
 
 TEST (FilterCalcRequests, ANewMeasurementSurvivesANewerRequestThatSupersedesIt)
