@@ -72,6 +72,10 @@ TEST_F(ProductFoldersTest, MeasurementListIsNaturalCaseInsensitiveResultsBeforeL
     results.getChildFile("Folder.qel3a").createDirectory();
     for (const auto* name : { "Old.qel3a", "Same.qel3a" })
         touch(legacy.getChildFile(name));
+    // Hidden files (a writer's temporary, one a crash left behind) would sort
+    // first and become the plug-in's start-up choice: never listed.
+    touch(results.getChildFile(".Room 1.qel3a_temp3f2a.qel3a"));
+    touch(legacy.getChildFile(".Old_temp0001.qel3a"));
 
     const std::vector<juce::String> expected { "AnalysisResults/alpha.qel3a", "AnalysisResults/Room 9.qel3a",
                                                "AnalysisResults/Room 10.qel3a", "AnalysisResults/Same.qel3a",
