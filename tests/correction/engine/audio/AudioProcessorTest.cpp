@@ -62,12 +62,12 @@ namespace
 
         // Blocks of silence, with time for the module's worker, until the
         // output of a constant input settles on `expected`.
-        bool settleOn (float input, float expected)
+        bool settleOn (float input, float expected, float tolerance = 1e-5f)
         {
             for (int i = 0; i < 5000; ++i)
             {
                 const auto out = runConstant (input, 256);
-                if (std::abs (out.getSample (0, 255) - expected) < 1e-5f && std::abs (out.getSample (0, 0) - expected) < 1e-5f)
+                if (std::abs (out.getSample (0, 255) - expected) < tolerance && std::abs (out.getSample (0, 0) - expected) < tolerance)
                     return true;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
@@ -138,7 +138,9 @@ TEST (CorrectionProcessor, OutputGuardClearsRunawayBlocks)
     AudioProcessor p;
     p.prepareToPlay (48000.0, 64);
     Runner r { p, {}, 0 };
-    ASSERT_TRUE (r.settleOn (0.5f, 0.5f));
+    // Before or after the pass-through impulse switches in: resampled to
+    // 48 kHz it passes a constant at 0.9997.
+    ASSERT_TRUE (r.settleOn (0.5f, 0.5f, 1e-3f));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 40.0f })
     {
         juce::AudioBuffer<float> b (2, 64);
