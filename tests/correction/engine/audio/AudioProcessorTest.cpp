@@ -2,6 +2,7 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
+#include "common/state/ProductFolders.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/MessageThread.h"
 
@@ -473,12 +474,11 @@ TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
     EXPECT_FLOAT_EQ (static_cast<float> (second.getCorrectionNode().getProperty (Keys::ScaleRatioW)), 1.5f);
 }
 
-TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
+namespace
 {
-    namespace State = Zo::Products::Qel3::Common::State;
-    std::vector<juce::File> written;
-    for (const char* name : { "Room 10", "Room 9" })
+    juce::File writeMeasurement (const juce::String& name)
     {
+        namespace State = Zo::Products::Qel3::Common::State;
         State::MeasurementRecord record;
         record.name = name;
         record.sampleRate = 48000.0;
@@ -486,7 +486,24 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
         record.speakerId = State::parseSpeakerId (State::defaultMonitorModelId().toString());
         record.fftLeft.assign (State::MeasurementRecord::spectrumSize, 0.01f);
         record.fftRight = record.fftLeft;
-        written.push_back (record.saveToFile());
+        return record.saveToFile();
+    }
+
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    };
+}
+
+TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
+{
+    std::vector<juce::File> written;
+    for (const char* name : { "Room 10", "Room 9" })
+    {
+        written.push_back (writeMeasurement (name));
         ASSERT_TRUE (written.back().existsAsFile());
     }
 
@@ -502,4 +519,54 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
 
     for (const auto& file : written)
         file.deleteFile();
+}
+
+TEST (CorrectionProcessorStart, AMeasurementThatCannotBeLoadedLeavesThePreviousOneNamedAndSaysWhy)
+{
+    const auto folder = Zo::Products::Qel3::Common::getAnalysisResultsFolder();
+    const auto roomA = writeMeasurement ("Room A"), roomB = writeMeasurement ("Room B");
+    ASSERT_TRUE (roomA.existsAsFile() && roomB.existsAsFile());
+    // Bad files whose names sort before the good ones.
+    struct Bad
+    {
+        const char* name;
+        const char* reason;
+    };
+    const Bad bad[] = { { "Empty", "is empty" }, { "Folder", "is a folder" }, { "Garbage", "not a measurement file" } };
+    folder.getChildFile ("Empty.qel3a").create();
+    folder.getChildFile ("Folder.qel3a").createDirectory();
+    folder.getChildFile ("Garbage.qel3a").replaceWithText (juce::String::repeatedString ("no pack here ", 100));
+
+    CapturedLog log;
+    {
+        // Start-up passes over the files it cannot load to the first it can.
+        AudioProcessor p;
+        auto& node = p.getCorrectionNode();
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room A");
+
+        node.setProperty (Keys::Measurement, "Room B");
+        const auto spectra = node.getProperty (Keys::MeasurementFFT);
+        ASSERT_NE (RefCountedAudioBuffer::fromVar (spectra), nullptr);
+        for (const auto& b : bad)
+        {
+            SCOPED_TRACE (b.name);
+            log.lines.clear();
+            node.setProperty (Keys::Measurement, b.name);
+            EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room B");
+            EXPECT_EQ (node.getProperty (Keys::MeasurementFFT), spectra);
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains (b.name) && log.lines[0].contains (b.reason) && log.lines[0].contains ("keeping \"Room B\""))
+                << log.lines[0];
+        }
+    }
+    // The settings file kept the measurement in use, not the last one tried.
+    {
+        AudioProcessor again;
+        EXPECT_EQ (again.getCorrectionNode().getProperty (Keys::Measurement).toString(), "Room B");
+    }
+
+    for (const auto& b : bad)
+        folder.getChildFile (juce::String (b.name) + ".qel3a").deleteRecursively();
+    roomA.deleteFile();
+    roomB.deleteFile();
 }
