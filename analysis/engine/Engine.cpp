@@ -2,6 +2,7 @@
 
 #include "analysis/engine/AnalysisErrors.h"
 #include "analysis/engine/AnalysisSchema.h"
+#include "analysis/engine/MeasurementTree.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
 
@@ -518,6 +519,10 @@ void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
     std::vector<float> workLeft (static_cast<std::size_t> (numSweeps * n + tailLengthL), 0.0f);
     std::vector<float> workRight (static_cast<std::size_t> (numSweeps * n + tailLengthR), 0.0f);
 
+    // The engine may run in a process that never registered the sweep type
+    // (the program registers it at start, a test or another host need not).
+    if (numSweeps > 0)
+        registerSingleSweepDataNodeType();
     for (int s = 0; s < numSweeps; ++s)
     {
         const auto& left = plan.sweeps[static_cast<std::size_t> (s)][0];
