@@ -247,12 +247,9 @@ void ResamplingConvolver::process (const float* input, float* output, int32_t n)
 
 float ResamplingConvolver::getLatency() const noexcept
 {
-    if (irLength == 0 || irRate == 0.0f || hostRate == 0.0f || processingRate == 0.0f)
-        return -1.0f;
-    float latency = static_cast<float> (latencyBudget) * hostRate / processingRate;
-    if (multirate)
-        latency += oversampler.getLatency() * static_cast<float> (oversampler.getFactor());
-    return latency + preDelayLatency;
+    if (processingRate == 0.0f)
+        return -1.0f;  // never configured
+    return latencyFor (hostRate, irRate, irLength, preDelay, latencyBudget, altOversampler);
 }
 
 } // namespace Zo::Lor::FX::Qel3
