@@ -2,6 +2,7 @@
 
 #include "analysis/engine/AnalysisErrors.h"
 #include "analysis/engine/AnalysisSchema.h"
+#include "analysis/engine/MeasurementTree.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
 
@@ -511,6 +512,10 @@ void Engine::storeRecordings (const SweepSequence& plan, Node& point)
     if (! plan.noise.empty())
         root.setProperty (Keys::RecordedNoise, makeBuffer (plan.noise.data(), static_cast<int> (plan.noise.size()), rate));
 
+    // The engine may run in a process that never registered the sweep type
+    // (the program registers it at start, a test or another host need not).
+    if (! plan.sweeps.empty())
+        registerSingleSweepDataNodeType();
     for (const auto& recording : plan.sweeps)
     {
         Node sweep (Keys::SingleSweepData);

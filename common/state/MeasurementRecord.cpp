@@ -237,6 +237,27 @@ RefCountedAudioBuffer::Ptr readNodeBuffer(const Node& node, const juce::Identifi
 }
 
 //==============================================================================
+namespace
+{
+juce::String describeRefusal(Lor::TK::CaptureStatus refusal, bool nothingRecorded)
+{
+    using Status = Lor::TK::CaptureStatus;
+    if (nothingRecorded)
+        return "no microphone position was recorded";
+    switch (refusal)
+    {
+        case Status::TooWeak: return "no microphone position was recorded loudly enough";
+        case Status::TooShort: return "the recordings are too short to hold their four sweeps";
+        case Status::StartTooEarly: return "a sweep started before its recording";
+        case Status::Inconsistent: return "the repetitions of a sweep did not agree";
+        case Status::NotReady: return "the recordings are not at 44100 or 48000 Hz";
+        case Status::Ok:
+        case Status::Full:
+        default: return "the recordings are silent";
+    }
+}
+} // namespace
+
 std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode(const Node& root)
 {
     if (root.getType() != AIds::Qel3AnalysisNode)
@@ -313,15 +334,25 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode(const Nod
         }
     }
 
-    for (const auto& c : leftCaptures)
-        if (!c.empty())
-            left->addCapture(c.data(), (int32_t) c.size());
-    for (const auto& c : rightCaptures)
-        if (!c.empty())
-            right->addCapture(c.data(), (int32_t) c.size());
+    // The first refusal of a channel tells why it ends without a spectrum.
+    auto addCaptures = [](Lor::TK::MeasurementAnalyser& analyser, const std::vector<std::vector<float>>& captures) {
+        auto refusal = Lor::TK::CaptureStatus::Ok;
+        for (const auto& c : captures)
+            if (!c.empty())
+                if (const auto status = analyser.addCapture(c.data(), (int32_t) c.size());
+                    status != Lor::TK::CaptureStatus::Ok && refusal == Lor::TK::CaptureStatus::Ok)
+                    refusal = status;
+        return refusal;
+    };
+    const auto refusalLeft = addCaptures(*left, leftCaptures);
+    const auto refusalRight = addCaptures(*right, rightCaptures);
 
     record->fftLeft = left->computeAverageResponse();
     record->fftRight = right->computeAverageResponse();
+    if (record->fftLeft.empty())
+        record->spectrumProblem = describeRefusal(refusalLeft, leftCaptures.empty()) + " (left monitor)";
+    else if (record->fftRight.empty())
+        record->spectrumProblem = describeRefusal(refusalRight, rightCaptures.empty()) + " (right monitor)";
     left->release();
     right->release();
     return record;
@@ -343,8 +374,10 @@ juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce:
                                       + " Hz; only 44100 and 48000 Hz can be saved.");
     if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || !Lor::TK::isUsableSpectrum(fftLeft.data(), spectrumSize)
         || !Lor::TK::isUsableSpectrum(fftRight.data(), spectrumSize))
-        return fail(errorMessage, "The measurement has no usable room spectrum: no microphone position was "
-                                  "recorded loudly enough. Nothing was saved.");
+        return fail(errorMessage, "The measurement has no usable room spectrum: "
+                                      + (spectrumProblem.isNotEmpty() ? spectrumProblem
+                                                                      : juce::String("its spectra are missing or damaged"))
+                                      + ". Nothing was saved.");
 
     // The file is put together in a private folder of our own and packed
     // over the destination only when complete.

@@ -41,6 +41,9 @@ struct MeasurementRecord
     juce::Uuid speakerId; // a fresh random id in a new record
     std::vector<float> fftLeft, fftRight;
     std::vector<Step> steps;
+    /** Why the spectra are empty, when fromAnalysisNode could use no capture
+        of a channel (too weak, too short...); the save error names it. */
+    juce::String spectrumProblem;
 
     /** A record of the measurement program's root node ("Qel3AnalysisNode"):
         every position's recordings, and the spectra the measurement analysers

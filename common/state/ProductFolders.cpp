@@ -112,12 +112,15 @@ bool isNamedMeasurementFile(const juce::File& file)
 
 std::vector<juce::File> listMeasurementFiles()
 {
+    // Hidden files are never measurements: a writer's temporary file, or one
+    // left behind by a crash, must not become the plug-in's choice.
     const auto pattern = juce::String("*.") + measurementFileExtension;
+    const auto kinds = juce::File::findFiles | juce::File::ignoreHiddenFiles;
     juce::Array<juce::File> found;
     const auto legacy = getLegacyAnalysisResultsFolder();
     if (legacy.isDirectory())
-        found.addArray(legacy.findChildFiles(juce::File::findFiles, false, pattern));
-    found.addArray(getAnalysisResultsFolder().findChildFiles(juce::File::findFiles, false, pattern));
+        found.addArray(legacy.findChildFiles(kinds, false, pattern));
+    found.addArray(getAnalysisResultsFolder().findChildFiles(kinds, false, pattern));
 
     // The full paths decide the order, so the results folder ("AnalysisResults")
     // comes before the legacy one ("AnaylsisResults").

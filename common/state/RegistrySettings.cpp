@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+#include <optional>
+
 namespace Zo::Products::Qel3::Common
 {
 
@@ -48,6 +51,51 @@ std::vector<Line> readLines(const juce::File& file)
     return lines;
 }
 
+constexpr const char* binaryPrefix = "hex:";
+constexpr int ownViewBits = sizeof(void*) == 8 ? 64 : 32;
+
+// The bytes of a value written by writeBinary; false for any other text.
+bool parseBinary(const juce::String& value, juce::MemoryBlock& bytes)
+{
+    if (!value.startsWith(binaryPrefix))
+        return false;
+    const auto body = value.substring((int) std::strlen(binaryPrefix));
+    bytes.reset();
+    if (body.isEmpty())
+        return true;
+    for (const auto& pair : juce::StringArray::fromTokens(body, ",", ""))
+    {
+        if (pair.length() != 2 || !pair.containsOnly("0123456789abcdefABCDEF"))
+            return false;
+        const auto byte = (uint8_t) pair.getHexValue32();
+        bytes.append(&byte, 1);
+    }
+    return true;
+}
+
+std::optional<juce::String> findValue(const std::string& path, const std::string& name)
+{
+    if (path.empty())
+        return std::nullopt;
+    for (const auto& line : readLines(juce::File(path)))
+        if (line.name.isNotEmpty() && line.name == juce::String(name))
+            return line.value;
+    return std::nullopt;
+}
+
+bool readStringAt(const std::string& path, const std::string& name, std::string& out)
+{
+    const auto value = findValue(path, name);
+    juce::MemoryBlock bytes;
+    if (!value.has_value() || parseBinary(*value, bytes))
+        return false;
+    const auto text = value->toStdString();
+    if (text.size() > RegistrySettings::maxValueBytes)
+        return false;
+    out = text;
+    return true;
+}
+
 bool writeLines(const juce::File& file, const std::vector<Line>& lines)
 {
     juce::String text;
@@ -70,34 +118,62 @@ RegistrySettings::RegistrySettings(int rootIndex, const std::string& productName
 
 std::string RegistrySettings::getFilePath() const
 {
+    return getFilePathOfView(ownViewBits);
+}
+
+std::string RegistrySettings::getFilePathOfView(int bits) const
+{
     // Key names must stay single path components, whatever the caller passes.
     auto isPlainName = [](const std::string& s) {
         return !s.empty() && s != "." && s != ".." && s.find('/') == std::string::npos;
     };
     if ((root != 0 && root != 1) || !isPlainName(product) || !isPlainName(maker))
         return {};
-    const auto base = root == 0 ? machineFolder() : getUserConfigFolder();
+    auto base = root == 0 ? machineFolder() : getUserConfigFolder();
+    if (bits != ownViewBits)
+        base = base.getChildFile("WOW6432Node");
     return base.getChildFile(juce::String(maker)).getChildFile(juce::String(product) + ".properties")
         .getFullPathName().toStdString();
 }
 
 bool RegistrySettings::readString(const std::string& name, std::string& out) const
 {
-    const auto path = getFilePath();
-    if (path.empty())
+    return readStringAt(getFilePath(), name, out);
+}
+
+bool RegistrySettings::readStringFrom32BitView(const std::string& name, std::string& out) const
+{
+    return readStringAt(getFilePathOfView(32), name, out);
+}
+
+bool RegistrySettings::readStringFrom64BitView(const std::string& name, std::string& out) const
+{
+    return readStringAt(getFilePathOfView(64), name, out);
+}
+
+bool RegistrySettings::readBinary(const std::string& name, void* out, size_t& size) const
+{
+    const auto value = findValue(getFilePath(), name);
+    juce::MemoryBlock bytes;
+    if (!value.has_value() || !parseBinary(*value, bytes))
         return false;
-    for (const auto& line : readLines(juce::File(path)))
-    {
-        if (line.name.isNotEmpty() && line.name == juce::String(name))
-        {
-            const auto value = line.value.toStdString();
-            if (value.size() > maxValueBytes)
-                return false;
-            out = value;
-            return true;
-        }
-    }
-    return false;
+    const auto capacity = size;
+    size = bytes.getSize();
+    if (out == nullptr || capacity < bytes.getSize())
+        return false;
+    if (bytes.getSize() > 0)
+        std::memcpy(out, bytes.getData(), bytes.getSize());
+    return true;
+}
+
+void RegistrySettings::writeBinary(const std::string& name, const void* bytes, size_t size) const
+{
+    if (bytes == nullptr && size > 0)
+        return;
+    juce::StringArray pairs;
+    for (size_t i = 0; i < size; ++i)
+        pairs.add(juce::String::toHexString((int) static_cast<const uint8_t*>(bytes)[i]).paddedLeft('0', 2));
+    writeValue(name, (binaryPrefix + pairs.joinIntoString(",")).toStdString());
 }
 
 bool RegistrySettings::readInt(const std::string& name, int32_t& out) const

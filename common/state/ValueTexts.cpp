@@ -7,8 +7,8 @@ namespace Zo::Products::Qel3::Common::State
 {
 namespace
 {
-    // JUCE's fixed-decimal text; with no decimals the whole number, which
-    // JUCE's own text would give in its general format instead.
+    // Frequencies: JUCE's fixed-decimal text; with no decimals the whole
+    // number, which JUCE's own text would give in its general format instead.
     juce::String fixed (double value, int decimals)
     {
         if (decimals > 0)
@@ -67,20 +67,20 @@ juce::String formatDecibels (float value, int decimals, float floor, bool showPl
     }
     else if (value > 0.0f)
     {
-        text = fixed (value, decimals);
+        text = juce::String (static_cast<double> (value), decimals);
         if (showPlus)
             text = "+" + text;
     }
     else if (value < 0.0f)
     {
-        const auto magnitude = fixed (-static_cast<double> (value), decimals);
+        const auto magnitude = juce::String (-static_cast<double> (value), decimals);
         // A small negative level that rounds to zero shows as zero, whatever
         // the number of decimals.
         text = showsZero (magnitude) ? magnitude : "-" + magnitude;
     }
     else
     {
-        text = fixed (0.0, decimals);
+        text = juce::String (0.0, decimals);
     }
 
     if (withUnit)

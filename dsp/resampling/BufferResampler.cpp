@@ -36,7 +36,7 @@ void BufferResampler::prepare (float from, float to, int32_t maximumLength, int3
     upsampling = from < to;
     maxLength = std::max (maximumLength, 0);
     groupDelay = antiAlias ? antiAliasTaps / 2 : 0;
-    interpolator.prepare (to, halfWidth);
+    interpolator.prepare (from, to, halfWidth);
 
     if (upsampling)
         work.allocate (groupDelay + static_cast<int32_t> (static_cast<double> (maxLength) * to / from) + 1);
@@ -71,8 +71,10 @@ bool BufferResampler::process (const float* input, int32_t length, float* output
         return false;
     }
 
-    // Every output sample up to the converted length is computed.
-    const int32_t n = std::min (convertedLength (length, fromRate, toRate), capacity);
+    // Whole groups of four: the convolvers that take the result work in
+    // vectors of four, and the last one to three samples of a filter's tail
+    // carry nothing they would miss.
+    const int32_t n = std::min (convertedLength (length, fromRate, toRate), capacity) & ~3;
 
     const float* source = input;
     if (! upsampling && antiAlias)

@@ -29,8 +29,9 @@ public:
     void prepare (float fromRate, float toRate, int32_t maxLength, int32_t antiAliasTaps, int32_t halfWidth);
 
     /** Resamples length input samples into output (capacity floats); the
-        converted length is length * toRate / fromRate rounded, and output
-        beyond it is zeroed. Each call starts from silence. A length above the
+        converted length is length * toRate / fromRate rounded; the smaller
+        of it and capacity, rounded down to a multiple of 4, is computed and
+        the rest of the output is zeroed. Each call starts from silence. A length above the
         prepared maximum is refused: false, and the output is zeroed (unless the
         rates are equal, where it is only copied). */
     bool process (const float* input, int32_t length, float* output, int32_t capacity) noexcept;

@@ -20,7 +20,11 @@ namespace
     };
 
     constexpr int32_t factors[16] = { 1, 0, 1, 2, 2, 2, 2, 2, 4, 4, 8, 16, 2, 4, 8, 16 };
-    constexpr float latencies[16] = { 0, -1, -1, 128, 16, 15, 31, 62, 16, 70, 70, 70, 1, 1, 2, 8 };
+    // Low-rate samples from input to output of a downsample and upsample
+    // pair: exact for the FIR types, whose host must align to the sample
+    // (the two-stage types' half-band stages leave a fraction); nominal for
+    // the IIR types 12 to 15.
+    constexpr float latencies[16] = { 0, -1, -1, 128, 16, 15, 31, 62, 16, 69.5f, 69.75f, 69.875f, 1, 1, 2, 8 };
 
     // k x followed by k - 1 zeros per input sample; backwards, so out may be in.
     void stuff (const float* in, float* out, int32_t count, int32_t k) noexcept

@@ -18,6 +18,15 @@ void SincInterpolator::prepare (float toRate, int32_t width)
     prepared = true;
 }
 
+void SincInterpolator::prepare (float fromRate, float toRate, int32_t width)
+{
+    preparedRate = toRate;
+    halfWidth = std::max (width, 1);
+    const auto up = std::max<int64_t> (reduceRates (fromRate, toRate).up, 1);
+    table.allocate (static_cast<int32_t> (std::min<int64_t> (up * halfWidth, INT32_MAX)));
+    prepared = true;
+}
+
 void SincInterpolator::release()
 {
     table.free();

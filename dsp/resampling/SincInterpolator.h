@@ -22,7 +22,11 @@ public:
     SincInterpolator (const SincInterpolator&) = delete;
     SincInterpolator& operator= (const SincInterpolator&) = delete;
 
+    /** A table for every ratio into toRate: toRate x halfWidth floats (some
+        100 MB at 384 kHz). */
     void prepare (float toRate, int32_t halfWidth);
+    /** A table for this one ratio only: L x halfWidth floats. */
+    void prepare (float fromRate, float toRate, int32_t halfWidth);
 
     /** Writes outputLength samples. A ratio whose table would not fit the one
         prepared (a toRate above the prepared one), or rates not above zero,

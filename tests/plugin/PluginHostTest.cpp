@@ -147,10 +147,11 @@ TEST_P (PluginHost, ProcessesAtEveryRateAndBlockSize)
 {
     Host host (GetParam());
     // Until a measurement is designed the plug-in convolves with a 44.1 kHz
-    // natural-phase unit impulse: its latency at each rate, plus 3 samples
+    // natural-phase unit impulse: loaded as it is at 44.1 kHz, elsewhere
+    // resampled behind 32 samples of pre-delay (at 44.1 kHz), plus 3 samples
     // of the processor's block FIFO.
-    const std::pair<double, int> rates[] = { { 44100.0, 3 },   { 48000.0, 37 },   { 88200.0, 127 },
-                                             { 96000.0, 196 }, { 176400.0, 281 }, { 192000.0, 421 } };
+    const std::pair<double, int> rates[] = { { 44100.0, 3 },  { 48000.0, 37 },   { 88200.0, 67 },
+                                             { 96000.0, 72 }, { 176400.0, 131 }, { 192000.0, 142 } };
     for (const auto& [rate, latency] : rates)
     {
         auto plugin = host.create (rate, 512);

@@ -217,9 +217,15 @@ bool Pak::createFromFolder (const juce::File& folder, const juce::File& packFile
     return createFromFolderWithProgress (folder, packFile, progress);
 }
 
-bool Pak::createFromFolderWithProgress (const juce::File& folder, const juce::File& packFile, double& progress)
+bool Pak::createFromFolderWithProgress (const juce::File& folder, const juce::File& packFile, double& progress,
+                                        juce::String* whyNot)
 {
     progress = 0.0;
+    const auto fail = [whyNot] (const juce::String& reason) {
+        if (whyNot != nullptr)
+            *whyNot = reason;
+        return false;
+    };
 
     struct Item
     {
@@ -231,7 +237,7 @@ bool Pak::createFromFolderWithProgress (const juce::File& folder, const juce::Fi
 
     const auto writePack = [&]() -> bool {
         if (! folder.isDirectory())
-            return false;
+            return fail (folder.getFullPathName() + " is not a folder");
 
         std::vector<Item> items;
         for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles | juce::File::ignoreHiddenFiles,
@@ -253,14 +259,18 @@ bool Pak::createFromFolderWithProgress (const juce::File& folder, const juce::Fi
             tableSize += (int64_t) item.name.size() + entryOverhead;
 
         if (! packFile.getParentDirectory().createDirectory())
-            return false;
+            return fail ("could not create the folder " + packFile.getParentDirectory().getFullPathName());
 
-        // Written beside the target and moved over it only when complete.
-        juce::TemporaryFile temporary (packFile, juce::TemporaryFile::useHiddenFile);
+        // Written beside the target and moved over it only when complete,
+        // hidden and under another extension, so that no one listing the
+        // folder's packs (the measurement list) ever takes a partial one.
+        const auto partial = packFile.getParentDirectory().getNonexistentChildFile (
+            "." + packFile.getFileName() + "_temp", ".part", false);
+        juce::TemporaryFile temporary (packFile, partial);
         {
             juce::FileOutputStream out (temporary.getFile(), 16384);
             if (! out.openedOk())
-                return false;
+                return fail ("could not write " + temporary.getFile().getFullPathName());
 
             out.write (magic, sizeof (magic));
             out.writeInt (3);
@@ -281,22 +291,24 @@ bool Pak::createFromFolderWithProgress (const juce::File& folder, const juce::Fi
                 const auto& item = items[i];
                 juce::FileInputStream in (item.file);
                 if (! in.openedOk())
-                    return false;
+                    return fail ("could not read " + item.file.getFullPathName());
 
                 // The table already holds this size: a file that changed
                 // since it was listed would leave the offsets wrong.
                 if (out.writeFromInputStream (in, item.size) != item.size || ! in.isExhausted()
                     || item.file.getSize() != item.size || item.file.getLastModificationTime() != item.modified)
-                    return false;
+                    return fail (item.file.getFullPathName() + " could not be read whole or changed while packing");
 
                 progress = (double) i / (double) items.size();
             }
 
             out.flush();
             if (out.getStatus().failed())
-                return false;
+                return fail ("could not write " + temporary.getFile().getFullPathName() + ": "
+                             + out.getStatus().getErrorMessage());
         }
-        return temporary.overwriteTargetFileWithTemporary();
+        return temporary.overwriteTargetFileWithTemporary()
+               || fail ("could not replace " + packFile.getFullPathName());
     };
 
     const bool ok = writePack();
@@ -415,14 +427,27 @@ namespace
     }
 } // namespace
 
-bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress)
+bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress,
+                           juce::StringArray* problems)
 {
     progress = 0.0;
     bool ok = true;
+    const auto note = [problems] (const juce::String& problem) {
+        if (problems != nullptr)
+            problems->add (problem);
+    };
 
     const Pak pak (packFile);
-    if (! pak.isOpen() || ! pak.hasValidIndex())
+    if (! pak.isOpen())
+    {
+        note (packFile.getFullPathName() + (packFile.exists() ? " could not be opened" : " does not exist"));
         ok = false;
+    }
+    else if (! pak.hasValidIndex())
+    {
+        note (packFile.getFullPathName() + " is not a pack");
+        ok = false;
+    }
     else
     {
         const auto count = (double) pak.index.size();
@@ -438,6 +463,9 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
                 return writeEntryBelow (folder, name, *stream, entry.size);
             }();
 
+            if (! written)
+                note ("entry " + juce::String::fromUTF8 (name.c_str(), (int) name.size()) + " could not be written"
+                      + (isSafeEntryName (name) ? juce::String() : juce::String (" (it would land outside the folder)")));
             ok = ok && written;
             progress += 1.0 / count;
         }

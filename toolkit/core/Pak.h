@@ -88,16 +88,22 @@ public:
         folder, in order of their relative paths. The pack appears only when
         complete: on failure (a file unreadable, or changed while packing, or
         a failed write) any earlier pack file is left as it was and false is
-        returned. progress ends at 1 in every case. */
+        returned, with the reason in whyNot when given. progress ends at 1 in
+        every case. While it is written the pack is a hidden ".part" file
+        beside the target, which no listing of packs includes. */
     static bool createFromFolder (const juce::File& folder, const juce::File& packFile);
-    static bool createFromFolderWithProgress (const juce::File& folder, const juce::File& packFile, double& progress);
+    static bool createFromFolderWithProgress (const juce::File& folder, const juce::File& packFile, double& progress,
+                                              juce::String* whyNot = nullptr);
 
     /** Writes every entry into the folder, replacing files of the same name.
         Names that would land outside the folder (absolute, drive-prefixed,
         with a ".." part, or through a symbolic link) are refused. Returns
         false when the pack could not be read or any entry was refused or
-        could not be written; progress ends at 1 in every case. */
-    static bool extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress);
+        could not be written, each problem then added to problems when given
+        (a pack that is missing or no pack, an entry that was not written);
+        progress ends at 1 in every case. */
+    static bool extractToFolder (const juce::File& packFile, const juce::File& folder, double& progress,
+                                 juce::StringArray* problems = nullptr);
 
     /** Whether folder/name stays inside folder. */
     static bool isSafeEntryName (const std::string& name);

@@ -2,6 +2,7 @@
 //   qel_pak create <folder> <pack>
 //   qel_pak list <pack>
 //   qel_pak extract <pack> <folder>
+// Exit status: 0 done, 1 failed (the reason on standard error), 2 wrong usage.
 
 #include "toolkit/core/Pak.h"
 
@@ -12,22 +13,50 @@
 
 namespace
 {
+    constexpr const char* usageText = "usage: qel_pak create <folder> <pack>    pack every non-hidden file under <folder>\n"
+                                      "       qel_pak list <pack>               print each entry's size and name\n"
+                                      "       qel_pak extract <pack> <folder>   write every entry into <folder>\n"
+                                      "       qel_pak --help                    print this text\n";
+
     int usage()
     {
-        std::cerr << "usage: qel_pak create <folder> <pack>\n"
-                     "       qel_pak list <pack>\n"
-                     "       qel_pak extract <pack> <folder>\n";
+        std::cerr << usageText;
         return 2;
+    }
+
+    int failure (const juce::String& reason)
+    {
+        std::cerr << "qel_pak: " << reason << "\n";
+        return 1;
     }
 
     juce::File fileFromArgument (const char* argument)
     {
         return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argument));
     }
+
+    // Why a file cannot be read as a pack, or empty when it can.
+    juce::String whyNotAPack (const juce::File& file, const Zo::Pim::Pak& pack)
+    {
+        if (! file.exists())
+            return file.getFullPathName() + " does not exist";
+        if (file.isDirectory())
+            return file.getFullPathName() + " is a folder, not a pack";
+        if (! pack.isOpen())
+            return file.getFullPathName() + " could not be opened";
+        if (! pack.hasValidIndex())
+            return file.getFullPathName() + " is not a pack";
+        return {};
+    }
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc == 2 && (std::string (argv[1]) == "--help" || std::string (argv[1]) == "-h"))
+    {
+        std::cout << usageText;
+        return 0;
+    }
     if (argc < 3)
         return usage();
 
@@ -37,22 +66,27 @@ int main (int argc, char* argv[])
     {
         const auto folder = fileFromArgument (argv[2]);
         const auto pack = fileFromArgument (argv[3]);
-        if (! Zo::Pim::Pak::createFromFolder (folder, pack))
-        {
-            std::cerr << "qel_pak: could not pack " << folder.getFullPathName() << " into " << pack.getFullPathName() << "\n";
-            return 1;
-        }
+        if (! folder.isDirectory())
+            return failure (folder.getFullPathName() + (folder.exists() ? " is not a folder" : " does not exist"));
+        // A mistyped destination should not leave new folders behind.
+        if (! pack.getParentDirectory().isDirectory())
+            return failure ("the folder " + pack.getParentDirectory().getFullPathName() + " does not exist");
+        if (pack.isDirectory())
+            return failure (pack.getFullPathName() + " is a folder");
+
+        double progress = 0.0;
+        juce::String whyNot;
+        if (! Zo::Pim::Pak::createFromFolderWithProgress (folder, pack, progress, &whyNot))
+            return failure ("could not pack " + folder.getFullPathName() + " into " + pack.getFullPathName() + ": " + whyNot);
         return 0;
     }
 
     if (command == "list" && argc == 3)
     {
-        const Zo::Pim::Pak pack (fileFromArgument (argv[2]));
-        if (! pack.isOpen() || ! pack.hasValidIndex())
-        {
-            std::cerr << "qel_pak: " << argv[2] << " is not a readable pack\n";
-            return 1;
-        }
+        const auto file = fileFromArgument (argv[2]);
+        const Zo::Pim::Pak pack (file);
+        if (const auto problem = whyNotAPack (file, pack); problem.isNotEmpty())
+            return failure (problem);
         std::vector<std::pair<std::string, Zo::Pim::Pak::Entry>> entries (pack.getIndex().begin(), pack.getIndex().end());
         std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [name, entry] : entries)
@@ -62,11 +96,19 @@ int main (int argc, char* argv[])
 
     if (command == "extract" && argc == 4)
     {
-        double progress = 0.0;
-        if (! Zo::Pim::Pak::extractToFolder (fileFromArgument (argv[2]), fileFromArgument (argv[3]), progress))
+        const auto file = fileFromArgument (argv[2]);
         {
-            std::cerr << "qel_pak: could not extract every entry of " << argv[2] << "\n";
-            return 1;
+            const Zo::Pim::Pak pack (file);
+            if (const auto problem = whyNotAPack (file, pack); problem.isNotEmpty())
+                return failure (problem);
+        }
+        double progress = 0.0;
+        juce::StringArray problems;
+        if (! Zo::Pim::Pak::extractToFolder (file, fileFromArgument (argv[3]), progress, &problems))
+        {
+            for (const auto& problem : problems)
+                std::cerr << "qel_pak: " << problem << "\n";
+            return failure ("could not extract every entry of " + file.getFullPathName());
         }
         return 0;
     }

@@ -21,14 +21,6 @@ namespace
         std::memcpy (destination, source, static_cast<std::size_t> (n) * sizeof (float));
     }
 
-    int32_t hostRateColumn (float hostRate) noexcept
-    {
-        constexpr float rates[] = { 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f };
-        for (int32_t i = 0; i < 6; ++i)
-            if (hostRate == rates[i])
-                return i;
-        return -1;
-    }
 } // namespace
 
 Module::Module() = default;
@@ -90,7 +82,7 @@ void Module::setSampleRate (float rate)
     // A filter that was waiting, or whose switch the restart abandoned, is
     // staged again rather than lost.
     updatePending = updatePending || ! hasActiveFilter;
-    activeLatency.store (hasActiveFilter ? latencyFor (activeRate, activePhase, activeFilterLatency, rate)
+    activeLatency.store (hasActiveFilter ? latencyFor (activeRate, activeLength, activePhase, activeFilterLatency, rate)
                                          : getLatencySamples(),
                          std::memory_order_release);
     startWorker();
@@ -176,29 +168,19 @@ void Module::loadFilterStereoNow (const float* left, const float* right, float i
 
 float Module::getLatencySamples() const noexcept
 {
-    return latencyFor (pending.rate, pending.phase, filterLatency, sampleRate);
+    return latencyFor (pending.rate, pending.length, pending.phase, filterLatency, sampleRate);
 }
 
-float Module::latencyFor (float irRate, int32_t phase, int32_t latency, float hostRate) noexcept
+float Module::latencyFor (float irRate, int32_t length, int32_t phase, int32_t filterLatency, float hostRate) noexcept
 {
-    static constexpr float natural44[] = { 0.0f, 34.0f, 124.0f, 193.7f, 278.0f, 418.0f };
-    static constexpr float linear44[] = { 2048.0f, 2229.0f, 4220.0f, 4582.0f, 8468.0f, 9195.0f };
-    static constexpr float naturalOther[] = { 29.0f, 0.0f, 59.0f, 124.0f, 243.0f, 280.0f };
-    static constexpr float linearOtherExtra[] = { 0.0f, 0.0f, 0.0f, 124.0f, 123.0f, 280.0f };
-
-    const int32_t column = hostRateColumn (hostRate);
-    const bool natural = phase == 0;
-    if (irRate == 44100.0f)
-    {
-        if (column < 0)
-            return -1.0f;
-        return natural ? natural44[column] : linear44[column];
-    }
-    if (natural)
-        return column < 0 ? -1.0f : naturalOther[column];
-
-    const float scaled = irRate > 0.0f ? static_cast<float> (latency) * hostRate / irRate : 0.0f;
-    return column < 0 ? scaled : scaled + linearOtherExtra[column];
+    const int32_t preDelay = phase == 0 ? naturalPhasePreDelay : 0;
+    const float path = ResamplingConvolver::latencyFor (hostRate, irRate, length, preDelay, 0, false);
+    if (path < 0.0f)
+        return 0.0f;  // nothing is convolved yet
+    // The filter's own delay (its peak), carried to the host rate by the
+    // resampling; a claim beyond the filter's end is no delay it can have.
+    const auto own = static_cast<float> (std::clamp (filterLatency, 0, length - 1));
+    return own * hostRate / irRate + path;
 }
 
 void Module::reset() noexcept
@@ -277,9 +259,10 @@ void Module::swapPairs() noexcept
     std::swap (activePair, sparePair);
     hasActiveFilter = true;
     activeRate = staged.rate;
+    activeLength = staged.length;
     activePhase = staged.phase;
     activeFilterLatency = staged.latency;
-    activeLatency.store (latencyFor (activeRate, activePhase, activeFilterLatency, sampleRate),
+    activeLatency.store (latencyFor (activeRate, activeLength, activePhase, activeFilterLatency, sampleRate),
                          std::memory_order_release);
 }
 

@@ -69,13 +69,15 @@ public:
     void loadFilterStereoNow (const float* left, const float* right, float irRate, int32_t length, int32_t phase,
                               int32_t latency);
 
-    /** Latency the host should know, from the pending filter and the host
-        rate (-1 for a host rate outside the table). */
+    /** The delay the newest filter gives the audio at the host rate: the
+        filter's own delay scaled to the host rate, plus what resampling it
+        (its pre-delay) and convolving it at a lower rate (the oversampler)
+        add. 0 before any filter. */
     float getLatencySamples() const noexcept;
     /** The same for the filter that is convolving now; changes when a filter
         of another rate, phase or latency is switched in. */
     float getActiveLatencySamples() const noexcept { return activeLatency.load (std::memory_order_acquire); }
-    static float latencyFor (float irRate, int32_t phase, int32_t filterLatency, float hostRate) noexcept;
+    static float latencyFor (float irRate, int32_t length, int32_t phase, int32_t filterLatency, float hostRate) noexcept;
 
     /** n at most the maximum block size and a multiple of 4. */
     void process (const float* const* input, float* const* output, int32_t n) noexcept;
@@ -126,7 +128,7 @@ private:
 
     FilterSlot pending, staged;
     float activeRate = 0.0f;
-    int32_t activePhase = 0, activeFilterLatency = 0;
+    int32_t activeLength = 0, activePhase = 0, activeFilterLatency = 0;
     std::atomic<float> activeLatency { 0.0f };
 
     std::array<ResamplingConvolver, 4> convolvers;

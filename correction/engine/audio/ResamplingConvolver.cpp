@@ -104,51 +104,74 @@ void ResamplingConvolver::setSilentImpulseResponse (int32_t length, float rate, 
     setImpulseResponse (nullptr, length, rate, newPreDelay, newTrailingZeros, newLatencyBudget, alt);
 }
 
+ResamplingConvolver::Path ResamplingConvolver::pathFor (float host, float rate, int32_t length, int32_t delay,
+                                                        bool alt) noexcept
+{
+    Path path;
+    if (host == rate)
+    {
+        path.processingRate = rate;
+        return path;
+    }
+
+    if (host >= 4.0f * rate && length > shortFilter)
+    {
+        path.factor = 4;
+        path.oversamplerMode = alt ? 14 : 12;
+    }
+    else if (host >= 2.0f * rate && length > shortFilter)
+    {
+        path.factor = 2;
+        path.oversamplerMode = alt ? 15 : 13;
+    }
+
+    const float lowRate = host / static_cast<float> (path.factor);
+    if (path.factor > 1 && host <= static_cast<float> (path.factor) * rate)
+    {
+        // The host runs at exactly the factor times the filter's rate.
+        path.processingRate = rate;
+        return path;
+    }
+    path.loadRate = lowRate;
+    path.processingRate = lowRate;
+    path.preDelayLatency = static_cast<float> (delay) * host / rate;
+    return path;
+}
+
+float ResamplingConvolver::latencyFor (float host, float rate, int32_t length, int32_t delay, int32_t budget,
+                                       bool alt) noexcept
+{
+    if (length <= 0 || rate <= 0.0f || host <= 0.0f)
+        return -1.0f;
+    const auto path = pathFor (host, rate, length, std::max (delay, 0), alt);
+    float latency = static_cast<float> (std::max (budget, 0)) * host / path.processingRate;
+    if (path.factor > 1)
+    {
+        const auto type = Lor::TK::Oversampler::filterTypeFor (path.oversamplerMode, host, false);
+        latency += Lor::TK::Oversampler::latencyOfType (type) * static_cast<float> (Lor::TK::Oversampler::factorOfType (type));
+    }
+    return latency + path.preDelayLatency;
+}
+
 void ResamplingConvolver::configure()
 {
     if (hostRate <= 0.0f || irLength <= 0 || irRate <= 0.0f)
         return;
 
-    if (hostRate == irRate)
-    {
-        multirate = false;
-        loadDirect();
-        return;
-    }
+    const auto path = pathFor (hostRate, irRate, irLength, preDelay, altOversampler);
+    multirate = path.factor > 1;
+    if (multirate)
+        oversampler.setMode (path.oversamplerMode);
 
-    int32_t factor = 0;
-    if (hostRate >= 4.0f * irRate && irLength > shortFilter)
-    {
-        oversampler.setMode (altOversampler ? 14 : 12);
-        factor = 4;
-    }
-    else if (hostRate >= 2.0f * irRate && irLength > shortFilter)
-    {
-        oversampler.setMode (altOversampler ? 15 : 13);
-        factor = 2;
-    }
+    if (path.loadRate > 0.0f)
+        loadResampled (path.loadRate);
     else
-    {
-        multirate = false;
-        loadResampled (hostRate);
-        processingRate = hostRate;
-        preDelayLatency = static_cast<float> (preDelay) * hostRate / irRate;
-        return;
-    }
-
-    multirate = true;
-    const float lowRate = hostRate / static_cast<float> (factor);
-    if (hostRate > static_cast<float> (factor) * irRate)
-    {
-        loadResampled (lowRate);
-        processingRate = lowRate;
-        preDelayLatency = static_cast<float> (preDelay) * hostRate / irRate;
-    }
-    else
-    {
         loadDirect();
-    }
-    oversampler.reset();
+    processingRate = path.processingRate;
+    preDelayLatency = path.preDelayLatency;
+
+    if (multirate)
+        oversampler.reset();
 }
 
 void ResamplingConvolver::loadDirect()
@@ -224,12 +247,9 @@ void ResamplingConvolver::process (const float* input, float* output, int32_t n)
 
 float ResamplingConvolver::getLatency() const noexcept
 {
-    if (irLength == 0 || irRate == 0.0f || hostRate == 0.0f || processingRate == 0.0f)
-        return -1.0f;
-    float latency = static_cast<float> (latencyBudget) * hostRate / processingRate;
-    if (multirate)
-        latency += oversampler.getLatency() * static_cast<float> (oversampler.getFactor());
-    return latency + preDelayLatency;
+    if (processingRate == 0.0f)
+        return -1.0f;  // never configured
+    return latencyFor (hostRate, irRate, irLength, preDelay, latencyBudget, altOversampler);
 }
 
 } // namespace Zo::Lor::FX::Qel3

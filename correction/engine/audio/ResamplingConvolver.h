@@ -42,7 +42,16 @@ public:
     void processInPlace (float* samples, int32_t n) noexcept;
     void process (const float* input, float* output, int32_t n) noexcept;
 
+    /** Delay the convolution adds beyond the filter's own, in host samples:
+        the latency budget, the oversampler's path when convolving at a lower
+        rate, and the pre-delay when the filter is resampled; -1 before a
+        filter and both rates are known. */
     float getLatency() const noexcept;
+
+    /** The same for a filter of this length, rate and pre-delay at this host
+        rate, before any filter is loaded (the path configure would take). */
+    static float latencyFor (float hostRate, float irRate, int32_t irLength, int32_t preDelay, int32_t latencyBudget,
+                             bool altOversampler) noexcept;
 
     bool isMultirate() const noexcept { return multirate; }
     float getProcessingRate() const noexcept { return processingRate; }
@@ -52,6 +61,19 @@ public:
     int32_t getLoadedLength() const noexcept { return convolver.getIRLength(); }
 
 private:
+    /** How a filter is brought to the host rate: factor 1 convolves at the
+        host rate, 2 or 4 between the oversampler's stages; a load rate of 0
+        loads the filter as it is. */
+    struct Path
+    {
+        int32_t factor = 1;
+        int32_t oversamplerMode = 0;
+        float loadRate = 0.0f;
+        float processingRate = 0.0f;
+        float preDelayLatency = 0.0f;
+    };
+    static Path pathFor (float hostRate, float irRate, int32_t irLength, int32_t preDelay, bool altOversampler) noexcept;
+
     void configure();
     void loadDirect();
     void loadResampled (float rate);

@@ -22,6 +22,9 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
     : node (correctionNode), moduleController (moduleUpdates), queuedController (queued),
       loadMeasurement (std::move (measurementLoader))
 {
+    if (loadMeasurement == nullptr)
+        loadMeasurement = [this] (Common::State::Node& n) { return loadSelectedMeasurement (n, &loadProblem); };
+
     const auto remember = [this] (Common::State::ValueTreeController& controller, Common::State::UpdateFunction* f)
     {
         installed.emplace_back (&controller, f);
@@ -168,10 +171,18 @@ void CorrectionBindings::onMeasurementChanged()
     if (name.isEmpty() || name == loadedMeasurement)
         return;
 
-    if (loadMeasurement != nullptr && loadMeasurement (node))
+    loadProblem = {};
+    if (loadMeasurement (node))
+    {
         loadedMeasurement = name;
-    else if (loadedMeasurement.isNotEmpty())
-        node.setProperty (CorrectionIds::Measurement, loadedMeasurement);  // runs this binding again, which stops at once
+        return;
+    }
+
+    juce::Logger::writeToLog ("Qel 3: the measurement \"" + name + "\" cannot be used ("
+                              + (loadProblem.isNotEmpty() ? loadProblem : juce::String ("it could not be loaded")) + "); "
+                              + (loadedMeasurement.isNotEmpty() ? "keeping \"" + loadedMeasurement + "\""
+                                                                : juce::String ("no measurement is selected")));
+    node.setProperty (CorrectionIds::Measurement, loadedMeasurement);  // runs this binding again, which stops at once
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

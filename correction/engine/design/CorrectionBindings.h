@@ -39,7 +39,7 @@ class CorrectionBindings
 public:
     /** Loads the measurement the node's `Measurement` names into the node
         (its spectra and speaker id); false, with nothing changed, when it
-        cannot. */
+        cannot. Empty: the measurement files (`loadSelectedMeasurement`). */
     using MeasurementLoader = std::function<bool (Common::State::Node&)>;
 
     CorrectionBindings (const Common::State::Node& correctionNode,
@@ -47,7 +47,7 @@ public:
                         Common::State::ValueTreeController& queuedController,
                         ModuleUpdateController& moduleController,
                         FilterCalc& filterCalc,
-                        MeasurementLoader measurementLoader = loadSelectedMeasurement);
+                        MeasurementLoader measurementLoader = {});
     ~CorrectionBindings();
     CorrectionBindings (const CorrectionBindings&) = delete;
     CorrectionBindings& operator= (const CorrectionBindings&) = delete;
@@ -56,9 +56,11 @@ public:
         when the node holds no one- or two-channel filter; a filter the
         module cannot hold is refused and the module keeps its filter. */
     void onFilterImpulseResponseChanged();
-    /** Loads the selected measurement. When it cannot be loaded, `Measurement`
-        returns to the last measurement that did load, so the node never shows
-        one name over another measurement's spectra. */
+    /** Loads the selected measurement. When it cannot be loaded, the log
+        says why and `Measurement` returns to the last measurement that did
+        load (none: empty), so the node, and the settings file written from
+        it, never name a measurement other than the one whose spectra the
+        node holds. */
     void onMeasurementChanged();
     void onTargetChanged();
 
@@ -88,6 +90,7 @@ private:
     Common::State::ValueTreeController& queuedController;
     MeasurementLoader loadMeasurement;
     juce::String loadedMeasurement;
+    juce::String loadProblem;
     bool holdFilter = false, filterChangedWhileHeld = false;
     bool measurementFilterPending = false;
     std::vector<std::pair<Common::State::ValueTreeController*, Common::State::UpdateFunction*>> installed;

@@ -171,6 +171,34 @@ void buildCustomPointSchema (State::NodeTypeDefinition& type)
                                                            .withDisplayText (State::makeDecibelText (1, -144.0f, false)));
 }
 
+namespace
+{
+    bool isNumber (const juce::var& value)
+    {
+        if (value.isString())
+        {
+            const auto text = value.toString().trim();
+            return text.isNotEmpty() && text.containsOnly ("0123456789+-.eE") && std::isfinite (text.getDoubleValue());
+        }
+        return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && std::isfinite (static_cast<double> (value));
+    }
+}
+
+bool hasTargetPointsOfSchemaShape (const juce::ValueTree& savedTree)
+{
+    if (savedTree.getNumChildren() != static_cast<int> (defaultTargetPointFrequencies.size()))
+        return false;
+    for (const auto& point : savedTree)
+    {
+        if (! point.hasType (Keys::CustomPointNode) || point.getNumChildren() != 0)
+            return false;
+        for (const auto& key : { Keys::PointFreq, Keys::PointGain })
+            if (const auto* value = point.getPropertyPointer (key); value != nullptr && ! isNumber (*value))
+                return false;
+    }
+    return true;
+}
+
 void registerCorrectionNodeType()
 {
     State::NodeTypeRegistry::registerNodeType (Keys::Qel3CorrectionNode, buildCorrectionSchema);

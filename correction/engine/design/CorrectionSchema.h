@@ -2,6 +2,8 @@
 
 #include "common/state/NodeTypeDefinition.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <array>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -21,6 +23,13 @@ inline constexpr std::array<float, 6> defaultTargetPointFrequencies { 41.0f, 140
     settings file; longer ones are cut. */
 inline constexpr int maxMeasurementNameChars = 250;
 inline constexpr int maxTargetNameChars = 64;
+
+/** Whether a saved correction tree (a session blob or a target file) holds
+    target points of the schema's shape: exactly six "CustomPointNode"
+    children, none with children of its own, whose `PointFreq` and
+    `PointGain`, where present, are numbers. Restoring any other list would
+    leave the node with points no filter can be designed from. */
+bool hasTargetPointsOfSchemaShape (const juce::ValueTree& savedTree);
 
 /** Replaces the type's properties by the 41 correction keys and installs the
     hooks that create and reset the six target points. */

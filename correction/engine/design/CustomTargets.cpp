@@ -3,6 +3,7 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "common/state/StateIds.h"
+#include "correction/engine/design/CorrectionSchema.h"
 #include "toolkit/core/BoundedXml.h"
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -44,11 +45,8 @@ namespace
         if (xml == nullptr)
             return {};
         auto tree = juce::ValueTree::fromXml (*xml);
-        if (! tree.hasType (node.getType()) || tree.getNumChildren() != node.getNumChildren())
+        if (! tree.hasType (node.getType()) || ! hasTargetPointsOfSchemaShape (tree))
             return {};
-        for (const auto& child : tree)
-            if (! child.hasType (CorrectionIds::CustomPointNode))
-                return {};
         return tree;
     }
 }

@@ -25,14 +25,33 @@ juce::File findMeasurementFile (const juce::String& name)
     return Common::measurementFileIn (Common::getLegacyAnalysisResultsFolder(), name);
 }
 
-bool loadSelectedMeasurement (Common::State::Node& correctionNode)
+bool loadSelectedMeasurement (Common::State::Node& correctionNode, juce::String* whyNot)
 {
-    const auto file = findMeasurementFile (correctionNode.getProperty (CorrectionIds::Measurement).toString());
-    if (file == juce::File() || ! file.existsAsFile())
+    const auto fail = [whyNot] (const juce::String& reason)
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
         return false;
+    };
+
+    const auto name = correctionNode.getProperty (CorrectionIds::Measurement).toString();
+    const auto file = findMeasurementFile (name);
+    if (file == juce::File())
+        return fail ("\"" + name + "\" cannot name a measurement file");
+    if (! file.existsAsFile())
+    {
+        // A folder of that name in the results folder is passed over for the
+        // legacy folder's file; say so rather than that nothing is there.
+        const auto inResults = Common::getAnalysisResultsFolder().getChildFile (file.getFileName());
+        if (inResults.isDirectory())
+            return fail (inResults.getFullPathName() + " is a folder");
+        return fail (file.getFullPathName() + (file.isDirectory() ? " is a folder" : " does not exist"));
+    }
+    if (file.getSize() == 0)
+        return fail (file.getFullPathName() + " is empty");
     const auto record = Common::State::loadMeasurementFile (file, false, {});
     if (record == nullptr)
-        return false;
+        return fail (file.getFullPathName() + " is not a measurement file, or is damaged");
     record->storeSpectrum (correctionNode, CorrectionIds::MeasurementFFT, -1);
     correctionNode.setProperty (CorrectionIds::CorrectionSpeaker, Common::State::formatSpeakerId (record->speakerId));
     return true;

@@ -22,8 +22,9 @@ juce::File findMeasurementFile (const juce::String& name);
     recordings) and stores its spectra into `MeasurementFFT`, as one
     two-channel buffer at its rate, and its monitor id into
     `CorrectionSpeaker`. False, with nothing changed, for a refused name or a
-    file that is missing or not a valid measurement file. Message thread. */
-bool loadSelectedMeasurement (Common::State::Node& correctionNode);
+    file that is missing, a folder, empty or not a valid measurement file;
+    whyNot, when given, then says which. Message thread. */
+bool loadSelectedMeasurement (Common::State::Node& correctionNode, juce::String* whyNot = nullptr);
 
 /** When the node's `Measurement` names none of the listed measurement files,
     selects the first listed one that loads (none: nothing changes). Returns

@@ -2,6 +2,7 @@
 
 #include "common/state/CorrectionIds.h"
 #include "common/state/StateIds.h"
+#include "correction/engine/design/CorrectionSchema.h"
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -11,7 +12,21 @@ namespace CorrectionIds = Common::State::CorrectionIds;
 bool restoreSession (Common::State::Node& node, const juce::ValueTree& savedTree)
 {
     const auto spectraBefore = node.getProperty (CorrectionIds::MeasurementFFT);
-    node.restoreFromTree (savedTree, Common::State::Ids::SavedToSession);
+    if (hasTargetPointsOfSchemaShape (savedTree))
+    {
+        node.restoreFromTree (savedTree, Common::State::Ids::SavedToSession);
+    }
+    else
+    {
+        // A session with more, fewer or damaged target points would leave the
+        // node with a list no filter can be designed from, and "Flat" cannot
+        // rebuild it: the node keeps its own points and takes the rest.
+        auto keepingPoints = savedTree.createCopy();
+        keepingPoints.removeAllChildren (nullptr);
+        for (const auto& point : node.getValueTree())
+            keepingPoints.appendChild (point.createCopy(), nullptr);
+        node.restoreFromTree (keepingPoints, Common::State::Ids::SavedToSession);
+    }
     return node.getProperty (CorrectionIds::MeasurementFFT) != spectraBefore;
 }
 

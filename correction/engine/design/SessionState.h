@@ -18,8 +18,9 @@ namespace Zo::Products::Qel3::Correction::Engine
     Message thread only.
 */
 
-/** Restores the session-scope properties from a saved tree; true when the
-    restore replaced the measured spectra. */
+/** Restores the session-scope properties from a saved tree, and its target
+    points when they have the schema's shape (the node keeps its own
+    otherwise); true when the restore replaced the measured spectra. */
 bool restoreSession (Common::State::Node& correctionNode, const juce::ValueTree& savedTree);
 
 /** Writes one filter-calculator result into the node the way the processor's

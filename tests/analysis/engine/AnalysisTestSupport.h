@@ -11,13 +11,16 @@
 
 namespace Zo::Testing
 {
-/** A root node of the measurement program, its types registered as at start-up. */
-inline Products::Qel3::Common::State::Node makeAnalysisRoot()
+/** A root node of the measurement program, its types registered as at
+    start-up; without the sweep type when asked, as a process that never
+    captured before. */
+inline Products::Qel3::Common::State::Node makeAnalysisRoot (bool withSweepType = true)
 {
     using namespace Products::Qel3::Analysis::Engine;
     registerAnalysisNodeType();
     registerMeasureStepNodeType();
-    registerSingleSweepDataNodeType();
+    if (withSweepType)
+        registerSingleSweepDataNodeType();
     return Products::Qel3::Common::State::Node (getAnalysisNodeType());
 }
 

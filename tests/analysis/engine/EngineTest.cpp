@@ -31,8 +31,10 @@ namespace
 
 struct Rig
 {
+    explicit Rig (bool withSweepType = true) : root (Zo::Testing::makeAnalysisRoot (withSweepType)) {}
+
     std::shared_ptr<FakeDeviceProfile> profile = std::make_shared<FakeDeviceProfile>();
-    Node root = Zo::Testing::makeAnalysisRoot();
+    Node root;
     std::unique_ptr<Engine> engine;
 
     DeviceBackend backend() const
@@ -394,7 +396,7 @@ TEST (EngineDrain, LevelTestStateFollowsTheProcessor)
 
 TEST (EngineDrain, ACompleteCaptureStoresItsRecordingsAndSelectsTheNextPoint)
 {
-    Rig rig;
+    Rig rig (false);  // the drain registers the sweep type on first use
     auto& engine = rig.openStored (fakeSettings (48000.0, 256));
     // Points 0 and 1 done, 2 failed, 3 not reached yet; capture point 4.
     rig.point (0, 0).setProperty (Keys::MeasureStepState, "Ok");

@@ -651,3 +651,19 @@ TEST_F(MeasurementFileTest, RecordingsBeyondTheFilesOwnSizeAreRefused)
     EXPECT_NE(loadMeasurementFile(crafted, false, {}), nullptr);
     folder.deleteRecursively();
 }
+
+TEST(MeasurementRecordFromNode, TheSaveErrorNamesWhyNoCaptureCouldBeUsed)
+{
+    // Loud recordings cut to half their length: refused as too short, which
+    // is not the same as not loud enough.
+    auto shortened = renderPosition(48000, 100, 0, 0.0f);
+    for (auto& period : shortened.periods)
+        period.resize(period.size() / 2);
+    const auto record = MeasurementRecord::fromAnalysisNode(makeAnalysisNode(48000, { { shortened, shortened } }));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->fftLeft.empty());
+    juce::String error;
+    EXPECT_EQ(record->saveToFile(&error), juce::File());
+    EXPECT_TRUE(error.contains("too short")) << error;
+    EXPECT_FALSE(error.contains("loudly enough")) << error;
+}

@@ -209,30 +209,39 @@ TEST_F (NodeTest, ListenersOrderCopiesAndRemovalDuringCalls)
     Recorder copied ("copy ", &log);
     copy.addListener (&copied);
 
+    // Each handle calls its own listeners, last added first; which of two
+    // handles on one tree is called first is JUCE's choice (it orders them
+    // by address), so the copy's call is checked apart from the order.
+    const auto calls = [&log]
+    {
+        std::vector<std::string> own, ofCopy;
+        for (const auto& line : log)
+            (line.rfind ("copy ", 0) == 0 ? ofCopy : own).push_back (line);
+        log.clear();
+        return std::make_pair (own, ofCopy);
+    };
+    using Lines = std::vector<std::string>;
+
     root.setProperty (count, 1);
-    ASSERT_EQ (log.size(), 4u);
-    EXPECT_EQ (log[0], "third property Count=1");
-    EXPECT_EQ (log[1], "second property Count=1");
-    EXPECT_EQ (log[2], "first property Count=1");
-    EXPECT_EQ (log[3], "copy property Count=1");
+    EXPECT_EQ (calls(), std::make_pair (Lines { "third property Count=1", "second property Count=1", "first property Count=1" },
+                                        Lines { "copy property Count=1" }));
 
     // A listener removing itself (and one not yet called) mid-call.
-    log.clear();
     second.onProperty = [&] { root.removeListener (&second); root.removeListener (&first); };
     root.setProperty (count, 2);
-    EXPECT_EQ (log, (std::vector<std::string> { "third property Count=2", "second property Count=2", "copy property Count=2" }));
+    EXPECT_EQ (calls(), std::make_pair (Lines { "third property Count=2", "second property Count=2" },
+                                        Lines { "copy property Count=2" }));
 
-    log.clear();
     root.setProperty (count, 3);
-    EXPECT_EQ (log, (std::vector<std::string> { "third property Count=3", "copy property Count=3" }));
+    EXPECT_EQ (calls(), std::make_pair (Lines { "third property Count=3" }, Lines { "copy property Count=3" }));
 
     // Assignment moves a handle to another tree and keeps its listeners.
-    log.clear();
     Node other (rootType);
     copy = other;
     root.setProperty (count, 4);
+    EXPECT_EQ (calls(), std::make_pair (Lines { "third property Count=4" }, Lines {}));
     other.setProperty (count, 4);
-    EXPECT_EQ (log, (std::vector<std::string> { "third property Count=4", "copy property Count=4" }));
+    EXPECT_EQ (calls(), std::make_pair (Lines {}, Lines { "copy property Count=4" }));
 }
 
 TEST_F (NodeTest, ChildNotifications)

@@ -77,6 +77,10 @@ TEST_F(ProductFoldersTest, MeasurementListIsNaturalCaseInsensitiveResultsBeforeL
     results.getChildFile("Folder.qel3a").createDirectory();
     for (const auto* name : { "Old.qel3a", "Same.qel3a" })
         touch(legacy.getChildFile(name));
+    // Hidden files (a writer's temporary, one a crash left behind) would sort
+    // first and become the plug-in's start-up choice: never listed.
+    touch(results.getChildFile(".Room 1.qel3a_temp3f2a.qel3a"));
+    touch(legacy.getChildFile(".Old_temp0001.qel3a"));
 
     const std::vector<juce::String> expected { "AnalysisResults/alpha.qel3a", "AnalysisResults/Room 9.qel3a",
                                                "AnalysisResults/Room 10.qel3a", "AnalysisResults/Same.qel3a",
@@ -135,6 +139,66 @@ TEST_F(ProductFoldersTest, MachineValuesKeepTheRegistryReadersContract)
     EXPECT_FALSE(RegistrySettings(2, "Qel3", "Zovia Audio").readString("ResPath", out));
     EXPECT_FALSE(RegistrySettings(0, "../Zovia Audio/Qel3", "x").readString("ResPath", out));
     EXPECT_TRUE(RegistrySettings(0, "..", "Zovia Audio").getFilePath().empty());
+}
+
+TEST_F(ProductFoldersTest, BinaryValuesAreTheirOwnTypeAndRoundTrip)
+{
+    const RegistrySettings settings(0, "Qel3", "Zovia Audio");
+    const uint8_t bytes[] = { 0x00, 0x0a, 0xff, 0x3d, 0x0d };  // including '=' and '\r'
+    settings.writeBinary("Key", bytes, sizeof(bytes));
+    settings.writeBinary("None", nullptr, 0);
+    settings.writeValue("Text", "hello");
+    settings.writeInt("Number", 7);
+
+    uint8_t out[8] = {};
+    size_t size = sizeof(out);
+    ASSERT_TRUE(settings.readBinary("Key", out, size));
+    EXPECT_EQ(size, sizeof(bytes));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + size), std::vector<uint8_t>(bytes, bytes + sizeof(bytes)));
+    size = 0;
+    EXPECT_TRUE(settings.readBinary("None", out, size));
+    EXPECT_EQ(size, 0u);
+
+    // Too small a buffer, or none: the size needed, and false.
+    size = 2;
+    EXPECT_FALSE(settings.readBinary("Key", out, size));
+    EXPECT_EQ(size, sizeof(bytes));
+    size = 0;
+    EXPECT_FALSE(settings.readBinary("Key", nullptr, size));
+    EXPECT_EQ(size, sizeof(bytes));
+
+    // Each reader takes only its own type.
+    for (const auto* other : { "Text", "Number", "Missing" })
+    {
+        size = sizeof(out);
+        EXPECT_FALSE(settings.readBinary(other, out, size)) << other;
+        EXPECT_EQ(size, sizeof(out)) << other;
+    }
+    std::string text = "unchanged";
+    int32_t number = 0;
+    EXPECT_FALSE(settings.readString("Key", text));
+    EXPECT_FALSE(settings.readInt("Key", number));
+    EXPECT_EQ(text, "unchanged");
+}
+
+TEST_F(ProductFoldersTest, EachRegistryViewHasItsOwnValues)
+{
+    const RegistrySettings settings(0, "Qel3", "Zovia Audio");
+    settings.writeValue("ResPath", "/own/view");
+    const auto other = juce::File(settings.getFilePathOfView(sizeof(void*) == 8 ? 32 : 64));
+    EXPECT_EQ(other, Zo::Testing::getTestMachineSettingsFolder().getChildFile("WOW6432Node/Zovia Audio/Qel3.properties"));
+    other.getParentDirectory().createDirectory();
+    other.replaceWithText("ResPath=/other/view\n");
+
+    std::string own, fromOther;
+    EXPECT_TRUE(settings.readString("ResPath", own));
+    EXPECT_EQ(own, "/own/view");
+    const bool is64 = sizeof(void*) == 8;
+    EXPECT_TRUE(is64 ? settings.readStringFrom64BitView("ResPath", own) : settings.readStringFrom32BitView("ResPath", own));
+    EXPECT_EQ(own, "/own/view");
+    EXPECT_TRUE(is64 ? settings.readStringFrom32BitView("ResPath", fromOther) : settings.readStringFrom64BitView("ResPath", fromOther));
+    EXPECT_EQ(fromOther, "/other/view");
+    other.getParentDirectory().getParentDirectory().deleteRecursively();
 }
 
 TEST_F(ProductFoldersTest, ResourcePackLookupPrefersAnExistingResPath)

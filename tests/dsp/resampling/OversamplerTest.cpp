@@ -74,13 +74,13 @@ TEST (Oversampler, FilterTypeFromModeAndRate)
         float latency;
     };
     const Case cases[] = {
-        { 12, 44100.0f, false, 9, 4, 70.0f },    { 12, 800000.0f, false, 9, 4, 70.0f },
+        { 12, 44100.0f, false, 9, 4, 69.5f },    { 12, 800000.0f, false, 9, 4, 69.5f },
         { 13, 48000.0f, false, 7, 2, 62.0f },    { 13, 384000.0f, false, 7, 2, 62.0f },
-        { 9, 96000.0f, false, 10, 8, 70.0f },    { 9, 705600.0f, false, 0, 1, 0.0f },
+        { 9, 96000.0f, false, 10, 8, 69.75f },    { 9, 705600.0f, false, 0, 1, 0.0f },
         { 6, 88000.0f, false, 8, 4, 16.0f },     { 6, 88001.0f, false, 4, 2, 16.0f },
         { 6, 176000.0f, false, 4, 2, 16.0f },    { 6, 176001.0f, false, 0, 1, 0.0f },
-        { 7, 88000.0f, false, 9, 4, 70.0f },     { 7, 176000.0f, false, 7, 2, 62.0f },
-        { 8, 88000.0f, false, 9, 4, 70.0f },     { 8, 87999.0f, false, 10, 8, 70.0f },
+        { 7, 88000.0f, false, 9, 4, 69.5f },     { 7, 176000.0f, false, 7, 2, 62.0f },
+        { 8, 88000.0f, false, 9, 4, 69.5f },     { 8, 87999.0f, false, 10, 8, 69.75f },
         { 0, 87999.0f, false, 3, 2, 128.0f },    { 0, 88000.0f, false, 0, 1, 0.0f },
         { 1, 44100.0f, false, 12, 2, 1.0f },     { 2, 0.0f, false, 4, 2, 16.0f },
         { 3, 48000.0f, false, 5, 2, 15.0f },     { 4, 48000.0f, false, 6, 2, 31.0f },
@@ -115,8 +115,9 @@ TEST (Oversampler, FilterTypeFromModeAndRate)
 
 TEST (Oversampler, SineReturnsAtUnityGainAfterTheStatedLatency)
 {
-    // FIR types keep the stated latency within a sample; IIR types (12 .. 15)
-    // have nominal latencies and are checked for gain only.
+    // FIR types keep the stated latency exactly (a host aligns tracks by
+    // it); IIR types (12 .. 15) have nominal latencies and are checked for
+    // gain only.
     struct Case
     {
         int mode;
@@ -143,7 +144,7 @@ TEST (Oversampler, SineReturnsAtUnityGainAfterTheStatedLatency)
             {
                 const double period = c.rate / frequency;
                 const double off = std::remainder (m.delay - o.getLatency(), period);
-                EXPECT_LE (std::abs (off), 1.0) << "delay " << m.delay;
+                EXPECT_LE (std::abs (off), 0.01) << "delay " << m.delay;
             }
         }
     }

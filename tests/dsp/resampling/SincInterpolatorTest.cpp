@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -95,6 +97,15 @@ TEST (SincInterpolator, ARateAboveThePreparedOneGivesSilence)
     const auto x = noise (100, 2);
     Signal y (100, 1.0f);
     interpolator.process (x.data(), 44100.0f, 100, y.data(), 96001.0f, 100);
+    for (float s : y)
+        ASSERT_EQ (s, 0.0f);
+
+    // Prepared for one ratio (L = 160): that ratio converts, one that needs
+    // a larger table (L = 320) is silence.
+    interpolator.prepare (44100.0f, 48000.0f, 64);
+    interpolator.process (x.data(), 44100.0f, 100, y.data(), 48000.0f, 100);
+    EXPECT_GT (*std::max_element (y.begin(), y.end()), 0.1f);
+    interpolator.process (x.data(), 44100.0f, 100, y.data(), 96000.0f, 100);
     for (float s : y)
         ASSERT_EQ (s, 0.0f);
 }

@@ -337,7 +337,9 @@ TEST (Pak, WriterReportsFailureAndLeavesTheOldPack)
     writeFile (scratch / "in/fine.txt", "fine");
     (scratch / "nowhere").createSymbolicLink (scratch / "in/dangling.txt", true);
     double progress = 0.0;
-    EXPECT_FALSE (Pak::createFromFolderWithProgress (scratch / "in", scratch / "old.pak", progress));
+    juce::String whyNot;
+    EXPECT_FALSE (Pak::createFromFolderWithProgress (scratch / "in", scratch / "old.pak", progress, &whyNot));
+    EXPECT_TRUE (whyNot.contains ("dangling.txt")) << whyNot;
     EXPECT_EQ (progress, 1.0);
     EXPECT_EQ ((scratch / "old.pak").getSize(), 13);
     EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file is left behind";

@@ -2,6 +2,7 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
+#include "common/state/ProductFolders.h"
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/MessageThread.h"
 
@@ -65,12 +66,12 @@ namespace
 
         // Blocks of silence, with time for the module's worker, until the
         // output of a constant input settles on `expected`.
-        bool settleOn (float input, float expected)
+        bool settleOn (float input, float expected, float tolerance = 1e-5f)
         {
             for (int i = 0; i < 5000; ++i)
             {
                 const auto out = runConstant (input, 256);
-                if (std::abs (out.getSample (0, 255) - expected) < 1e-5f && std::abs (out.getSample (0, 0) - expected) < 1e-5f)
+                if (std::abs (out.getSample (0, 255) - expected) < tolerance && std::abs (out.getSample (0, 0) - expected) < tolerance)
                     return true;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
@@ -141,7 +142,9 @@ TEST (CorrectionProcessor, OutputGuardClearsRunawayBlocks)
     AudioProcessor p;
     p.prepareToPlay (48000.0, 64);
     Runner r { p, {}, 0 };
-    ASSERT_TRUE (r.settleOn (0.5f, 0.5f));
+    // Before or after the pass-through impulse switches in: resampled to
+    // 48 kHz it passes a constant at 0.9997.
+    ASSERT_TRUE (r.settleOn (0.5f, 0.5f, 1e-3f));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 40.0f })
     {
         juce::AudioBuffer<float> b (2, 64);
@@ -160,7 +163,7 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
 {
     AudioProcessor p;
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), 34 + 3);  // 44.1 kHz natural phase at 48 kHz
+    EXPECT_EQ (p.getLatencySamples(), 34 + 3);  // 32 samples of pre-delay at 44.1 kHz, at 48 kHz
     p.prepareToPlay (48000.0, 512);             // a second prepare releases first
     EXPECT_EQ (p.getLatencySamples(), 37);
 
@@ -178,9 +181,11 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
     EXPECT_EQ (p.getLatencySamples(), 4096 + 3);
     EXPECT_EQ (r.allocations, 0);
 
+    // Any host rate: the pass-through filter's 32 samples of pre-delay at
+    // 44.1 kHz are 23.2 samples at 32 kHz.
     AudioProcessor unusual;
     unusual.prepareToPlay (32000.0, 512);
-    EXPECT_EQ (unusual.getLatencySamples(), 2);
+    EXPECT_EQ (unusual.getLatencySamples(), 23 + 3);
 
     // Cakewalk hosts: prepare and release under the process lock, which a
     // prepare that releases first takes twice.
@@ -584,12 +589,11 @@ TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
     EXPECT_FLOAT_EQ (static_cast<float> (second.getCorrectionNode().getProperty (Keys::ScaleRatioW)), 1.5f);
 }
 
-TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
+namespace
 {
-    namespace State = Zo::Products::Qel3::Common::State;
-    std::vector<juce::File> written;
-    for (const char* name : { "Room 10", "Room 9" })
+    juce::File writeMeasurement (const juce::String& name)
     {
+        namespace State = Zo::Products::Qel3::Common::State;
         State::MeasurementRecord record;
         record.name = name;
         record.sampleRate = 48000.0;
@@ -597,7 +601,24 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
         record.speakerId = State::parseSpeakerId (State::defaultMonitorModelId().toString());
         record.fftLeft.assign (State::MeasurementRecord::spectrumSize, 0.01f);
         record.fftRight = record.fftLeft;
-        written.push_back (record.saveToFile());
+        return record.saveToFile();
+    }
+
+    struct CapturedLog : juce::Logger
+    {
+        CapturedLog() { juce::Logger::setCurrentLogger (this); }
+        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    };
+}
+
+TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
+{
+    std::vector<juce::File> written;
+    for (const char* name : { "Room 10", "Room 9" })
+    {
+        written.push_back (writeMeasurement (name));
         ASSERT_TRUE (written.back().existsAsFile());
     }
 
@@ -628,4 +649,54 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
 
     for (const auto& file : written)
         file.deleteFile();
+}
+
+TEST (CorrectionProcessorStart, AMeasurementThatCannotBeLoadedLeavesThePreviousOneNamedAndSaysWhy)
+{
+    const auto folder = Zo::Products::Qel3::Common::getAnalysisResultsFolder();
+    const auto roomA = writeMeasurement ("Room A"), roomB = writeMeasurement ("Room B");
+    ASSERT_TRUE (roomA.existsAsFile() && roomB.existsAsFile());
+    // Bad files whose names sort before the good ones.
+    struct Bad
+    {
+        const char* name;
+        const char* reason;
+    };
+    const Bad bad[] = { { "Empty", "is empty" }, { "Folder", "is a folder" }, { "Garbage", "not a measurement file" } };
+    folder.getChildFile ("Empty.qel3a").create();
+    folder.getChildFile ("Folder.qel3a").createDirectory();
+    folder.getChildFile ("Garbage.qel3a").replaceWithText (juce::String::repeatedString ("no pack here ", 100));
+
+    CapturedLog log;
+    {
+        // Start-up passes over the files it cannot load to the first it can.
+        AudioProcessor p;
+        auto& node = p.getCorrectionNode();
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room A");
+
+        node.setProperty (Keys::Measurement, "Room B");
+        const auto spectra = node.getProperty (Keys::MeasurementFFT);
+        ASSERT_NE (RefCountedAudioBuffer::fromVar (spectra), nullptr);
+        for (const auto& b : bad)
+        {
+            SCOPED_TRACE (b.name);
+            log.lines.clear();
+            node.setProperty (Keys::Measurement, b.name);
+            EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room B");
+            EXPECT_EQ (node.getProperty (Keys::MeasurementFFT), spectra);
+            ASSERT_EQ (log.lines.size(), 1);
+            EXPECT_TRUE (log.lines[0].contains (b.name) && log.lines[0].contains (b.reason) && log.lines[0].contains ("keeping \"Room B\""))
+                << log.lines[0];
+        }
+    }
+    // The settings file kept the measurement in use, not the last one tried.
+    {
+        AudioProcessor again;
+        EXPECT_EQ (again.getCorrectionNode().getProperty (Keys::Measurement).toString(), "Room B");
+    }
+
+    for (const auto& b : bad)
+        folder.getChildFile (juce::String (b.name) + ".qel3a").deleteRecursively();
+    roomA.deleteFile();
+    roomB.deleteFile();
 }

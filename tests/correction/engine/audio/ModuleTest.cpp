@@ -1,4 +1,5 @@
 #include "correction/engine/audio/Module.h"
+#include "correction/engine/design/FilterDesigner.h"
 #include "dsp/resampling/BufferResampler.h"
 #include "dsp/resampling/Oversampler.h"
 #include "tests/support/AllocationGuard.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -429,44 +431,110 @@ TEST (ModuleFilters, SwitchedInLatencyFollowsTheActiveFilter)
     const Signal natural44 = unitImpulse (128);
     rig.module.setFilterMono (natural44.data(), 44100.0f, 128, 0, 0);
     rig.runUntilSwitched (0.0f);
-    EXPECT_FLOAT_EQ (rig.module.getActiveLatencySamples(), 34.0f);
+    EXPECT_NEAR (rig.module.getActiveLatencySamples(), 32.0f * 48000.0f / 44100.0f, 1e-3f);
 
     const Signal linear48 = unitImpulse (8192);
     rig.module.setFilterMono (linear48.data(), 48000.0f, 8192, 1, 4096);
-    EXPECT_FLOAT_EQ (rig.module.getActiveLatencySamples(), 34.0f);  // not switched in yet
+    EXPECT_NEAR (rig.module.getActiveLatencySamples(), 32.0f * 48000.0f / 44100.0f, 1e-3f);  // not switched in yet
     EXPECT_FLOAT_EQ (rig.module.getLatencySamples(), 4096.0f);
     rig.runUntilSwitched (0.0f);
     EXPECT_FLOAT_EQ (rig.module.getActiveLatencySamples(), 4096.0f);
 }
 
-TEST (ModuleLatency, Table)
+namespace
 {
-    struct Case { float irRate; int phase; int latency; float host; float expected; };
-    const Case cases[] = {
-        { 44100.0f, 0, 0, 44100.0f, 0.0f },     { 44100.0f, 0, 0, 48000.0f, 34.0f },
-        { 44100.0f, 0, 0, 88200.0f, 124.0f },   { 44100.0f, 0, 0, 96000.0f, 193.7f },
-        { 44100.0f, 0, 0, 176400.0f, 278.0f },  { 44100.0f, 0, 0, 192000.0f, 418.0f },
-        { 44100.0f, 0, 0, 32000.0f, -1.0f },
-        { 44100.0f, 1, 999, 44100.0f, 2048.0f }, { 44100.0f, 1, 999, 48000.0f, 2229.0f },
-        { 44100.0f, 1, 0, 88200.0f, 4220.0f },  { 44100.0f, 1, 0, 96000.0f, 4582.0f },
-        { 44100.0f, 1, 0, 176400.0f, 8468.0f }, { 44100.0f, 1, 0, 192000.0f, 9195.0f },
-        { 44100.0f, 1, 0, 22050.0f, -1.0f },
-        { 48000.0f, 0, 0, 44100.0f, 29.0f },    { 48000.0f, 0, 0, 48000.0f, 0.0f },
-        { 48000.0f, 0, 0, 88200.0f, 59.0f },    { 48000.0f, 0, 0, 96000.0f, 124.0f },
-        { 48000.0f, 0, 0, 176400.0f, 243.0f },  { 48000.0f, 0, 0, 192000.0f, 280.0f },
-        { 48000.0f, 0, 0, 32000.0f, -1.0f },
-        { 48000.0f, 1, 4096, 44100.0f, 3763.2f }, { 48000.0f, 1, 4096, 48000.0f, 4096.0f },
-        { 48000.0f, 1, 4096, 88200.0f, 7526.4f }, { 48000.0f, 1, 4096, 96000.0f, 8192.0f + 124.0f },
-        { 48000.0f, 1, 4096, 176400.0f, 15052.8f + 123.0f }, { 48000.0f, 1, 4096, 192000.0f, 16384.0f + 280.0f },
-        { 48000.0f, 1, 4096, 32000.0f, 2730.667f },
+    // A correction filter as the designer makes it for a plausible room:
+    // linear phase peaks at its middle, natural phase at its start.
+    struct DesignedFilter
+    {
+        float rate;
+        int phase, length, latency;
+        Signal left, right;
     };
-    for (const auto& c : cases)
-        EXPECT_NEAR (Module::latencyFor (c.irRate, c.phase, c.latency, c.host), c.expected, 0.01f)
-            << c.irRate << " " << c.phase << " " << c.host;
 
-    Rig rig (96000.0f);
-    const Signal filter = unitImpulse (128);
-    rig.module.setFilterMono (filter.data(), 44100.0f, 128, 0, 0);
-    rig.runConstant (0.0f, 1);
-    EXPECT_NEAR (rig.module.getLatencySamples(), 193.7f, 1e-3f);
+    std::vector<float> roomSpectrum (unsigned seed)
+    {
+        constexpr int n = Zo::Products::Qel3::Correction::Engine::FilterDesigner::transformSize;
+        std::mt19937 rng (seed);
+        std::normal_distribution<float> deviation (0.0f, 0.3f);
+        std::vector<float> m (n, 0.0f);
+        m[0] = m[1] = 0.01f;
+        for (int k = 1; k < n / 2; ++k)
+            m[(std::size_t) (2 * k)] = 0.01f * std::exp (deviation (rng));
+        return m;
+    }
+
+    DesignedFilter design (float rate, int phase, int sizeIndex)
+    {
+        using Zo::Products::Qel3::Correction::Engine::FilterDesigner;
+        static const auto room = roomSpectrum (7);
+        static const auto flat = []
+        {
+            std::vector<float> t (FilterDesigner::transformSize, 0.0f);
+            for (std::size_t i = 0; i < t.size(); ++i)
+                t[i] = (i < 2 || i % 2 == 0) ? 1.0f : 0.0f;
+            return t;
+        }();
+        FilterDesigner d;
+        d.setLinearPhase (phase);
+        d.setIRSizeIndex (sizeIndex);
+        d.setBoostLimitDb (12.0f);
+        d.setTarget (flat.data());
+        d.setSpectrumL (room.data(), rate, (int) room.size());
+        d.setSpectrumR (room.data(), rate, (int) room.size());
+        DesignedFilter f { rate, phase, d.getIRLength(), 0, {}, {} };
+        f.left.assign ((std::size_t) f.length, 0.0f);
+        f.right.assign ((std::size_t) f.length, 0.0f);
+        float latency = 0.0f;
+        d.designStereo (f.left.data(), f.right.data(), latency);
+        f.latency = (int) latency;
+        return f;
+    }
+
+    // Where an impulse played into the module comes out loudest.
+    long measuredDelay (Module& module, int samplesToRun)
+    {
+        Signal left (64), right (64), out;
+        for (int start = 0; start < samplesToRun; start += 64)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            if (start == 0)
+                left[0] = right[0] = 1.0f;
+            float* channels[] = { left.data(), right.data() };
+            module.processInPlace (channels, 64);
+            out.insert (out.end(), left.begin(), left.end());
+        }
+        const auto peak = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        return peak - out.begin();
+    }
+} // namespace
+
+TEST (ModuleLatency, ReportedIsTheDelayTheAudioHasAtEveryRate)
+{
+    // Every filter the designer makes (both rates, both phases, short to
+    // long) at every host rate: the latency the host is told is where an
+    // impulse comes out, within one sample.
+    std::vector<DesignedFilter> filters;
+    for (float rate : { 44100.0f, 48000.0f })
+        for (int phase : { 0, 1 })
+            for (int sizeIndex : { 0, 3, 5 })  // 512, 4096, 16384 taps
+                filters.push_back (design (rate, phase, sizeIndex));
+
+    for (float host : { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f })
+    {
+        Rig rig (host);
+        rig.runConstant (0.0f, (int) (host * 0.03f) / 64 + 1);  // the trim ramp reaches its steady gain
+        for (const auto& f : filters)
+        {
+            SCOPED_TRACE (testing::Message() << "host " << host << ", filter " << f.rate << " Hz, phase " << f.phase
+                                             << ", " << f.length << " taps");
+            rig.module.loadFilterStereoNow (f.left.data(), f.right.data(), f.rate, f.length, f.phase, f.latency);
+            const float reported = rig.module.getLatencySamples();
+            EXPECT_EQ (rig.module.getActiveLatencySamples(), reported);
+            const long measured = measuredDelay (rig.module, (int) reported + 1024);
+            EXPECT_NEAR ((float) measured, reported, 1.0f);
+            EXPECT_NEAR ((float) measured, std::trunc (reported), 1.0f);  // what the processor reports
+        }
+    }
 }

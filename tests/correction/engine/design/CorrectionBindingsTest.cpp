@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,19 +130,30 @@ namespace
             return measurementFilters > before;
         }
 
-        // Runs the audio side until the module has switched to its pending filter.
+        // Runs the audio side until the module has switched to its pending
+        // filter, then until the trim has reached its target: the trim ramp
+        // rises from silence at the start and approaches a new trim over some
+        // 12 ms, and a response measured before would come out too quiet.
         bool playUntilSwitched (int maxBlocks = 20000)
         {
             std::vector<float> left (64, 0.0f), right (64, 0.0f);
             float* channels[] = { left.data(), right.data() };
-            moduleController->runModuleUpdates (module);
-            for (int b = 0; b < maxBlocks; ++b)
+            const auto playSilence = [&]
             {
                 std::fill (left.begin(), left.end(), 0.0f);
                 std::fill (right.begin(), right.end(), 0.0f);
                 module.processInPlace (channels, 64);
+            };
+            moduleController->runModuleUpdates (module);
+            for (int b = 0; b < maxBlocks; ++b)
+            {
+                playSilence();
                 if (module.hasFilter() && module.getSwapState() == Module::idle)
+                {
+                    for (int settle = 0; settle < 48000 / 20 / 64; ++settle)  // 50 ms
+                        playSilence();
                     return true;
+                }
                 juce::Thread::sleep (b % 64 == 0 ? 1 : 0);
             }
             return false;
@@ -206,7 +218,7 @@ namespace
 TEST_F (Bindings, StartsFromTheUnitImpulseAndTheNodesModuleValues)
 {
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 128, 0, 0, 48000.0f));
 
     // The trim rises from silence when the module starts; a switch that
     // comes sooner than that would measure the ramp, not the filter.
@@ -237,7 +249,7 @@ TEST_F (Bindings, AFilterResultStagesOneConsistentFilterOnce)
     EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (48000.0f, 1, 100, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (48000.0f, 512, 1, 100, 48000.0f));
     const auto response = impulseResponse (512);
     const auto peak = std::max_element (response.begin(), response.end()) - response.begin();
     EXPECT_EQ (peak, 100);
@@ -267,7 +279,7 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
     three.clear();
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer (std::move (three), 48000.0)));
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 128, 0, 0, 48000.0f));
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer()));
     EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 }
@@ -425,6 +437,66 @@ TEST_F (Bindings, ARestoredTrimSurvivesOnlyTheMeasurementItsSessionBrought)
     ASSERT_TRUE (waitForMeasurementFilter());
     EXPECT_FLOAT_EQ (trim(), -7.0f);
     EXPECT_FALSE (bindings->isMeasurementFilterPending());
+}
+
+TEST_F (Bindings, ASessionWithAnotherListOfTargetPointsKeepsTheNodesPoints)
+{
+    node.setProperty (Keys::Measurement, "Studio");
+    ASSERT_TRUE (waitForFilter());
+    node.getChild (2).setProperty (Keys::PointGain, 2.0f);
+    const auto saved = node.createSavedTree (Common::State::Ids::SavedToSession);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> damage;
+    };
+    const Case cases[] = {
+        { "no points", [] (juce::ValueTree& t) { t.removeAllChildren (nullptr); } },
+        { "five points", [] (juce::ValueTree& t) { t.removeChild (5, nullptr); } },
+        { "seven points", [] (juce::ValueTree& t) { t.appendChild (t.getChild (0).createCopy(), nullptr); } },
+        { "a point of another type", [] (juce::ValueTree& t)
+          {
+              t.removeChild (1, nullptr);
+              t.addChild (juce::ValueTree ("Point"), 1, nullptr);
+          } },
+        { "a point with points inside", [] (juce::ValueTree& t) { t.getChild (3).appendChild (juce::ValueTree (Keys::CustomPointNode), nullptr); } },
+        { "a frequency that is no number", [] (juce::ValueTree& t) { t.getChild (4).setProperty (Keys::PointFreq, "loud", nullptr); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto blob = saved.createCopy();
+        c.damage (blob);
+        blob.setProperty (Keys::SmoothingType, "Max", nullptr);
+        node.setProperty (Keys::SmoothingType, "Min");
+        node.getChild (2).setProperty (Keys::PointGain, 2.0f);
+
+        bindings->restoreSession (blob);
+        EXPECT_EQ (node.getProperty (Keys::SmoothingType).toString(), "Max");  // the rest is restored
+        ASSERT_EQ (node.getNumChildren(), 6);
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 2.0f);
+
+        // Filters are still designed from the points...
+        while (! tick().empty() || filterCalc.hasPendingRequest())
+            juce::Thread::sleep (2);
+        node.getChild (0).setProperty (Keys::PointGain, 1.0f);
+        EXPECT_TRUE (waitForFilter());
+
+        // ...and "Flat" resets all six.
+        node.setProperty (Keys::Target, "Flat");
+        ASSERT_EQ (node.getNumChildren(), 6);
+        for (int i = 0; i < 6; ++i)
+        {
+            EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (i).getProperty (Keys::PointFreq)), defaultTargetPointFrequencies[(std::size_t) i]);
+            EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (i).getProperty (Keys::PointGain)), 0.0f);
+        }
+        node.setProperty (Keys::Target, "");
+    }
+
+    // A list of the schema's shape is the session's own: its points return.
+    bindings->restoreSession (saved);
+    EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 2.0f);
 }
 
 TEST (FilterCalcRequests, ANewMeasurementSurvivesANewerRequestThatSupersedesIt)

@@ -146,13 +146,23 @@ TEST_F (MeasurementFolders, MissingDamagedOrRefusedMeasurementsChangeNothing)
     // A good file outside the folders, reachable only through a path.
     good.copyFileTo (Zo::Testing::getTestHome().getChildFile ("Outside.qel3a"));
 
-    for (const juce::String name : { "Nowhere", "Damaged", "../../Outside", "../Outside" })
+    Common::getAnalysisResultsFolder().getChildFile ("Empty.qel3a").create();
+    Common::getAnalysisResultsFolder().getChildFile ("Folder.qel3a").createDirectory();
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "Nowhere", "does not exist" },     { "Damaged", "not a measurement file" }, { "Empty", "is empty" },
+        { "Folder", "is a folder" },         { "../../Outside", "cannot name" },     { "../Outside", "cannot name" },
+    };
+    for (const auto& [name, reason] : cases)
     {
         node.setProperty (Keys::Measurement, name);
-        EXPECT_FALSE (loadSelectedMeasurement (node)) << name;
+        juce::String whyNot;
+        EXPECT_FALSE (loadSelectedMeasurement (node, &whyNot)) << name;
+        EXPECT_TRUE (whyNot.contains (reason)) << name << ": " << whyNot;
         EXPECT_EQ (node.getProperty (Keys::MeasurementFFT), spectra) << name;
         EXPECT_EQ (node.getProperty (Keys::CorrectionSpeaker), speaker) << name;
     }
+    Common::getAnalysisResultsFolder().getChildFile ("Folder.qel3a").deleteRecursively();
 }
 
 TEST_F (MeasurementFolders, AMeasurementOnlyInTheLegacyFolderLoadsFromThere)
