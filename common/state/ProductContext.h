@@ -87,6 +87,7 @@ private:
     juce::ApplicationProperties applicationProperties;
     State::Node rootNode;
     juce::Font regularFont, boldFont, lightFont, italicFont;
+    bool customFactoryRegistered = false;
 
     JUCE_DECLARE_NON_COPYABLE(ProductContext)
 };
