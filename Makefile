@@ -17,11 +17,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-# GUI tests need a display: the whole suite runs under a virtual X server.
-# Audio tests start and stop their own dummy JACK server.
+# Tests labelled gui run under a virtual X server, the others with no
+# display. Audio tests start and stop their own dummy JACK server.
 test: build
-	@xvfb-run -a -s "-screen 0 1920x1080x24" \
-		ctest --test-dir $(BUILD_DIR) --output-on-failure --parallel $(JOBS) --timeout 600
+	@bash scripts/run-tests $(BUILD_DIR) $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/qel_*_bench; do echo "== $$b"; "$$b" --benchmark_counters_tabular=true || exit 1; done

@@ -67,13 +67,27 @@ set_target_properties(qel_juce PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
 
-# Headers and definitions only: what a library of ours links to use JUCE.
+# What a library of ours links to use JUCE: the module headers and the
+# definitions every copy of JUCE in the project shares, nothing else, so that
+# the plug-in (which compiles its own JUCE) can link our libraries the
+# ordinary way. A program or test built from our libraries gets the static
+# JUCE through it, after all of them whatever order it lists them in; a
+# target that sets QEL_COMPILES_JUCE (the plug-in and its formats) does not.
+set(QEL_JUCE_MODULE_NAMES)
+foreach(module ${QEL_JUCE_MODULES})
+    string(REPLACE "juce::" "" name "${module}")
+    list(APPEND QEL_JUCE_MODULE_NAMES ${name})
+endforeach()
+list(TRANSFORM QEL_JUCE_MODULE_NAMES PREPEND "JUCE_MODULE_AVAILABLE_" OUTPUT_VARIABLE available)
+list(TRANSFORM available APPEND "=1")
+
 add_library(qel_juce_headers INTERFACE)
-target_include_directories(qel_juce_headers SYSTEM INTERFACE
-    $<TARGET_PROPERTY:qel_juce,INCLUDE_DIRECTORIES>)
+target_include_directories(qel_juce_headers SYSTEM INTERFACE ${JUCE_MODULES_DIR})
 target_compile_definitions(qel_juce_headers INTERFACE
-    $<TARGET_PROPERTY:qel_juce,COMPILE_DEFINITIONS>)
-# An executable built from our libraries gets the static JUCE after all of
-# them, whatever order it lists them in. The plug-in links our libraries'
-# archives on its own and leaves this out: it compiles its own JUCE.
-target_link_libraries(qel_juce_headers INTERFACE qel_juce)
+    ${QEL_JUCE_DEFINITIONS}
+    ${available}
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    LINUX=1
+    $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1;_NDEBUG=1>)
+target_link_libraries(qel_juce_headers INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QEL_COMPILES_JUCE>>>:qel_juce>)

@@ -2,7 +2,7 @@
 
 #include "analysis/engine/EngineMessages.h"
 #include "analysis/engine/LevelChecker.h"
-#include "analysis/engine/SpscQueue.h"
+#include "toolkit/core/SpscQueue.h"
 #include "analysis/engine/SweepRecorder.h"
 #include "dsp/core/AlignedBuffer.h"
 #include "toolkit/core/MainAudioProcessor.h"
@@ -13,7 +13,11 @@
 namespace Zo::Products::Qel3::Analysis::Engine
 {
 
-/** The measurement program's audio processor: runs the level test and the
+/** The analysis processor engine, the one of the four engines that runs on
+    the measurement program's device thread (Engine owns the device and runs
+    this processor in its callback).
+
+    The measurement program's audio processor: runs the level test and the
     sweep capture on the device thread. Input channel 0 is the microphone;
     output channels 0 and 1 feed the left and right monitors.
 
@@ -88,8 +92,8 @@ private:
     void post (EngineMessage&& message);
     void handle (EngineCommand& command);
 
-    SpscQueue<EngineCommand> commandQueue { commandQueueSpareNodes };
-    SpscQueue<EngineMessage> messageQueue { messageQueueSpareNodes };
+    Pim::SpscQueue<EngineCommand> commandQueue { commandQueueSpareNodes };
+    Pim::SpscQueue<EngineMessage> messageQueue { messageQueueSpareNodes };
     std::atomic<double> sampleRate { 0.0 };
     Lor::TK::AlignedBuffer inputCopy;
     int32_t inputCopyCapacity = 0;

@@ -474,82 +474,108 @@ void Engine::drainEngineMessages()
     }
 }
 
+// A capture ends in three steps: its recordings go into the tree, the two
+// analysers judge them, and the measurement moves on from the point.
 void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
 {
     auto point = layer.getChild (index);
 
     if (message.captureResult != CaptureResult::Complete || message.sequence == nullptr)
     {
+        // Nothing to store or judge: the point keeps no recording of this try.
         point.removeAllChildren();
         analyserLeft->reset();
         analyserRight->reset();
+        point.setProperty (Keys::AnalysisProgress, 0.0f);
 
-        juce::String state = stateError;
-        int flags = 0;
         switch (message.captureResult)
         {
-            case CaptureResult::Stopped: state = stateReady; break;
-            case CaptureResult::NoSweepForRate: flags = flagNoSweepForRate; break;
-            case CaptureResult::Clipped: flags = flagClipped; break;
+            case CaptureResult::Stopped: advance (layer, index, stateReady, 0); break;
+            case CaptureResult::NoSweepForRate: advance (layer, index, stateError, flagNoSweepForRate); break;
+            case CaptureResult::Clipped: advance (layer, index, stateError, flagClipped); break;
             case CaptureResult::Interrupted:
             case CaptureResult::RateMismatch:
-            default: flags = flagInterrupted; break;
+            default: advance (layer, index, stateError, flagInterrupted); break;
         }
-
-        point.setProperty (Keys::MeasureStepState, state);
-        point.setProperty (Keys::MeasureStepErrorFlags, flags);
-        point.setProperty (Keys::AnalysisProgress, 0.0f);
-        root.setProperty (Keys::AnalysisResultState, state);
-        root.setProperty (Keys::AnalysisResultErrorFlags, flags);
-        root.setProperty (Keys::StepsAreLocked, state == stateError);
         return;
     }
 
-    auto& plan = *message.sequence;
-    const auto rate = plan.sampleRate;
-    const int n = plan.getRecordingLength();
+    storeRecordings (*message.sequence, point);
+    const auto flags = analyseRecordings (*message.sequence);
+    advance (layer, index, flags == 0 ? stateOk : stateError, flags);
+}
 
+void Engine::storeRecordings (const SweepSequence& plan, Node& point)
+{
+    const auto rate = plan.sampleRate;
     if (! plan.noise.empty())
         root.setProperty (Keys::RecordedNoise, makeBuffer (plan.noise.data(), static_cast<int> (plan.noise.size()), rate));
 
-    const int numSweeps = static_cast<int> (plan.sweeps.size());
-    const int tailLengthL = plan.tails.size() > 0 ? static_cast<int> (plan.tails[0].size()) : 0;
-    const int tailLengthR = plan.tails.size() > 1 ? static_cast<int> (plan.tails[1].size()) : 0;
-    std::vector<float> workLeft (static_cast<std::size_t> (numSweeps * n + tailLengthL), 0.0f);
-    std::vector<float> workRight (static_cast<std::size_t> (numSweeps * n + tailLengthR), 0.0f);
-
-    for (int s = 0; s < numSweeps; ++s)
+    for (const auto& recording : plan.sweeps)
     {
-        const auto& left = plan.sweeps[static_cast<std::size_t> (s)][0];
-        const auto& right = plan.sweeps[static_cast<std::size_t> (s)][1];
         Node sweep (Keys::SingleSweepData);
-        sweep.setProperty (Keys::DataL, makeBuffer (left.data(), static_cast<int> (left.size()), rate));
-        sweep.setProperty (Keys::DataR, makeBuffer (right.data(), static_cast<int> (right.size()), rate));
+        sweep.setProperty (Keys::DataL, makeBuffer (recording[0].data(), static_cast<int> (recording[0].size()), rate));
+        sweep.setProperty (Keys::DataR, makeBuffer (recording[1].data(), static_cast<int> (recording[1].size()), rate));
         point.addChild (sweep);
-        std::copy_n (left.begin(), std::min<std::size_t> (left.size(), static_cast<std::size_t> (n)), workLeft.begin() + s * n);
-        std::copy_n (right.begin(), std::min<std::size_t> (right.size(), static_cast<std::size_t> (n)), workRight.begin() + s * n);
     }
 
-    if (tailLengthL > 0)
-        std::copy (plan.tails[0].begin(), plan.tails[0].end(), workLeft.begin() + numSweeps * n);
-    if (tailLengthR > 0)
-        std::copy (plan.tails[1].begin(), plan.tails[1].end(), workRight.begin() + numSweeps * n);
-    point.setProperty (Keys::RecordedTailL, makeBuffer (tailLengthL > 0 ? plan.tails[0].data() : nullptr, tailLengthL, rate));
-    point.setProperty (Keys::RecordedTailR, makeBuffer (tailLengthR > 0 ? plan.tails[1].data() : nullptr, tailLengthR, rate));
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* tail = static_cast<std::size_t> (channel) < plan.tails.size() ? &plan.tails[static_cast<std::size_t> (channel)] : nullptr;
+        const int length = tail != nullptr ? static_cast<int> (tail->size()) : 0;
+        point.setProperty (channel == 0 ? Keys::RecordedTailL : Keys::RecordedTailR,
+                           makeBuffer (length > 0 ? tail->data() : nullptr, length, rate));
+    }
+}
 
-    const auto statusL = analyserLeft->addCapture (workLeft.data(), static_cast<int32_t> (workLeft.size()));
-    const auto statusR = analyserRight->addCapture (workRight.data(), static_cast<int32_t> (workRight.size()));
+// Each channel is judged on its sweeps one after another, every one cut or
+// padded to the recording length, followed by its tail; the analysers are
+// reset after, so that each judgement concerns this point alone.
+int Engine::analyseRecordings (const SweepSequence& plan)
+{
+    const int n = plan.getRecordingLength();
+    const int numSweeps = static_cast<int> (plan.sweeps.size());
+    Lor::TK::CaptureStatus statuses[2];
+
+    for (std::size_t channel = 0; channel < 2; ++channel)
+    {
+        const auto* tail = channel < plan.tails.size() ? &plan.tails[channel] : nullptr;
+        const int tailLength = tail != nullptr ? static_cast<int> (tail->size()) : 0;
+        std::vector<float> joined (static_cast<std::size_t> (numSweeps * n + tailLength), 0.0f);
+
+        for (int s = 0; s < numSweeps; ++s)
+        {
+            const auto& recording = plan.sweeps[static_cast<std::size_t> (s)][channel];
+            std::copy_n (recording.begin(), std::min<std::size_t> (recording.size(), static_cast<std::size_t> (n)), joined.begin() + s * n);
+        }
+        if (tailLength > 0)
+            std::copy (tail->begin(), tail->end(), joined.begin() + numSweeps * n);
+
+        auto& analyser = channel == 0 ? *analyserLeft : *analyserRight;
+        statuses[channel] = analyser.addCapture (joined.data(), static_cast<int32_t> (joined.size()));
+    }
+
     analyserLeft->reset();
     analyserRight->reset();
+    return flagsForStatuses (statuses[0], statuses[1]);
+}
 
-    const auto flags = flagsForStatuses (statusL, statusR);
-    if (flags != 0)
+// The point takes its outcome and the root follows it. Only a point that
+// came out Ok moves the measurement on: the first point of the layer that is
+// not Ok yet becomes the selected one (a Disabled one is made Ready); any
+// other outcome keeps the point selected, and an error locks the steps until
+// it is measured again.
+void Engine::advance (Node& layer, int index, const juce::String& state, int flags)
+{
+    auto point = layer.getChild (index);
+
+    if (state != stateOk)
     {
-        point.setProperty (Keys::MeasureStepState, stateError);
+        point.setProperty (Keys::MeasureStepState, state);
         point.setProperty (Keys::MeasureStepErrorFlags, flags);
-        root.setProperty (Keys::AnalysisResultState, stateError);
+        root.setProperty (Keys::AnalysisResultState, state);
         root.setProperty (Keys::AnalysisResultErrorFlags, flags);
-        root.setProperty (Keys::StepsAreLocked, true);
+        root.setProperty (Keys::StepsAreLocked, state == stateError);
         return;
     }
 
@@ -559,10 +585,10 @@ void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
     for (int i = 0; i < layer.getNumChildren(); ++i)
     {
         auto candidate = layer.getChild (i);
-        const auto state = candidate.getProperty (Keys::MeasureStepState).toString();
-        if (state == stateOk)
+        const auto candidateState = candidate.getProperty (Keys::MeasureStepState).toString();
+        if (candidateState == stateOk)
             continue;
-        if (state == stateDisabled)
+        if (candidateState == stateDisabled)
             candidate.setProperty (Keys::MeasureStepState, stateReady);
         root.setProperty (Keys::SelectedMeasureStepIndex, i);
         break;

@@ -23,7 +23,12 @@ struct DeviceBackend
     std::unique_ptr<juce::AudioIODeviceType> customType; // when set, the only type offered
 };
 
-/** The measurement program's connection to its audio interface: opens the
+/** The audio-device engine of the measurement program, the one of the four
+    engines that owns the audio interface (AnalysisEngine is the processor it
+    runs, Pim::StandaloneEngine the toolkit's device runner for processors
+    without a host, RtaEngine the plug-in's analyser feed).
+
+    The measurement program's connection to its audio interface: opens the
     device of one device type through JUCE's device manager, runs the analysis
     processor in the device callback with the microphone on processor input 0
     and the monitors on processor outputs 0 and 1, keeps the device set-up in
@@ -106,6 +111,9 @@ private:
     void clearMeasurements();
 
     void handleCaptureEnded (EngineMessage& message, Common::State::Node& layer, int index);
+    void storeRecordings (const SweepSequence& plan, Common::State::Node& point);
+    int analyseRecordings (const SweepSequence& plan);
+    void advance (Common::State::Node& layer, int index, const juce::String& state, int flags);
 
     Common::State::Node root;
     Pim::Timer timer;

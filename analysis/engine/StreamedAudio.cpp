@@ -1,5 +1,7 @@
 #include "analysis/engine/StreamedAudio.h"
 
+#include "toolkit/core/WavFormat.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +9,13 @@
 
 namespace Zo::Products::Qel3::Analysis::Engine
 {
+
+namespace
+{
+    // The WAV reader converts its data through a buffer of this size; a frame
+    // must fit in it.
+    constexpr int32_t readBufferBytes = 8192;
+} // namespace
 
 //==============================================================================
 StreamedIOAudioRam::StreamedIOAudioRam (int32_t numSamplesToHold, float rate)
@@ -90,24 +99,14 @@ StreamedOutputAudioWav::StreamedOutputAudioWav (juce::OutputStream& s, int32_t r
 
 StreamedOutputAudioWav::~StreamedOutputAudioWav()
 {
-    const auto dataSize = static_cast<uint32_t> (samplesWritten) * static_cast<uint32_t> (bytesPerSample);
-    const auto blockAlign = numChannels * bytesPerSample;
-    const auto bytesPerSecond = sampleRate * blockAlign;
+    Pim::Wav::Format format;
+    format.formatTag = Pim::Wav::formatPcm;
+    format.numChannels = numChannels;
+    format.sampleRate = sampleRate;
+    format.bitsPerSample = bitsPerSample;
 
     stream.setPosition (0);
-    stream.write ("RIFF", 4);
-    stream.writeInt (static_cast<int> (dataSize + 36));
-    stream.write ("WAVE", 4);
-    stream.write ("fmt ", 4);
-    stream.writeInt (16);
-    stream.writeShort (1);
-    stream.writeShort (static_cast<short> (numChannels));
-    stream.writeInt (sampleRate);
-    stream.writeInt (bytesPerSecond);
-    stream.writeShort (static_cast<short> (blockAlign));
-    stream.writeShort (bitsPerSample);
-    stream.write ("data", 4);
-    stream.writeInt (static_cast<int> (dataSize));
+    Pim::Wav::writeHeader (stream, format, static_cast<uint32_t> (samplesWritten) * static_cast<uint32_t> (bytesPerSample));
     stream.flush();
 }
 
@@ -140,58 +139,26 @@ StreamedInputAudioWav::StreamedInputAudioWav (juce::InputStream& s)
 
 void StreamedInputAudioWav::parseHeader()
 {
-    char id[4];
-    auto readId = [&] { return stream.read (id, 4) == 4; };
-    auto is = [&] (const char* text) { return std::memcmp (id, text, 4) == 0; };
-
-    if (! readId() || ! is ("RIFF"))
-        return;
-    stream.readInt();
-    if (! readId() || ! is ("WAVE"))
+    Pim::Wav::Layout layout;
+    if (! Pim::Wav::readLayout (stream, layout) || ! layout.hasFormat)
         return;
 
-    bool haveFormat = false;
-    while (! stream.isExhausted())
-    {
-        if (! readId())
-            return;
-        const auto chunkSize = static_cast<juce::int64> (static_cast<uint32_t> (stream.readInt()));
-        const auto chunkStart = stream.getPosition();
+    const auto& format = layout.format;
+    formatTag = format.formatTag;
+    numChannels = format.numChannels;
+    sampleRate = format.sampleRate;
+    bitsPerSample = format.bitsPerSample;
+    if (! Pim::Wav::canDecode (format) || format.blockAlign > readBufferBytes)
+        return;
 
-        if (is ("fmt ") && chunkSize >= 16)
-        {
-            formatTag = static_cast<uint16_t> (stream.readShort());
-            numChannels = static_cast<uint16_t> (stream.readShort());
-            sampleRate = stream.readInt();
-            stream.readInt();
-            const auto align = static_cast<uint16_t> (stream.readShort());
-            bitsPerSample = static_cast<uint16_t> (stream.readShort());
-            haveFormat = numChannels > 0 && align == numChannels * (bitsPerSample / 8);
-        }
-        else if (is ("data"))
-        {
-            if (! haveFormat)
-                return;
-            const bool integer = formatTag == 1 || formatTag == 0xFFFE;
-            const bool floating = (formatTag == 3 || formatTag == 0xFFFE) && bitsPerSample == 32;
-            if (! ((integer && (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32)) || floating))
-                return;
-
-            const int32_t align = numChannels * (bitsPerSample / 8);
-            juce::int64 available = chunkSize;
-            const auto total = stream.getTotalLength();
-            if (total >= 0)
-                available = std::min (available, std::max<juce::int64> (0, total - chunkStart));
-            dataOffset = chunkStart;
-            numFrames = static_cast<int32_t> (std::min<juce::int64> (available / align, std::numeric_limits<int32_t>::max()));
-            blockAlign = align;
-            return;
-        }
-
-        // Chunks are padded to an even length.
-        if (! stream.setPosition (chunkStart + chunkSize + (chunkSize & 1)))
-            return;
-    }
+    // A data chunk that claims more than the stream holds reads as far as it goes.
+    juce::int64 available = layout.dataSize;
+    const auto total = stream.getTotalLength();
+    if (total >= 0)
+        available = std::min (available, std::max<juce::int64> (0, total - layout.dataOffset));
+    dataOffset = layout.dataOffset;
+    numFrames = static_cast<int32_t> (std::min<juce::int64> (available / format.blockAlign, std::numeric_limits<int32_t>::max()));
+    blockAlign = format.blockAlign;
 }
 
 void StreamedInputAudioWav::seek (int32_t frame)
@@ -208,11 +175,13 @@ int32_t StreamedInputAudioWav::readFrames (float* destination, int32_t count)
     if (! isValid() || count <= 0)
         return 0;
 
-    const int32_t bytesPerValue = bitsPerSample / 8;
-    const bool floating = bitsPerSample == 32 && formatTag != 1;
+    Pim::Wav::Format format;
+    format.formatTag = formatTag;
+    format.numChannels = numChannels;
+    format.bitsPerSample = bitsPerSample;
     int32_t done = 0;
     const int32_t wanted = std::min (count, numFrames - framePosition);
-    std::array<unsigned char, 8192> chunk;
+    std::array<unsigned char, readBufferBytes> chunk;
     const int32_t framesPerChunk = std::max (1, static_cast<int32_t> (chunk.size()) / blockAlign);
 
     while (done < wanted)
@@ -221,29 +190,7 @@ int32_t StreamedInputAudioWav::readFrames (float* destination, int32_t count)
         const int bytesRead = stream.read (chunk.data(), frames * blockAlign);
         const int32_t got = std::max (0, bytesRead) / blockAlign;
         for (int32_t f = 0; f < got; ++f)
-        {
-            const unsigned char* b = chunk.data() + f * blockAlign;
-            float v = 0.0f;
-            if (bytesPerValue == 2)
-                v = static_cast<float> (static_cast<int16_t> (b[0] | (b[1] << 8))) / 32768.0f;
-            else if (bytesPerValue == 3)
-            {
-                int32_t i = b[0] | (b[1] << 8) | (b[2] << 16);
-                if ((i & 0x800000) != 0)
-                    i -= 0x1000000;
-                v = static_cast<float> (i) / 8388608.0f;
-            }
-            else
-            {
-                const uint32_t u = static_cast<uint32_t> (b[0]) | (static_cast<uint32_t> (b[1]) << 8)
-                                 | (static_cast<uint32_t> (b[2]) << 16) | (static_cast<uint32_t> (b[3]) << 24);
-                if (floating)
-                    std::memcpy (&v, &u, sizeof (float));
-                else
-                    v = static_cast<float> (static_cast<int32_t> (u)) / 2147483648.0f;
-            }
-            destination[done + f] = v;
-        }
+            destination[done + f] = Pim::Wav::decodeValue (chunk.data() + f * blockAlign, format);
         done += got;
         framePosition += got;
         if (got < frames)

@@ -6,9 +6,11 @@
 #include "common/state/ProductFolders.h"
 #include "dsp/analysis/MeasurementAnalyser.h"
 #include "toolkit/core/Pak.h"
+#include "toolkit/core/WavFormat.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace Zo::Products::Qel3::Common::State
 {
@@ -39,28 +41,13 @@ bool isMeasurementRate(double rate)
     return rate == 44100.0 || rate == 48000.0;
 }
 
-juce::uint32 readLE32(const juce::uint8* p)
-{
-    return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-}
-
 // JUCE's WAV reader pads a data chunk that ends early with silence; a cut
 // entry must not read as a quiet recording.
 bool hasCompleteDataChunk(const juce::MemoryBlock& data)
 {
-    const auto* bytes = static_cast<const juce::uint8*>(data.getData());
-    const auto size = (juce::int64) data.getSize();
-    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
-        return false;
-    juce::int64 offset = 12;
-    while (offset + 8 <= size)
-    {
-        const auto chunkSize = (juce::int64) readLE32(bytes + offset + 4);
-        if (std::memcmp(bytes + offset, "data", 4) == 0)
-            return offset + 8 + chunkSize <= size;
-        offset += 8 + chunkSize + (chunkSize & 1);
-    }
-    return false;
+    juce::MemoryInputStream stream(data, false);
+    Zo::Pim::Wav::Layout layout;
+    return Zo::Pim::Wav::readLayout(stream, layout) && layout.dataOffset + layout.dataSize <= (juce::int64) data.getSize();
 }
 
 bool readEntry(juce::InputStream& stream, juce::int64 limit, juce::MemoryBlock& out)
@@ -187,22 +174,25 @@ RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::Input
 namespace
 {
 
-bool writeWav(const juce::File& file, double rate, const juce::AudioChannelSet& layout, const float* const* channels,
-              int numSamples)
+// 32-bit float samples through the WAV core, in a file made anew (with any
+// missing parent folders): nothing of an older file survives.
+bool writeWav(const juce::File& file, double rate, const float* const* channels, int numChannels, int numSamples)
 {
+    if (!(rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
+        return false;
+    const auto wholeRate = juce::roundToInt(rate);
     file.deleteFile();
-    auto out = std::make_unique<juce::FileOutputStream>(file, wavBufferBytes);
-    if (!out->openedOk())
+    if (!file.getParentDirectory().createDirectory().wasOk())
         return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(out.get(), rate, layout, 32, {}, 0));
-    if (writer == nullptr)
-        return false;
-    auto* stream = out.release(); // the writer owns it now
-    bool ok = writer->writeFromFloatArrays(channels, layout.size(), numSamples);
-    ok = writer->flush() && ok;
-    ok = ok && stream->getStatus().wasOk();
-    writer.reset();
+    bool ok = false;
+    {
+        juce::FileOutputStream out(file, wavBufferBytes);
+        if (!out.openedOk())
+            return false;
+        ok = Zo::Pim::Wav::writeFloatFile(out, wholeRate, channels, numChannels, numSamples);
+        out.flush();
+        ok = ok && out.getStatus().wasOk();
+    }
     return ok && file.getSize() > 0;
 }
 
@@ -211,7 +201,7 @@ bool writeWav(const juce::File& file, double rate, const juce::AudioChannelSet& 
 bool writeFloatsAsWav(const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file)
 {
     const float* channels[] = { values.data() };
-    return writeWav(file, record.sampleRate, juce::AudioChannelSet::mono(), channels, (int) values.size());
+    return writeWav(file, record.sampleRate, channels, 1, (int) values.size());
 }
 
 bool writeBufferAsWav(const RefCountedAudioBuffer& buffer, const juce::File& file)
@@ -219,8 +209,8 @@ bool writeBufferAsWav(const RefCountedAudioBuffer& buffer, const juce::File& fil
     const auto numChannels = buffer.buffer.getNumChannels();
     if (numChannels < 1 || !(buffer.sampleRate > 0.0))
         return false;
-    return writeWav(file, buffer.sampleRate, juce::AudioChannelSet::canonicalChannelSet(numChannels),
-                    buffer.buffer.getArrayOfReadPointers(), buffer.buffer.getNumSamples());
+    return writeWav(file, buffer.sampleRate, buffer.buffer.getArrayOfReadPointers(), numChannels,
+                    buffer.buffer.getNumSamples());
 }
 
 RefCountedAudioBuffer::Ptr readNodeBuffer(const Node& node, const juce::Identifier& key)

@@ -88,8 +88,10 @@ juce::String sweepFilePath(int step, int sweep, int channel);
     recording can be. */
 RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream);
 
-/** The two WAV writers of a save: 32-bit float, no metadata. False when the
-    file could not be written in full. */
+/** The two WAV writers of a save (the second also the node inspector's):
+    32-bit float, no metadata, through the toolkit's WAV core. The file is
+    made anew, missing parent folders included. False when the file could not
+    be written in full. */
 bool writeFloatsAsWav(const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file);
 bool writeBufferAsWav(const RefCountedAudioBuffer& buffer, const juce::File& file);
 

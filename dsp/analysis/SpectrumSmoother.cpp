@@ -1,10 +1,14 @@
 #include "dsp/analysis/SpectrumSmoother.h"
 
+#include "dsp/analysis/LogFrequencyWeights.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace Zo::Lor::TK
 {
+
+using Weights = LogFrequencyWeights<float>;
 
 void SpectrumSmoother::prepare (int32_t n)
 {
@@ -15,15 +19,9 @@ void SpectrumSmoother::prepare (int32_t n)
     if (numBins == 0)
         return;
 
-    weights[0] = 1.0f;
-    for (int32_t i = 1; i < numBins; ++i)
-    {
-        const auto x = static_cast<float> (i);
-        weights[i] = std::log ((x + 0.5f) / (x - 0.5f));
-    }
-    weightSums[0] = 0.0f;
     for (int32_t i = 0; i < numBins; ++i)
-        weightSums[i + 1] = weightSums[i] + weights[i];
+        weights[i] = Weights::ofBin (i);
+    Weights::prefixSums (weightSums.data(), 0, numBins, [] (int64_t) { return 1.0f; }, [this] (int64_t i) { return weights[i]; });
 }
 
 void SpectrumSmoother::release()
@@ -36,14 +34,9 @@ void SpectrumSmoother::release()
 
 void SpectrumSmoother::buildSums (const float* values) noexcept
 {
-    valueSums[0] = 0.0f;
-    for (int32_t i = 0; i < numBins; ++i)
-    {
-        float v = geometricMean ? std::log (values[i]) : values[i];
-        if (octaveMode)
-            v *= weights[i];
-        valueSums[i + 1] = valueSums[i] + v;
-    }
+    Weights::prefixSums (
+        valueSums.data(), 0, numBins, [this] (int64_t i) { return octaveMode ? weights[i] : 1.0f; },
+        [this, values] (int64_t i) { return geometricMean ? std::log (values[i]) : values[i]; });
 }
 
 float SpectrumSmoother::windowMean (int32_t i, float width) const noexcept

@@ -6,6 +6,7 @@
 // target change the response; the session survives a save and restore.
 
 #include "tests/plugin/SyntheticRoom.h"
+#include "tests/support/TestHome.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -26,35 +27,14 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
 
-    // A private home folder, set before anything asks for the documents
-    // folder: the plug-in finds its measurements and presets there.
-    juce::File makeHome()
-    {
-        std::string pattern = "/tmp/qel_plugin_e2e_XXXXXX";
-        if (::mkdtemp (pattern.data()) == nullptr)
-            std::abort();
-        ::setenv ("HOME", pattern.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
-        ::unsetenv ("XDG_DOCUMENTS_DIR");
-        return juce::File (pattern);
-    }
-
-    const juce::File& home()
-    {
-        static const juce::File folder = makeHome();
-        return folder;
-    }
-
-    [[maybe_unused]] const bool homeBeforeMain = (home(), true);
+    // The process's private home (tests/support): the plug-in finds its
+    // measurements and presets there.
+    juce::File home() { return Zo::Testing::getTestHome(); }
 
     struct JuceEnvironment : ::testing::Environment
     {
         void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override
-        {
-            initialiser.reset();
-            home().deleteRecursively();
-        }
+        void TearDown() override { initialiser.reset(); }
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
     };
 

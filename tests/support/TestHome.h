@@ -1,18 +1,30 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <string>
+
+#if __has_include(<juce_core/juce_core.h>)
+ #include <juce_core/juce_core.h>
+#endif
 
 namespace Zo::Testing
 {
 
-/** Every test process of this library runs with a private home folder, so
-    that documents, settings and machine-wide values are those of the test
-    alone: HOME, XDG_CONFIG_HOME and QEL3_MACHINE_SETTINGS_DIR point into a
-    fresh temporary folder that is removed when the process ends. Set up
-    before main, so that no folder function has cached a real path. */
-juce::File getTestHome();
+/** Every test process runs with a private home folder, so that documents,
+    settings and machine-wide values are those of the test alone and the
+    user's own are never touched: HOME, XDG_CONFIG_HOME and
+    QEL3_MACHINE_SETTINGS_DIR point into a fresh temporary folder that is
+    removed when the process ends. The variables are set before main, so that
+    no folder function has cached a real path; the folder is created when the
+    tests start (or when asked for), never by a mere listing of the tests. */
+std::string getTestHomePath();
 
 /** The folder that stands in for /etc. */
-juce::File getTestMachineSettingsFolder();
+std::string getTestMachineSettingsPath();
+
+// The same as files, for the tests that use JUCE.
+#if __has_include(<juce_core/juce_core.h>)
+inline juce::File getTestHome() { return juce::File(getTestHomePath()); }
+inline juce::File getTestMachineSettingsFolder() { return juce::File(getTestMachineSettingsPath()); }
+#endif
 
 } // namespace Zo::Testing

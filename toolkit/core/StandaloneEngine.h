@@ -63,7 +63,11 @@ public:
     virtual void loadMidiSettings (const juce::ValueTree&, bool /*anyByDefault*/) {}
 };
 
-/** Runs an AudioProcessor on an audio device without a plug-in host: a
+/** The toolkit's standalone engine, the one of the four engines that is
+    product-neutral (the measurement program's Engine and AnalysisEngine and
+    the plug-in's RtaEngine are product code).
+
+    Runs an AudioProcessor on an audio device without a plug-in host: a
     device manager (ALSA and JACK on Linux) drives a channel remapper that
     feeds the processor, with MIDI collected from the machine's MIDI inputs
     and filtered by channel.

@@ -20,7 +20,12 @@
 namespace Zo::Products::Qel3::Correction::Engine
 {
 
-/** Carries the plug-in's signal from the audio thread to the analyser and
+/** The plug-in's real-time-analyser engine, the one of the four engines that
+    lives in the correction plug-in (the other three run on audio devices:
+    the measurement program's Engine and AnalysisEngine, the toolkit's
+    StandaloneEngine).
+
+    Carries the plug-in's signal from the audio thread to the analyser and
     the meters on the message thread.
 
     Threads: pushInput and pushOutput run on the audio thread and only write

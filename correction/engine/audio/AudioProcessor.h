@@ -10,7 +10,7 @@
 #include "correction/engine/audio/Module.h"
 #include "correction/engine/audio/ModuleUpdateController.h"
 #include "correction/engine/analyser/RtaEngine.h"
-#include "correction/engine/audio/SpscQueue.h"
+#include "toolkit/core/SpscQueue.h"
 #include "toolkit/core/MainAudioProcessor.h"
 #include "toolkit/core/Timer.h"
 
@@ -91,11 +91,11 @@ private:
     std::atomic<bool> prepared { false };
     std::unique_ptr<Engine::CorrectionContext> context;
     Common::State::Node& correctionNode; // the context's root node
-    Engine::SpscQueue<int32_t> noteQueue { 128 };
+    Pim::SpscQueue<int32_t> noteQueue { 128 };
     Pim::Timer timer;
     bool restoredFromSession = false;
     bool skippedFirstState = false;
-    Engine::SpscQueue<std::function<void()>> messageThreadQueue { 0 };
+    Pim::SpscQueue<std::function<void()>> messageThreadQueue { 0 };
     juce::SpinLock pendingStateLock;   // never taken on the audio thread
     juce::ValueTree pendingState;      // the newest restore still queued
     Common::State::UpdateQueue updateQueue;

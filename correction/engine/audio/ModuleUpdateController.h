@@ -2,7 +2,7 @@
 
 #include "common/state/ValueTreeController.h"
 #include "correction/engine/audio/Module.h"
-#include "correction/engine/audio/ModuleUpdateList.h"
+#include "toolkit/core/ModuleUpdateList.h"
 
 #include <functional>
 
@@ -21,7 +21,7 @@ class ModuleUpdateController : public Common::State::ValueTreeController
 {
 public:
     using Module = Lor::FX::Qel3::Module;
-    using List = ModuleUpdateList<Module>;
+    using List = Pim::ModuleUpdateList<Module>;
     using Closure = List::Closure;
     /** Reads the key's value from the node and returns the closure to run. */
     using Maker = std::function<Closure()>;

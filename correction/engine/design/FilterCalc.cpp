@@ -51,17 +51,17 @@ void FilterCalc::requestCalculation (const Common::State::Node& node, bool measu
     Request request;
     request.measurement = std::move (measurement);
     request.virtualMonitoring = Common::State::VMResponse::fromVar (node.getProperty (Keys::VirtualMonitoringResponse));
-    request.smoothingType = node.getProperty (Keys::SmoothingType).toString();
-    request.phaseType = node.getProperty (Keys::PhaseType).toString();
-    request.combinedLR = static_cast<bool> (node.getProperty (Keys::CombinedLR));
-    request.lowRange = static_cast<float> (node.getProperty (Keys::LowRange));
-    request.highRange = static_cast<float> (node.getProperty (Keys::HighRange));
-    request.irSizeLinear = static_cast<int> (node.getProperty (Keys::IRSizeLinear));
-    request.irSizeNatural = static_cast<int> (node.getProperty (Keys::IRSizeNatural));
+    request.settings.smoothingType = node.getProperty (Keys::SmoothingType).toString();
+    request.settings.phaseType = node.getProperty (Keys::PhaseType).toString();
+    request.settings.combinedLR = static_cast<bool> (node.getProperty (Keys::CombinedLR));
+    request.settings.lowRange = static_cast<float> (node.getProperty (Keys::LowRange));
+    request.settings.highRange = static_cast<float> (node.getProperty (Keys::HighRange));
+    request.settings.irSizeLinear = static_cast<int> (node.getProperty (Keys::IRSizeLinear));
+    request.settings.irSizeNatural = static_cast<int> (node.getProperty (Keys::IRSizeNatural));
     request.measurementChanged = measurementChanged;
     for (const auto& point : node.getChildren())
-        request.targetPoints.emplace_back (static_cast<float> (point.getProperty (Keys::PointFreq)),
-                                           static_cast<float> (point.getProperty (Keys::PointGain)));
+        request.settings.targetPoints.emplace_back (static_cast<float> (point.getProperty (Keys::PointFreq)),
+                                                    static_cast<float> (point.getProperty (Keys::PointGain)));
 
     requests.push (std::move (request));
     notify();
@@ -134,7 +134,7 @@ void FilterCalc::calculate()
     if (calculationStartHook != nullptr)
         calculationStartHook();
 
-    if (current.targetPoints.size() != static_cast<std::size_t> (CorrectionDesign::numTargetPoints))
+    if (current.settings.targetPoints.size() != static_cast<std::size_t> (CorrectionDesign::numTargetPoints))
         return postFinished (1, 0);
 
     // The designer is built for two channels of exactly 32768 values; any
@@ -159,19 +159,9 @@ void FilterCalc::calculate()
         device.width = vm->width;
     }
 
-    CorrectionDesign::Settings settings;
-    settings.smoothingType = current.smoothingType;
-    settings.phaseType = current.phaseType;
-    settings.combinedLR = current.combinedLR;
-    settings.lowRange = current.lowRange;
-    settings.highRange = current.highRange;
-    settings.irSizeLinear = current.irSizeLinear;
-    settings.irSizeNatural = current.irSizeNatural;
-    settings.targetPoints = current.targetPoints;
-
     CorrectionDesign design;
     design.setAbortCheck ([this] { return threadShouldExit(); });
-    if (! design.prepare (settings, measurement, device))
+    if (! design.prepare (current.settings, measurement, device))
         return postFinished (0, 1);
 
     if (requests.hasItems() || threadShouldExit())

@@ -3,7 +3,8 @@
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/VMResponse.h"
-#include "correction/engine/audio/SpscQueue.h"
+#include "correction/engine/design/CorrectionDesign.h"
+#include "toolkit/core/SpscQueue.h"
 
 #include <juce_core/juce_core.h>
 
@@ -35,20 +36,14 @@ public:
         Finished = 2
     };
 
-    /** A snapshot of the node's state for one design. */
+    /** A snapshot of the node's state for one design: the design settings
+        exactly as the design takes them, and the buffers they apply to. */
     struct Request
     {
         Common::State::RefCountedAudioBuffer::Ptr measurement;
         Common::State::VMResponse::Ptr virtualMonitoring;
-        juce::String smoothingType;
-        juce::String phaseType;
-        bool combinedLR = false;
-        float lowRange = 20.0f;
-        float highRange = 20000.0f;
-        int irSizeLinear = 3;
-        int irSizeNatural = 5;
+        CorrectionDesign::Settings settings;
         bool measurementChanged = false;
-        std::vector<std::pair<float, float>> targetPoints;  // (Hz, dB), in child order
     };
 
     /** One message from the calculator. The buffers travel as counted
@@ -107,8 +102,8 @@ private:
     void calculate();
     void postFinished (int targetInvalid, int measurementInvalid);
 
-    SpscQueue<Request> requests { numSpareQueueNodes };
-    SpscQueue<Result> results { numSpareQueueNodes };
+    Pim::SpscQueue<Request> requests { numSpareQueueNodes };
+    Pim::SpscQueue<Result> results { numSpareQueueNodes };
     Request current;
     bool carriedMeasurementChange = false;  // the calculator thread's own
     std::function<void()> calculationStartHook;

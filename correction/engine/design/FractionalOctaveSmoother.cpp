@@ -1,5 +1,7 @@
 #include "correction/engine/design/FractionalOctaveSmoother.h"
 
+#include "dsp/analysis/LogFrequencyWeights.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,9 @@ namespace Zo::Products::Qel3::Correction::Engine
 
 namespace
 {
+    using Weights = Lor::TK::LogFrequencyWeights<double>;
+    using SingleWeights = Lor::TK::LogFrequencyWeights<float>;
+
     // The window of bin k at a width of x octaves: round (k 2^(-x/2)) ..
     // round (k 2^(x/2)), never below bin 1.
     void window (int k, float octaves, long& first, long& last) noexcept
@@ -27,14 +32,11 @@ void FractionalOctaveSmoother::prepare (const float* magnitude, int n, int lowes
     logLowest = std::log (static_cast<double> (magnitude[lowest]));
     logHighest = std::log (static_cast<double> (magnitude[highest]));
 
+    // Bin 0 stays out of every window, so the sums start at bin 1.
     prefix.resize (static_cast<std::size_t> (highest) + 1);
-    prefix[0] = 0.0;
-    for (int i = 1; i <= highest; ++i)
-    {
-        const double weight = std::log ((i + 0.5) / (i - 0.5));
-        const double logSample = i <= lowest ? logLowest : std::log (static_cast<double> (magnitude[i]));
-        prefix[static_cast<std::size_t> (i)] = prefix[static_cast<std::size_t> (i - 1)] + weight * logSample;
-    }
+    Weights::prefixSums (prefix.data(), 1, highest, Weights::ofBin, [&] (int64_t i) {
+        return i <= lowest ? logLowest : std::log (static_cast<double> (magnitude[i]));
+    });
 }
 
 double FractionalOctaveSmoother::cumulative (long i) const noexcept
@@ -43,7 +45,7 @@ double FractionalOctaveSmoother::cumulative (long i) const noexcept
         return prefix[static_cast<std::size_t> (i)];
     // Beyond the top every sample is the top bin's; the weights of
     // highest+1 .. i sum to ln((i + 0.5) / (highest + 0.5)).
-    return prefix[static_cast<std::size_t> (highest)] + logHighest * std::log ((i + 0.5) / (highest + 0.5));
+    return prefix[static_cast<std::size_t> (highest)] + logHighest * Weights::ofBins (highest + 1, i);
 }
 
 float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
@@ -52,7 +54,7 @@ float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
         return bin0;
     long first = 0, last = 0;
     window (k, octaves, first, last);
-    const double weights = std::log ((last + 0.5) / (first - 0.5));
+    const double weights = Weights::ofBins (first, last);
     const double sum = cumulative (last) - cumulative (first - 1);
     return static_cast<float> (std::exp (sum / weights));
 }
@@ -68,7 +70,7 @@ float FractionalOctaveSmoother::smoothDirect (const float* magnitude, int n, int
     float weightedLogs = 0.0f, weights = 0.0f;
     for (long i = first; i <= last; ++i)
     {
-        const float weight = std::log ((static_cast<float> (i) + 0.5f) / (static_cast<float> (i) - 0.5f));
+        const float weight = SingleWeights::ofBin (i);
         const float sample = magnitude[std::max (static_cast<long> (bottom), std::min (static_cast<long> (top), i))];
         weightedLogs += weight * std::log (sample);
         weights += weight;

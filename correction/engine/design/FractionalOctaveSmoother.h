@@ -11,7 +11,8 @@ namespace Zo::Products::Qel3::Correction::Engine
     frequency, ln((i + 0.5) / (i - 0.5)). Samples outside lowestBin ..
     highestBin read the value at the nearer of the two.
 
-    The weights telescope and the weighted log values are summed once into a
+    The weights (LogFrequencyWeights, the core it shares with the drawing
+    smoother) telescope and the weighted log values are summed once into a
     prefix array, so each smoothed bin costs one subtraction and one
     exponential instead of a logarithm per bin in its window. Agrees with
     `smoothDirect` to well within 0.01 dB.

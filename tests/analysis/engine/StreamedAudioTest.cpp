@@ -150,6 +150,21 @@ TEST (StreamedAudio, WavReaderFormats)
     }
 }
 
+// A frame wider than the reader's conversion buffer (here 4096 channels of
+// 32 bits, 16 kB a frame) must not be read into it: the stream reads as empty.
+TEST (StreamedAudio, WavReaderRefusesFramesWiderThanItsBuffer)
+{
+    const auto wav = makeWav (1, 4096, 32, std::vector<uint8_t> (2 * 4096 * 4, 0x11));
+    juce::MemoryInputStream in (wav, false);
+    StreamedInputAudioWav reader (in);
+    EXPECT_FALSE (reader.isValid());
+    EXPECT_EQ (reader.getNumSamples(), 0);
+    std::vector<float> out (4, 9.0f);
+    EXPECT_EQ (reader.readFrames (out.data(), 4), 0);
+    reader.read (out.data(), 4);
+    EXPECT_EQ (out[0], 0.0f);
+}
+
 TEST (StreamedAudio, WavReaderSurvivesTruncationAndByteFlips)
 {
     std::vector<float> samples (300);

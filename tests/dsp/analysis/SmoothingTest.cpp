@@ -1,4 +1,5 @@
 #include "dsp/analysis/CurveInterpolator.h"
+#include "dsp/analysis/LogFrequencyWeights.h"
 #include "dsp/analysis/SpectrumSmoother.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,30 @@ TEST (SpectrumSmoother, ConstantStaysConstantAndWidthZeroChangesNothing)
             for (std::size_t i = 0; i < values.size(); ++i)
                 ASSERT_NEAR (out[i], values[i], 2e-2f * values[i]) << i;
         }
+}
+
+// The designer's smoother sums the weights of a window in closed form and
+// reads its windows from prefix sums that start at bin 1: both must agree
+// with adding the bins up one by one.
+TEST (LogFrequencyWeights, ClosedFormAndPrefixSumsAgreeWithTheBinByBinSum)
+{
+    using Weights = LogFrequencyWeights<double>;
+    const std::vector<float> v = randomSpectrum (4096);
+    std::vector<double> sums (4096);
+    Weights::prefixSums (sums.data(), 1, 4095, Weights::ofBin, [&] (int64_t i) { return static_cast<double> (v[static_cast<std::size_t> (i)]); });
+
+    EXPECT_EQ (Weights::ofBin (0), 1.0);
+    for (const auto& [lo, hi] : std::vector<std::pair<int, int>> { { 1, 1 }, { 1, 2 }, { 7, 29 }, { 100, 141 }, { 2000, 4095 } })
+    {
+        double weights = 0.0, weighted = 0.0;
+        for (int k = lo; k <= hi; ++k)
+        {
+            weights += binWeight (k);
+            weighted += binWeight (k) * v[static_cast<std::size_t> (k)];
+        }
+        EXPECT_NEAR (Weights::ofBins (lo, hi), weights, 1e-12 * std::max (1.0, weights)) << lo << ".." << hi;
+        EXPECT_NEAR (sums[static_cast<std::size_t> (hi)] - sums[static_cast<std::size_t> (lo - 1)], weighted, 1e-9) << lo << ".." << hi;
+    }
 }
 
 TEST (CurveInterpolator, InterpolatesAndExtrapolatesWithItsSlopes)

@@ -147,6 +147,15 @@ namespace
             return false;
         }
 
+        // Plays silence: lets the trim's ramp arrive at its gain.
+        void playSilence (int blocks)
+        {
+            std::vector<float> left (64, 0.0f), right (64, 0.0f);
+            float* channels[] = { left.data(), right.data() };
+            for (int b = 0; b < blocks; ++b)
+                module.processInPlace (channels, 64);
+        }
+
         // The module's response to a unit impulse, `length` samples.
         std::vector<float> impulseResponse (int length)
         {
@@ -198,6 +207,10 @@ TEST_F (Bindings, StartsFromTheUnitImpulseAndTheNodesModuleValues)
 {
     ASSERT_TRUE (playUntilSwitched());
     EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 0, 0, 48000.0f));
+
+    // The trim rises from silence when the module starts; a switch that
+    // comes sooner than that would measure the ramp, not the filter.
+    playSilence (48);
 
     // A 44.1 kHz unit impulse resampled to the 48 kHz host rate: an impulse
     // smeared by the resampler, whole in level and energy.

@@ -5,11 +5,12 @@
 #include <memory>
 #include <vector>
 
-namespace Zo::Products::Qel3::Correction::Engine
+namespace Zo::Pim
 {
 
 /** The road by which the message thread hands closures to the audio thread,
-    where they run against the processing module at the start of a block.
+    where they run against a target (the correction engine's processing
+    module) at the start of a block.
 
     Every update waits in a slot. A slot is in the queue at most once and
     holds only its newest closure: queueing again before the audio thread got
@@ -213,4 +214,4 @@ private:
     std::vector<std::unique_ptr<Slot>> ownedSlots;
 };
 
-} // namespace Zo::Products::Qel3::Correction::Engine
+} // namespace Zo::Pim

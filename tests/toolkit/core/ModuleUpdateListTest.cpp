@@ -1,4 +1,4 @@
-#include "correction/engine/audio/ModuleUpdateList.h"
+#include "toolkit/core/ModuleUpdateList.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-using Zo::Products::Qel3::Correction::Engine::ModuleUpdateList;
+using Zo::Pim::ModuleUpdateList;
 
 namespace
 {

@@ -1,0 +1,1 @@
+// Holds nothing: a target that only makes a precompiled header compiles this.

@@ -1,0 +1,28 @@
+# The engine libraries carry no GUI: no symbol of theirs, defined or used,
+# belongs to a component, a widget or the graphics context.
+set(gui_classes "Component|Graphics|LookAndFeel|LookAndFeel_V[0-9]|Desktop|ComponentPeer|TopLevelWindow|DocumentWindow|ResizableWindow|Button|TextButton|ToggleButton|DrawableButton|Label|ComboBox|Slider|TextEditor|PopupMenu|Viewport|AudioProcessorEditor|GenericAudioProcessorEditor|Drawable|MouseEvent|KeyPress|OpenGLContext")
+set(faults "")
+foreach(archive ${ARCHIVES})
+    execute_process(COMMAND nm -C "${archive}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "nm could not read ${archive}")
+    endif()
+    string(REPLACE "\n" ";" lines "${symbols}")
+    foreach(line ${lines})
+        if(line MATCHES " [TtUWwVvDdBbRr] (.*)$")
+            set(name "${CMAKE_MATCH_1}")
+            if(name MATCHES "(^|[^A-Za-z0-9_])juce::(${gui_classes})(::|[^A-Za-z0-9_]|$)")
+                # The processor base declares the editor hooks every
+                # processor inherits; naming them is not using a GUI.
+                if(NOT name MATCHES "^(vtable|typeinfo|juce::AudioProcessor::)")
+                    list(APPEND faults "${archive}: ${name}")
+                endif()
+            endif()
+        endif()
+    endforeach()
+endforeach()
+if(faults)
+    list(REMOVE_DUPLICATES faults)
+    string(REPLACE ";" "\n" text "${faults}")
+    message(FATAL_ERROR "GUI symbols in engine libraries:\n${text}")
+endif()

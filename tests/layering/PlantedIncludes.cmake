@@ -1,0 +1,23 @@
+# Runs the layering check on small planted trees: each upward include must
+# fail it, the allowed tree must pass.
+function(plant_and_check name file include expect_fail)
+    set(root "${WORK}/${name}")
+    file(REMOVE_RECURSE "${root}")
+    file(WRITE "${root}/${file}" "#pragma once\n#include \"${include}\"\n#include <vector>\n")
+    execute_process(COMMAND ${PYTHON} ${CHECK} ${root} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+    if(expect_fail AND rc EQUAL 0)
+        message(FATAL_ERROR "${file} including ${include} passed the layering check")
+    elseif(NOT expect_fail AND NOT rc EQUAL 0)
+        message(FATAL_ERROR "${file} including ${include} failed the layering check: ${out}")
+    endif()
+endfunction()
+
+plant_and_check(engine_to_widgets  correction/engine/audio/Module.h  toolkit/widgets/LambdaButton.h ON)
+plant_and_check(dsp_to_toolkit     dsp/core/DspMath.h                toolkit/core/Timer.h ON)
+plant_and_check(widgets_to_state   toolkit/widgets/Knob.h            common/state/Node.h ON)
+plant_and_check(layout_to_editor   toolkit/layout/Builder.h          correction/editor/Editor.h ON)
+plant_and_check(editor_to_app      correction/editor/Editor.h        analysis/app/AnalysisContext.h ON)
+plant_and_check(state_to_engine    common/state/Node.h               correction/engine/audio/Module.h ON)
+plant_and_check(state_gui_widgets  common/state/LogWindow.h          toolkit/widgets/LambdaButton.h OFF)
+plant_and_check(app_to_editor      analysis/app/MainComponent.h      correction/editor/TopBar.h OFF)
+plant_and_check(engine_to_state    correction/engine/audio/Module.h  common/state/Node.h OFF)
