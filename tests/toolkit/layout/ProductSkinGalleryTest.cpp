@@ -50,8 +50,9 @@ struct Sheet : juce::Component
         for (auto state : { State::off, State::on, State::down, State::disabled, State::hovered })
         {
             auto cell = std::make_unique<Painted<TestButton>> (painter, w, h, &rm, setup);
-            setState (cell->widget, state);
+            // Joining a parent resets a button's mouse state: set it after.
             place (cell->widget, column++);
+            setState (cell->widget, state);
             cells.push_back (std::move (cell));
         }
         nextRow (caption, h);
@@ -177,6 +178,7 @@ TEST_F (ProductSkinGallery, EveryPainterInEachState)
     {
         return [=] (Slider& s)
         {
+            s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
             s.setRange (minimum, maximum);
             s.setValue (value);
             s.setEnabled (enabled);

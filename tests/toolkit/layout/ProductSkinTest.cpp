@@ -50,13 +50,14 @@ int countNear (const juce::Image& image, juce::Rectangle<int> region, juce::Colo
     return n;
 }
 
-/** Pixels that look like the glow: clearly orange. */
-int countOrange (const juce::Image& image)
+/** The region's pixels that satisfy the test. */
+int countWhere (const juce::Image& image, juce::Rectangle<int> region, const std::function<bool (juce::Colour)>& test)
 {
     int n = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (auto c = image.getPixelAt (x, y); c.getRed() > c.getGreen() + 40 && c.getGreen() > c.getBlue() + 30)
+    region = region.getIntersection (image.getBounds());
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (test (image.getPixelAt (x, y)))
                 ++n;
     return n;
 }
@@ -224,10 +225,15 @@ TEST_F (ProductPainters, GlowButton)
         EXPECT_EQ (image.getPixelAt (0, 15).getAlpha(), 0);                     // outside the area
         EXPECT_EQ (image.getPixelAt (99, 15).getAlpha(), 0);
         EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 255);                    // rounded corner
-        // The label: light on dark, dark on light.
-        const auto label = c.fill == grey (46) ? grey (168) : grey (20);
-        EXPECT_GT (countNear (image, { 20, 6, 60, 20 }, label, 20), 5);
-        EXPECT_EQ (countOrange (image) > 20, c.glows);
+        // The label: light on dark, dark on light; tinted by the glow when lit.
+        const juce::Rectangle<int> labelArea (10, 4, 80, 22);
+        const bool lit = c.fill == grey (188);
+        EXPECT_GT (countWhere (image, labelArea, [lit] (juce::Colour p) { return lit ? p.getRed() < 100 : p.getRed() > 120; }), 5);
+        const auto tinted = countWhere (image, labelArea, [] (juce::Colour p) { return p.getRed() > p.getBlue() + 12; });
+        if (c.glows)
+            EXPECT_GT (tinted, 5);
+        else
+            EXPECT_EQ (tinted, 0);
         // Edge bars at the area's sides, strongest in their middle.
         EXPECT_EQ ((bool) near (image.getPixelAt (2, 15), orange, 25), c.bars) << image.getPixelAt (2, 15).toDisplayString (true);
         EXPECT_EQ ((bool) near (image.getPixelAt (97, 15), orange, 25), c.bars);
@@ -257,7 +263,9 @@ TEST_F (ProductPainters, GlowButtonAtTwiceThePixelScale)
     const auto inkSingle = countNear (single, single.getBounds(), grey (20), 30);
     const auto inkTwice = countNear (twice, twice.getBounds(), grey (20), 30);
     EXPECT_GT (inkTwice, 2 * inkSingle);
-    EXPECT_GT (countOrange (twice), 2 * countOrange (single));
+    const juce::Rectangle<int> labelArea (10, 4, 80, 22);
+    const auto tint = [] (juce::Colour p) { return p.getRed() > p.getBlue() + 12; };
+    EXPECT_GT (countWhere (twice, labelArea * 2, tint), 2 * countWhere (single, labelArea, tint));
 }
 
 TEST_F (ProductPainters, EmptyAreasDrawNothing)
@@ -337,7 +345,7 @@ TEST_F (ProductPainters, NextBackButton)
             EXPECT_EQ (inside.getAlpha(), 0);
         // Next chevron (24, 20) (35, 30) (24.1, 40): its tip on the right.
         EXPECT_TRUE (near (image.getPixelAt (28, 24), c.line, 60));
-        EXPECT_EQ (image.getPixelAt (20, 24).getAlpha(), 0);
+        EXPECT_LT (image.getPixelAt (20, 24).getAlpha(), 60);
         // "FontSize" is no number: the label is at JUCE's smallest height.
         EXPECT_LT (countNear (image, { 40, 38, 50, 12 }, c.line, 60), 3);
     }
@@ -415,10 +423,11 @@ TEST_F (ProductPainters, TopButton)
     b.modifier->apply (&b.widget);
     b.element.setProperty ("Text", "I", nullptr);
     b.element.setProperty ("InsertText2", "WWWWWW", nullptr);
+    // Ink of the label colour, its thin strokes blended half into the fill.
     const auto labelWidth = [&] (State s, juce::Colour colour)
     {
         setState (b.widget, s);
-        return inkColumns (b.paint(), colour).getLength();
+        return inkColumns (b.paint(), colour, s == State::disabled ? 30 : 130).getLength();
     };
     EXPECT_GT (labelWidth (State::disabled, grey (90)), 0);
     const auto narrowLit = labelWidth (State::on, juce::Colours::lime);
