@@ -3,6 +3,7 @@
 #include "analysis/engine/AnalysisSchema.h"
 #include "analysis/engine/MeasurementTree.h"
 #include "common/state/AnalysisIds.h"
+#include "common/state/MeasurementRecord.h"
 #include "common/state/ProductFolders.h"
 
 namespace Zo::Products::Qel3::Analysis
@@ -53,12 +54,26 @@ AnalysisContext::AnalysisContext (Engine::DeviceBackend backend) : Common::Produ
     timer.start();
 }
 
-AnalysisContext::~AnalysisContext()
+AnalysisContext::~AnalysisContext() = default;
+
+juce::File AnalysisContext::saveMeasurement (juce::String* errorMessage)
 {
-    if (audioKeysFunction != nullptr)
-        audioKeysFunction->detach();
-    timer.stop();
-    engine.reset();
+    auto& root = getRootNode();
+    const auto record = Common::State::MeasurementRecord::fromAnalysisNode (root);
+    if (record == nullptr)
+    {
+        if (errorMessage != nullptr)
+            *errorMessage = "The recordings of the microphone positions are incomplete; nothing was saved.";
+        return {};
+    }
+
+    const auto file = record->saveToFile (errorMessage);
+
+    // The spectra are the measurement's result whether or not it could be
+    // kept in a file.
+    record->storeSpectrum (root, Keys::MeasurementFFT_L, 0);
+    record->storeSpectrum (root, Keys::MeasurementFFT_R, 1);
+    return file;
 }
 
 Engine::DeviceSettings AnalysisContext::readAudioKeys()
@@ -112,10 +127,11 @@ void AnalysisContext::setUpAudioEngine (Engine::DeviceBackend backend)
 
     storeDeviceSettings();
 
-    audioKeysFunction = controller.addUpdateFunction ({ Keys::InputDevice, Keys::OutputDevice, Keys::SampleRate,
-                                                        Keys::MicChannel, Keys::OutputLeft, Keys::OutputRight,
-                                                        Keys::BufferSize },
-                                                      [this] { applyAudioKeys(); }, false, true);
+    audioKeysFunction.setCallback ([this] { applyAudioKeys(); });
+    audioKeysFunction.setKeys ({ Keys::InputDevice, Keys::OutputDevice, Keys::SampleRate, Keys::MicChannel,
+                                 Keys::OutputLeft, Keys::OutputRight, Keys::BufferSize });
+    audioKeysFunction.setImmediate (false);
+    audioKeysFunction.attachTo (&controller, true);
 }
 
 void AnalysisContext::applyAudioKeys()

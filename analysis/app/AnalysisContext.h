@@ -2,6 +2,7 @@
 
 #include "analysis/engine/Engine.h"
 #include "common/state/ProductContext.h"
+#include "common/state/UpdateFunction.h"
 #include "common/state/UpdateQueue.h"
 #include "common/state/ValueTreeController.h"
 #include "toolkit/core/Timer.h"
@@ -33,6 +34,15 @@ public:
     explicit AnalysisContext (Engine::DeviceBackend backend);
     ~AnalysisContext() override;
 
+    /** Writes the measurement file of the root node ("<CorrectionName>.qel3a"
+        in the results folder) and stores its averaged left and right spectra
+        into "MeasurementFFT_L" and "MeasurementFFT_R". The spectra are stored
+        even when the file cannot be written (an empty name among other
+        reasons); nothing is stored when the recordings do not make a
+        measurement. Returns the file written, or an empty file with the
+        reason in errorMessage (when given). */
+    juce::File saveMeasurement (juce::String* errorMessage = nullptr);
+
     Engine::Engine& getEngine() noexcept { return *engine; }
     Pim::Timer& getTimer() noexcept { return timer; }
     Common::State::UpdateQueue& getUpdateQueue() noexcept { return updateQueue; }
@@ -44,11 +54,14 @@ private:
     Engine::DeviceSettings readAudioKeys();
     std::optional<Engine::DeviceSettings> readStoredSetup();
 
+    // Torn down in reverse: the audio keys' function leaves the controller,
+    // then the controller, the queue and the timer go, and only then does the
+    // engine close the device; the base class saves the settings last.
     std::unique_ptr<Engine::Engine> engine;
     Pim::Timer timer;
     Common::State::UpdateQueue updateQueue;
     Common::State::ValueTreeController controller { &updateQueue, getRootNode() };
-    Common::State::UpdateFunction* audioKeysFunction = nullptr;
+    Common::State::UpdateFunction audioKeysFunction;
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisContext)
 };

@@ -55,9 +55,7 @@ void buildAnalysisSchema (NodeTypeDefinition& definition)
 {
     definition.onCreate = createAnalysisLayers;
 
-    juce::Array<juce::var> stepIds;
-    for (const auto& step : getWizardSteps())
-        stepIds.add (step.id.toString());
+    const auto stepIds = getWizardStepIds();
 
     const juce::Array<juce::var> resultStates { "Disabled", "Ready", "InProgress", "Ok", "Error" };
     const juce::Array<juce::var> micTypes { "Condenser", "CondenserOrange", "MEMS", "Generic" };

@@ -1,4 +1,5 @@
 #include "common/state/MicResponse.h"
+#include "common/state/ResponseTextReading.h"
 #include "common/state/StorageTextCodec.h"
 
 namespace Zo::Products::Qel3::Common::State
@@ -6,6 +7,31 @@ namespace Zo::Products::Qel3::Common::State
 MicResponse::Ptr MicResponse::fromVar (const juce::var& value)
 {
     return Ptr (dynamic_cast<MicResponse*> (value.getObject()));
+}
+
+MicResponse::Ptr MicResponse::fromTextStream (juce::InputStream& stream)
+{
+    using namespace ResponseTextReading;
+    Ptr response (new MicResponse());
+
+    for (const auto& line : readLines (stream))
+    {
+        if (! line.containsOnly ("0123456789, \t"))
+            continue;
+
+        // Empty fields count here: "1000,,2" is a frequency, a level of 0
+        // and a third value.
+        const auto fields = splitFields (line);
+        if (fields.size() != 2 && fields.size() != 3)
+            continue;
+
+        response->frequencies.push_back (readNumber (fields[0]));
+        response->levels.push_back (readNumber (fields[1]));
+        if (fields.size() == 3)
+            response->thirdColumn.push_back (readNumber (fields[2]));
+    }
+
+    return response;
 }
 
 juce::String micResponseToText (const juce::var& value)

@@ -20,6 +20,13 @@ public:
     /** The response held by a variant, or null when it holds none. */
     static Ptr fromVar (const juce::var& value);
 
+    /** A new response read from a calibration text, the stream read to its
+        end. Only lines made of digits, commas, spaces and tabs count (so a
+        decimal or negative value skips its line): two fields give a
+        frequency and a level, three add a third-column value, any other
+        count nothing. Never fails: what cannot be read is skipped. */
+    static Ptr fromTextStream (juce::InputStream& stream);
+
     std::vector<float> frequencies; // Hz
     std::vector<float> levels;      // dB, one per frequency
     std::vector<float> thirdColumn; // the calibration text's optional third column

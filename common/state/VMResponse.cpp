@@ -1,4 +1,5 @@
 #include "common/state/VMResponse.h"
+#include "common/state/ResponseTextReading.h"
 #include "common/state/StorageTextCodec.h"
 
 namespace Zo::Products::Qel3::Common::State
@@ -30,6 +31,40 @@ VMResponse::VMResponse (const VMResponseDescriptor& descriptor)
 VMResponse::Ptr VMResponse::fromVar (const juce::var& value)
 {
     return Ptr (dynamic_cast<VMResponse*> (value.getObject()));
+}
+
+VMResponse::Ptr VMResponse::fromTextStream (juce::InputStream& stream)
+{
+    using namespace ResponseTextReading;
+    Ptr response (new VMResponse());
+
+    // The labelled values take every digit, point and minus sign of their
+    // line, whatever surrounds the label.
+    auto labelledValue = [] (const juce::String& line) { return readNumber (line.retainCharacters ("-0123456789.")); };
+
+    for (const auto& line : readLines (stream))
+    {
+        if (line.contains ("Ref level:"))
+        {
+            response->referenceLevel = labelledValue (line);
+        }
+        else if (line.contains ("Width:"))
+        {
+            response->width = labelledValue (line);
+        }
+        else if (line.containsOnly ("0123456789,. \t-"))
+        {
+            auto fields = splitFields (line);
+            fields.removeEmptyStrings (true);
+            if (fields.size() != 2 && fields.size() != 3)
+                continue;
+
+            response->frequencies.push_back (readNumber (fields[0]));
+            response->levels.push_back (readNumber (fields[1]));
+        }
+    }
+
+    return response;
 }
 
 juce::String vmResponseToText (const juce::var& value)

@@ -40,6 +40,14 @@ public:
     /** The response held by a variant, or null when it holds none. */
     static Ptr fromVar (const juce::var& value);
 
+    /** A new response read from a virtual-device response text, the stream
+        read to its end. A line containing "Ref level:" or "Width:" sets that
+        value from all its digits, points and minus signs; a line of numbers,
+        commas, points, spaces, tabs and minus signs with two or three
+        non-empty fields adds a frequency and a level; anything else is
+        skipped. Never fails. */
+    static Ptr fromTextStream (juce::InputStream& stream);
+
     float referenceLevel = 0.0f;    // dB; the level that maps to unity gain
     float width = 1.0f;             // stereo width; 1 leaves the image unchanged
     std::vector<float> frequencies; // Hz

@@ -64,6 +64,15 @@ void SpectrumSmoother::smooth (const float* values, float* out, float width) noe
 {
     if (numBins == 0)
         return;
+    if (width <= 0.0f)
+    {
+        // A one-bin window is the bin itself; the prefix sums would give it
+        // back only to float precision (a few per cent at the top of 16384
+        // log-weighted bins).
+        if (out != values)
+            std::copy (values, values + numBins, out);
+        return;
+    }
     buildSums (values);  // complete before the first output: out may be values
     for (int32_t i = 0; i < numBins; ++i)
         out[i] = windowMean (i, width);

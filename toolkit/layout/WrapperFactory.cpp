@@ -3,7 +3,10 @@
 #include "toolkit/layout/BuiltInModifiers.h"
 #include "toolkit/layout/JuceWrappers.h"
 #include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PimButtonWrappers.h"
 #include "toolkit/layout/PimComboBox.h"
+#include "toolkit/layout/PimMeterWrappers.h"
+#include "toolkit/layout/PimSliderWrappers.h"
 #include "toolkit/layout/PimWrappers.h"
 
 namespace Zo::PimLayout
@@ -44,27 +47,27 @@ namespace
         { Ids::Juce, Ids::Slider, make<J::Slider> },
         { Ids::Juce, Ids::TextButton, make<J::TextButton> },
         { Ids::Juce, Ids::ToggleButton, make<J::ToggleButton> },
-        { Ids::Pim, Ids::PimImageButton, nullptr },
+        { Ids::Pim, Ids::PimImageButton, make<P::ImageButton> },
         { Ids::Pim, Ids::PimLambdaButton, make<P::LambdaButton> },
         { Ids::Pim, Ids::PimLambdaComponent, make<P::LambdaComponent> },
-        { Ids::Pim, Ids::PimLambdaSlider, nullptr },
-        { Ids::Pim, Ids::PimKnob, nullptr },
-        { Ids::Pim, Ids::PimSlider, nullptr },
-        { Ids::Pim, Ids::PimCentredLabel, nullptr },
-        { Ids::Pim, Ids::PimAnalogMeter, nullptr },
-        { Ids::Pim, Ids::PimLedMeterPeak, nullptr },
-        { Ids::Pim, Ids::PimMeterPeak, nullptr },
-        { Ids::Pim, Ids::PimLambdaMeter, nullptr },
-        { Ids::Pim, Ids::PimDragButton, nullptr },
-        { Ids::Pim, Ids::PimMultipleStatesImageButton, nullptr },
+        { Ids::Pim, Ids::PimLambdaSlider, make<P::LambdaSlider> },
+        { Ids::Pim, Ids::PimKnob, make<P::Knob> },
+        { Ids::Pim, Ids::PimSlider, make<P::Slider> },
+        { Ids::Pim, Ids::PimCentredLabel, make<P::CentredLabel> },
+        { Ids::Pim, Ids::PimAnalogMeter, make<P::AnalogMeter> },
+        { Ids::Pim, Ids::PimLedMeterPeak, make<P::LedMeterPeakWrapper> },
+        { Ids::Pim, Ids::PimMeterPeak, make<P::MeterPeak> },
+        { Ids::Pim, Ids::PimLambdaMeter, make<P::LambdaMeter> },
+        { Ids::Pim, Ids::PimDragButton, make<P::DragButton> },
+        { Ids::Pim, Ids::PimMultipleStatesImageButton, make<P::MultipleStatesImageButton> },
         { Ids::Pim, Ids::PimComboBox, make<P::PimComboBox> },
-        { Ids::Pim, Ids::PimRotatableKnob, nullptr },
-        { Ids::Pim, Ids::PimTunerOscilloscope, nullptr },
-        { Ids::Pim, Ids::PimTunerSeismograph, nullptr },
-        { Ids::Pim, Ids::PimSlicerButton, nullptr },
-        { Ids::Pim, Ids::PimSlicerSlider, nullptr },
-        { Ids::Pim, Ids::PimDelayGraph, nullptr },
-        { Ids::Pim, Ids::PimWaveDisplayer, nullptr },
+        { Ids::Pim, Ids::PimRotatableKnob, make<P::RotatableKnob> },
+        { Ids::Pim, Ids::PimTunerOscilloscope, make<P::TunerOscilloscope> },
+        { Ids::Pim, Ids::PimTunerSeismograph, make<P::TunerSeismograph> },
+        { Ids::Pim, Ids::PimSlicerButton, make<P::SlicerButton> },
+        { Ids::Pim, Ids::PimSlicerSlider, make<P::SlicerSlider> },
+        { Ids::Pim, Ids::PimDelayGraph, make<P::DelayGraph> },
+        { Ids::Pim, Ids::PimWaveDisplayer, make<P::WaveDisplayer> },
     };
 } // namespace
 
@@ -89,7 +92,7 @@ std::unique_ptr<Wrappers::Base> createWrapper (juce::ValueTree element, Resource
 
     for (const auto& t : builtInTypes)
         if (element.getType() == t.type)
-            return t.maker != nullptr ? t.maker (std::move (element), rm) : nullptr;
+            return t.maker (std::move (element), rm);
     return nullptr;
 }
 

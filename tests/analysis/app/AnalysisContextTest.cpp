@@ -1,5 +1,8 @@
 #include "analysis/app/AnalysisContext.h"
 #include "common/state/AnalysisIds.h"
+#include "common/state/MeasurementRecord.h"
+#include "common/state/ProductFolders.h"
+#include "dsp/analysis/TestSweep.h"
 #include "tests/support/FakeAudioDeviceType.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
@@ -58,6 +61,38 @@ struct Rig
     // One turn of the update queue, as the 33 ms timer would run it.
     void drain() { context->getUpdateQueue().processAll(); }
 };
+
+// The root holds one layer of one microphone position, recorded through a
+// plain delay: four one-second sweep periods and a silent tail per side.
+void recordOnePosition (Zo::Products::Qel3::Common::State::Node& root)
+{
+    using namespace Zo::Products::Qel3::Common::State;
+    const auto rate = static_cast<double> (root.getProperty (Keys::SampleRate));
+    const auto sweep = Zo::Lor::TK::TestSweep::getSweep (rate);
+    auto makeBuffer = [rate] (const float* samples, int length) {
+        juce::AudioBuffer<float> audio (1, static_cast<int> (rate));
+        audio.clear();
+        if (samples != nullptr)
+            audio.addFrom (0, 100, samples, length, 0.5f);
+        return juce::var (new RefCountedAudioBuffer (std::move (audio), rate));
+    };
+
+    root.removeAllChildren();
+    Node layer (Keys::Layer);
+    layer.removeAllChildren(); // a new layer comes with seven empty positions
+    root.addChild (layer);
+    Node position (Keys::MeasureStep);
+    for (int period = 0; period < 4; ++period)
+    {
+        Node data (Keys::SingleSweepData);
+        data.setProperty (Keys::DataL, makeBuffer (sweep.data(), static_cast<int> (sweep.size())));
+        data.setProperty (Keys::DataR, makeBuffer (sweep.data(), static_cast<int> (sweep.size())));
+        position.addChild (data);
+    }
+    position.setProperty (Keys::RecordedTailL, makeBuffer (nullptr, 0));
+    position.setProperty (Keys::RecordedTailR, makeBuffer (nullptr, 0));
+    layer.addChild (position);
+}
 
 const std::map<juce::String, juce::String> completeSetup {
     { "OutputDevice", "Fake Interface" }, { "InputDevice", "Fake Interface" }, { "SampleRate", "44100.0" },
@@ -162,4 +197,73 @@ TEST (AnalysisContext, TheRunningSetupIsWhatTheNextStartOpens)
     Rig rig;
     rig.open();
     EXPECT_EQ (rig.context->getEngine().getSettings().outputChannels, (std::vector<int> { 4, 5 }));
+}
+
+TEST (AnalysisContext, SavingWritesTheFileAndStoresTheSpectraEvenWithoutAName)
+{
+    using Zo::Products::Qel3::Common::State::readNodeBuffer;
+    const auto results = Zo::Products::Qel3::Common::getAnalysisResultsFolder();
+    writeSettings ({});
+
+    const struct
+    {
+        juce::String name;
+        bool written;
+    } cases[] = { { "", false }, { "Studio", true } };
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.open();
+        recordOnePosition (rig.root());
+        rig.root().setProperty (Keys::CorrectionName, c.name);
+
+        juce::String error;
+        const auto file = rig.context->saveMeasurement (&error);
+        EXPECT_EQ (file.existsAsFile(), c.written) << c.name;
+        EXPECT_EQ (error.isEmpty(), c.written) << error;
+        if (c.written)
+        {
+            EXPECT_EQ (file, results.getChildFile ("Studio.qel3a"));
+        }
+
+        for (const auto& key : { Keys::MeasurementFFT_L, Keys::MeasurementFFT_R })
+        {
+            const auto spectrum = readNodeBuffer (rig.root(), key);
+            ASSERT_NE (spectrum, nullptr) << c.name;
+            EXPECT_EQ (spectrum->buffer.getNumChannels(), 1);
+            EXPECT_EQ (spectrum->buffer.getNumSamples(), 32768);
+            EXPECT_EQ (spectrum->sampleRate, static_cast<double> (rig.root().getProperty (Keys::SampleRate)));
+        }
+    }
+    EXPECT_EQ (results.getNumberOfChildFiles (juce::File::findFiles, "*.qel3a"), 1);
+}
+
+TEST (AnalysisContext, SavingUnrecordedPositionsWritesAndStoresNothing)
+{
+    using Zo::Products::Qel3::Common::State::readNodeBuffer;
+    writeSettings ({});
+    Rig rig;
+    rig.open();
+    rig.root().setProperty (Keys::CorrectionName, "Unrecorded");
+
+    juce::String error;
+    EXPECT_EQ (rig.context->saveMeasurement (&error), juce::File());
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (rig.context->saveMeasurement(), juce::File()); // the text is optional
+    EXPECT_EQ (readNodeBuffer (rig.root(), Keys::MeasurementFFT_L), nullptr);
+    EXPECT_EQ (readNodeBuffer (rig.root(), Keys::MeasurementFFT_R), nullptr);
+    EXPECT_FALSE (Zo::Products::Qel3::Common::getAnalysisResultsFolder().getChildFile ("Unrecorded.qel3a").exists());
+}
+
+TEST (AnalysisContext, AChangeStillQueuedAtTeardownIsNotApplied)
+{
+    writeSettings ({});
+    CountingListener listener; // outlives the engine
+    Rig rig;
+    rig.open();
+    rig.drain();
+    rig.context->getEngine().addListener (&listener);
+    rig.root().setProperty (Keys::BufferSize, 256);
+    rig.context.reset();
+    EXPECT_EQ (listener.calls, 0);
 }

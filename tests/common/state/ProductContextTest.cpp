@@ -229,7 +229,7 @@ TEST(ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
         if (auto builder = context.createPanelBuilder(&parent, "Damaged.xml"))
         {
             builder->build();
-            EXPECT_LE(parent.getNumChildComponents(), 58);
+            EXPECT_LE(builder->getAllComponents().size(), 58);
             ++built;
         }
         else

@@ -130,6 +130,22 @@ TEST (LogFrequencyWeights, ClosedFormAndPrefixSumsAgreeWithTheBinByBinSum)
     }
 }
 
+TEST (SpectrumSmoother, WidthZeroGivesEveryBinBackExactly)
+{
+    // Prefix sums would return the top bins of a long log-weighted spectrum
+    // only to a few per cent.
+    const auto values = randomSpectrum (16384);
+    for (bool octaves : { false, true })
+    {
+        SpectrumSmoother smoother;
+        smoother.prepare (16384);
+        smoother.setLogFrequencyWindow (octaves);
+        std::vector<float> out (values.size());
+        smoother.smooth (values.data(), out.data(), 0.0f);
+        EXPECT_EQ (out, values);
+    }
+}
+
 TEST (CurveInterpolator, InterpolatesAndExtrapolatesWithItsSlopes)
 {
     const float xs[] = { 100.0f, 1000.0f };

@@ -39,7 +39,7 @@ TEST_F (DamagedPanel, EveryPrefixOfARealPanelGivesNoBuilderOrAPartialBuild)
     const auto text = GalleryFixture::panelText();
     ASSERT_GT (text.length(), 1000);
     const int whole = buildFromText (text);
-    ASSERT_GT (whole, 29);
+    ASSERT_EQ (whole, 58);
 
     for (int n = 0; n < text.length(); ++n)
         EXPECT_LE (buildFromText (text.substring (0, n)), whole) << n;

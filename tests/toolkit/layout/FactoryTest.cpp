@@ -1,7 +1,10 @@
 #include "tests/toolkit/layout/LayoutTestSupport.h"
 #include "toolkit/layout/JuceWrappers.h"
 #include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PimButtonWrappers.h"
 #include "toolkit/layout/PimComboBox.h"
+#include "toolkit/layout/PimMeterWrappers.h"
+#include "toolkit/layout/PimSliderWrappers.h"
 #include "toolkit/layout/PimWrappers.h"
 
 using namespace Zo::Testing::Layout;
@@ -41,9 +44,27 @@ std::vector<TypeCase> builtInTypes()
         typeCase<J::Slider, juce::Slider> ("Slider"),
         typeCase<J::TextButton, juce::TextButton> ("TextButton"),
         typeCase<J::ToggleButton, juce::ToggleButton> ("ToggleButton"),
+        typeCase<P::ImageButton, Zo::Pim::ImageButton> ("PimImageButton"),
         typeCase<P::LambdaButton, Zo::Pim::LambdaButton> ("PimLambdaButton"),
         typeCase<P::LambdaComponent, Zo::Pim::LambdaComponent> ("PimLambdaComponent"),
+        typeCase<P::LambdaSlider, Zo::Pim::DynamicSlider<Zo::Pim::LambdaSlider>> ("PimLambdaSlider"),
+        typeCase<P::Knob, Zo::Pim::DynamicSlider<Zo::Pim::Knob>> ("PimKnob"),
+        typeCase<P::Slider, Zo::Pim::DynamicSlider<Zo::Pim::Slider>> ("PimSlider"),
+        typeCase<P::CentredLabel, Zo::Pim::CentredLabel> ("PimCentredLabel"),
+        typeCase<P::AnalogMeter, Zo::Pim::AnalogMeter> ("PimAnalogMeter"),
+        typeCase<P::LedMeterPeakWrapper, Zo::Pim::LedMeterPeak> ("PimLedMeterPeak"),
+        typeCase<P::MeterPeak, Zo::Pim::MeterPeak> ("PimMeterPeak"),
+        typeCase<P::LambdaMeter, Zo::Pim::LambdaMeter> ("PimLambdaMeter"),
+        typeCase<P::DragButton, Zo::Pim::DragButton> ("PimDragButton"),
+        typeCase<P::MultipleStatesImageButton, Zo::Pim::MultipleStatesImageButton> ("PimMultipleStatesImageButton"),
         typeCase<P::PimComboBox, juce::ComboBox> ("PimComboBox"),
+        typeCase<P::RotatableKnob, Zo::Pim::RotatableKnob> ("PimRotatableKnob"),
+        typeCase<P::TunerOscilloscope, Zo::Pim::TunerOscilloscope> ("PimTunerOscilloscope"),
+        typeCase<P::TunerSeismograph, Zo::Pim::TunerSeismograph> ("PimTunerSeismograph"),
+        typeCase<P::SlicerButton, Zo::Pim::SlicerButton> ("PimSlicerButton"),
+        typeCase<P::SlicerSlider, Zo::Pim::SlicerSlider> ("PimSlicerSlider"),
+        typeCase<P::DelayGraph, Zo::Pim::DelayGraph> ("PimDelayGraph"),
+        typeCase<P::WaveDisplayer, Zo::Pim::WaveDisplayer> ("PimWaveDisplayer"),
     };
 }
 } // namespace
@@ -56,12 +77,14 @@ TEST_F (Factory, BuiltInTypesGiveTheirWrapperAndWidget)
     Interface::Builder builder (&parent, tree);
     res.configure (builder);
 
+    ASSERT_EQ (builtInTypes().size(), 29u);
     for (const auto& c : builtInTypes())
     {
         auto wrapper = createWrapper (juce::ValueTree (c.type), &builder);
         ASSERT_NE (wrapper, nullptr) << c.type;
         EXPECT_TRUE (c.isWrapper (wrapper.get())) << c.type;
         EXPECT_TRUE (c.isWidget (wrapper->getComponent())) << c.type;
+        EXPECT_EQ (wrapper->getNode().getType().toString(), c.type);
     }
     // Names are compared exactly.
     EXPECT_EQ (createWrapper (juce::ValueTree ("pimcombobox"), &builder), nullptr);

@@ -1,4 +1,6 @@
 #include "tests/toolkit/layout/GalleryFixture.h"
+#include "toolkit/widgets/LambdaMeter.h"
+#include "toolkit/widgets/LambdaSlider.h"
 
 namespace Zo::Testing::Layout
 {
@@ -66,6 +68,31 @@ namespace
                     g.setColour (on ? juce::Colours::black : juce::Colour (0xffc8c8c8));
                     g.setFont (14.0f);
                     g.drawText (on ? "ON" : "OFF", button->getLocalBounds(), juce::Justification::centred);
+                });
+            else if (auto* s = dynamic_cast<Zo::Pim::LambdaSlider*> (component))
+                s->setPaintFunction ([] (Zo::Pim::LambdaSlider* slider, juce::Graphics& g)
+                {
+                    const auto area = slider->getLocalBounds().toFloat().reduced (6.0f);
+                    const auto start = juce::MathConstants<float>::pi * 1.25f;
+                    const auto end = start + juce::MathConstants<float>::pi * 1.5f * (float) slider->valueToProportionOfLength (slider->getValue());
+                    juce::Path track, value;
+                    track.addCentredArc (area.getCentreX(), area.getCentreY(), area.getWidth() / 2.0f, area.getHeight() / 2.0f,
+                                         0.0f, start, start + juce::MathConstants<float>::pi * 1.5f, true);
+                    value.addCentredArc (area.getCentreX(), area.getCentreY(), area.getWidth() / 2.0f, area.getHeight() / 2.0f,
+                                         0.0f, start, end, true);
+                    g.setColour (juce::Colour (0xff3a3a3a));
+                    g.strokePath (track, juce::PathStrokeType (5.0f));
+                    g.setColour (accent);
+                    g.strokePath (value, juce::PathStrokeType (5.0f));
+                });
+            else if (auto* m = dynamic_cast<Zo::Pim::LambdaMeter*> (component))
+                m->setPaintFunction ([] (Zo::Pim::LambdaMeter* meter, juce::Graphics& g)
+                {
+                    auto area = meter->getLocalBounds().toFloat();
+                    g.setColour (juce::Colour (0xff3a3a3a));
+                    g.fillRoundedRectangle (area, 3.0f);
+                    g.setColour (juce::Colour (0xff4caf50));
+                    g.fillRoundedRectangle (area.withWidth (area.getWidth() * juce::jlimit (0.0f, 1.0f, meter->getValue())), 3.0f);
                 });
             else if (auto* c = dynamic_cast<Zo::Pim::LambdaComponent*> (component))
                 c->setPaintFunction ([] (Zo::Pim::LambdaComponent* comp, juce::Graphics& g)

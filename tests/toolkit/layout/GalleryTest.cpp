@@ -1,5 +1,10 @@
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/layout/GalleryFixture.h"
+#include "toolkit/widgets/AnalogMeter.h"
+#include "toolkit/widgets/LambdaMeter.h"
+#include "toolkit/widgets/LedMeterPeak.h"
+#include "toolkit/widgets/MeterPeak.h"
+#include "toolkit/widgets/MultipleStatesButton.h"
 
 using namespace Zo::Testing::Layout;
 
@@ -81,6 +86,20 @@ TEST_F (Gallery, EveryElementTypeInAWindow)
         combo->setSelectedId (2, juce::dontSendNotification);
     if (auto* slider = dynamic_cast<juce::Slider*> (builder.getComponent ("Slider")))
         slider->setValue (3.5);
+    // Values that show what each control and meter draws.
+    for (const char* id : { "PimKnob", "PimSlider", "PimLambdaSlider" })
+        if (auto* s = dynamic_cast<juce::Slider*> (builder.getComponent (id)))
+            s->setValue (s->proportionOfLengthToValue (0.6));
+    if (auto* m = dynamic_cast<Zo::Pim::AnalogMeter*> (builder.getComponent ("PimAnalogMeter")))
+        m->setValueImmediately (0.6f);
+    if (auto* m = dynamic_cast<Zo::Pim::MeterPeak*> (builder.getComponent ("PimMeterPeak")))
+        m->setValue (0.7f);
+    if (auto* m = dynamic_cast<Zo::Pim::LambdaMeter*> (builder.getComponent ("PimLambdaMeter")))
+        m->setValue (0.6f);
+    if (auto* m = dynamic_cast<Zo::Pim::LedMeterPeak*> (builder.getComponent ("PimLedMeterPeak")))
+        m->setLevel (0.75f);
+    if (auto* b = dynamic_cast<Zo::Pim::MultipleStatesImageButton*> (builder.getComponent ("PimMultipleStatesImageButton")))
+        b->setState (1);
     auto* styled = dynamic_cast<juce::ComboBox*> (builder.getComponent ("PimComboBox"));
     ASSERT_NE (styled, nullptr);
     styled->setSelectedId (2, juce::dontSendNotification);
