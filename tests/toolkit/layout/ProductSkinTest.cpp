@@ -1,4 +1,5 @@
 #include "tests/toolkit/layout/ProductSkinSupport.h"
+#include "toolkit/layout/DynamicSlider.h"
 #include "toolkit/layout/LayoutIds.h"
 
 using namespace Zo::Testing::Layout;
@@ -673,6 +674,14 @@ TEST_F (ProductPainters, ProductKnob)
     Painted<Zo::Pim::LambdaSlider> knob ("LambdaSliderPainterQel3", 60, 60);
     for (const auto& [value, text] : { std::pair { -6.0, "-6.0 dB" }, std::pair { 2.5, "2.5 dB" }, std::pair { 0.0, "0.0 dB" } })
         EXPECT_EQ (knob.widget.getTextFromValue (value), juce::String (text));
+
+    // On the panel's slider with a value label, the label takes "KnobColor".
+    Painted<Zo::Pim::DynamicSlider<Zo::Pim::LambdaSlider>> labelled ("LambdaSliderPainterQel3", 60, 60, nullptr,
+                                                                     [] (juce::ValueTree& e) { e.setProperty ("KnobColor", "ff102030", nullptr); });
+    auto& valueLabel = labelled.widget.getLabelHandler().getDynamicLabel().getValueLabel();
+    EXPECT_EQ (valueLabel.findColour (juce::Label::backgroundColourId), juce::Colour (0xff102030));
+    EXPECT_EQ (valueLabel.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff102030));
+    EXPECT_EQ (labelled.widget.getTextFromValue (-6.0), "-6.0 dB");
 
     const auto pi = juce::MathConstants<float>::pi;
     const juce::Colour track (26, 24, 24), fill (242, 101, 34), trimColour (0, 255, 0);

@@ -1,5 +1,6 @@
 #include "toolkit/layout/product/PainterSupport.h"
 #include "toolkit/layout/product/ProductSkin.h"
+#include "toolkit/layout/DynamicSlider.h"
 #include "toolkit/widgets/LambdaSlider.h"
 
 namespace Zo::Tools::Facewright
@@ -109,6 +110,8 @@ void LambdaSliderPainterModifierQel3::apply (juce::Component* component)
     if (slider == nullptr)
         return;
     slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    if (auto* labelled = dynamic_cast<Zo::Pim::DynamicSliderLabel*> (slider))
+        labelled->getLabelHandler().setLabelBackgroundColour (colour (node, "KnobColor"));
     slider->setValueToText ([] (float value) { return juce::String (value, 1) + " dB"; });
     slider->setPaintFunction ([this] (LambdaSlider* s, juce::Graphics& g)
     {
