@@ -76,7 +76,8 @@ public:
 
     /** A builder for "Panels/<name>" into the parent, given this context's
         resources, caches and image loader but not yet built; null when the
-        panel is missing or not XML. Part of qel_state_gui, which keeps the
+        panel is missing or not XML. The first call installs the product's
+        painters as the layout runtime's custom factory. Part of qel_state_gui, which keeps the
         layout runtime out of the GUI-free engines; callers include
         toolkit/layout/Builder.h. */
     std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder(juce::Component* parent, const juce::String& name);
@@ -92,6 +93,7 @@ private:
     juce::ApplicationProperties applicationProperties;
     State::Node rootNode;
     juce::Font regularFont, boldFont, lightFont, italicFont;
+    bool customFactoryRegistered = false;
 
     JUCE_DECLARE_NON_COPYABLE(ProductContext)
 };

@@ -1,5 +1,6 @@
 #include "common/state/ProductContext.h"
 #include "toolkit/layout/Builder.h"
+#include "toolkit/layout/product/ProductSkin.h"
 
 namespace Zo::Products::Qel3::Common
 {
@@ -15,6 +16,15 @@ std::unique_ptr<juce::Drawable> ProductContext::loadDrawable(const juce::String&
 std::unique_ptr<PimLayout::Interface::Builder> ProductContext::createPanelBuilder(juce::Component* parent,
                                                                                   const juce::String& name)
 {
+    // The product's painters must be in place before its first panel is
+    // built; the engines share this context's constructor but carry no GUI,
+    // so the factory is installed here, once per context.
+    if (!customFactoryRegistered)
+    {
+        Tools::Facewright::registerCustomFactory();
+        customFactoryRegistered = true;
+    }
+
     const auto xml = loadPanelXml(name);
     if (xml == nullptr)
         return nullptr;

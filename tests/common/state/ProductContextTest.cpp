@@ -4,6 +4,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 #include "toolkit/core/Pak.h"
 #include "toolkit/layout/Builder.h"
+#include "toolkit/layout/product/ProductSkin.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,11 @@ TEST(ProductContext, PanelsDrawingsAndFontsComeFromThePack)
     // A panel builder over the context's pack, caches and image loader,
     // built by its caller.
     juce::Component parent;
+    Zo::PimLayout::Interface::installCustomFactory(nullptr);
     auto builder = context.createPanelBuilder(&parent, "TopBar.xml");
     ASSERT_NE(builder, nullptr);
+    // The product's painters are installed before its first panel is built.
+    EXPECT_NE(dynamic_cast<Zo::Tools::Facewright::MyCustomFactory*>(Zo::PimLayout::Interface::getCustomFactory()), nullptr);
     EXPECT_EQ(builder->getResources(), context.getResources());
     EXPECT_EQ(builder->getImageCache(), &context.getImageCache());
     EXPECT_EQ(builder->getFontCache(), &context.getFontCache());
