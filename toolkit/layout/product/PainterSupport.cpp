@@ -25,8 +25,8 @@ juce::Path connectedRoundedRectangle (const juce::Button& button, juce::Rectangl
 juce::Font captureFont (const juce::ValueTree& node, Zo::PimLayout::ResourceManager* rm)
 {
     auto* cache = rm != nullptr ? rm->getFontCache() : nullptr;
-    const auto spec = text (node, "Font");
-    auto font = cache != nullptr ? cache->getFont (spec) : juce::Font();
+    const auto fontName = text (node, "Font");
+    auto font = cache != nullptr ? cache->getFont (fontName) : juce::Font();
     return font.withPointHeight (textNumber (node, "FontSize"));
 }
 
