@@ -63,8 +63,23 @@ namespace
         return ! std::isfinite (s) || (s != 0.0f && std::abs (s) < FLT_MIN);
     }
 
+    struct NoiseSource
+    {
+        std::mt19937 rng { 7 };
+        std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
+
+        juce::AudioBuffer<float> block (int n)
+        {
+            juce::AudioBuffer<float> buffer (2, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, noise (rng));
+            return buffer;
+        }
+    };
+
     // Runs `total` samples of stereo noise through the instance in blocks whose
-    // sizes come from `sizes` in turn; returns false on a bad output sample.
+    // sizes come from `sizes` in turn; fails on a bad output sample.
     // A block larger than the size the plug-in was prepared for is preceded by
     // a new prepare, as a DAW does when its buffer grows: the VST3 and VST2
     // contracts forbid larger blocks, and JUCE's adapters size their scratch
@@ -72,11 +87,9 @@ namespace
     ::testing::AssertionResult runAudio (juce::AudioPluginInstance& plugin, const std::vector<int>& sizes, int total)
     {
         int prepared = plugin.getBlockSize();
-        std::mt19937 rng (7);
-        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+        NoiseSource source;
         juce::MidiBuffer midi;
         int done = 0;
-        double energy = 0.0;
         for (std::size_t k = 0; done < total; ++k)
         {
             const int n = std::min (sizes[k % sizes.size()], total - done);
@@ -86,27 +99,57 @@ namespace
                 plugin.prepareToPlay (plugin.getSampleRate(), n);
                 prepared = n;
             }
-            juce::AudioBuffer<float> buffer (2, n);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, noise (rng));
+            auto buffer = source.block (n);
             plugin.processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < n; ++i)
-                {
-                    const float s = buffer.getSample (ch, i);
-                    if (isBadSample (s))
+                    if (const float s = buffer.getSample (ch, i); isBadSample (s))
                         return ::testing::AssertionFailure() << "bad sample " << s << " at block size " << n;
-                    if (done + i >= total / 2)
-                        energy += (double) s * s;
-                }
             done += n;
         }
-        // The pass-through filter keeps the noise's level (rms 0.29).
-        const double rms = std::sqrt (energy / (double) (total - total / 2) / 2.0);
-        if (rms < 0.2 || rms > 0.4)
-            return ::testing::AssertionFailure() << "output rms " << rms;
         return ::testing::AssertionSuccess();
+    }
+
+    // Until the background thread has staged the pass-through filter, however
+    // long the machine makes that take, the output is not yet the filter's.
+    // The staged filter runs at 44.1 or 48 kHz, on the oversampler's lower
+    // rate above 88.2 kHz, so white noise (rms 0.29) keeps the share of its
+    // power that lies below half that rate. Feeds blocks of the prepared size,
+    // as a host in real time would, until a tenth of a second of output has
+    // that level.
+    ::testing::AssertionResult settlesToPassThrough (juce::AudioPluginInstance& plugin)
+    {
+        const int n = plugin.getBlockSize();
+        const int window = std::max (1, (int) plugin.getSampleRate() / 10 / n);
+        NoiseSource source;
+        juce::MidiBuffer midi;
+        std::vector<double> energies;
+        const double rate = plugin.getSampleRate();
+        const double factor = rate >= 176400.0 ? 4.0 : rate >= 88200.0 ? 2.0 : 1.0;
+        const double expected = std::sqrt (1.0 / 12.0 / factor);
+        double rms = 0.0;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            auto buffer = source.block (n);
+            plugin.processBlock (buffer, midi);
+            double energy = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    energy += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+            energies.push_back (energy);
+            if ((int) energies.size() >= window)
+            {
+                double sum = 0.0;
+                for (auto it = energies.end() - window; it != energies.end(); ++it)
+                    sum += *it;
+                rms = std::sqrt (sum / (2.0 * n * window));
+                if (rms > 0.9 * expected && rms < 1.08 * expected)
+                    return ::testing::AssertionSuccess();
+            }
+            juce::Thread::sleep (1);
+        }
+        return ::testing::AssertionFailure() << "output rms " << rms << " after 20 s, expected " << expected;
     }
 } // namespace
 
@@ -164,6 +207,7 @@ TEST_P (PluginHost, ProcessesAtEveryRateAndBlockSize)
         EXPECT_EQ (plugin->getLatencySamples(), latency) << rate;
         // Varying sizes from 1 to 4096, several above the prepared 512.
         EXPECT_TRUE (runAudio (*plugin, { 1, 512, 7, 4096, 64, 333, 2, 1024, 128, 3, 2048, 511 }, (int) rate / 2)) << rate;
+        EXPECT_TRUE (settlesToPassThrough (*plugin)) << rate;
         plugin->releaseResources();
     }
 }
@@ -185,6 +229,7 @@ TEST_P (PluginHost, StateBlobSurvivesASaveAndRestore)
     EXPECT_EQ (saved, again);
     second->prepareToPlay (48000.0, 256);
     EXPECT_TRUE (runAudio (*second, { 256 }, 48000));
+    EXPECT_TRUE (settlesToPassThrough (*second));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::Values (Format::vst3, Format::vst2),
