@@ -29,13 +29,13 @@ Common::ProductContext::Descriptor makeAnalysisDescriptor()
 
 namespace
 {
-Engine::DeviceBackend backendFromSettings (juce::ApplicationProperties& properties)
-{
-    Engine::DeviceBackend backend;
-    if (auto* settings = properties.getUserSettings())
-        backend.typeName = settings->getValue (AnalysisContext::deviceTypeSettingsKey, backend.typeName);
-    return backend;
-}
+    Engine::DeviceBackend backendFromSettings (juce::ApplicationProperties& properties)
+    {
+        Engine::DeviceBackend backend;
+        if (auto* settings = properties.getUserSettings())
+            backend.typeName = settings->getValue (AnalysisContext::deviceTypeSettingsKey, backend.typeName);
+        return backend;
+    }
 } // namespace
 
 AnalysisContext::AnalysisContext() : AnalysisContext (Engine::DeviceBackend { {}, nullptr })

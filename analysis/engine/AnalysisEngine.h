@@ -97,7 +97,7 @@ private:
     std::atomic<double> sampleRate { 0.0 };
     Lor::TK::AlignedBuffer inputCopy;
     int32_t inputCopyCapacity = 0;
-    Lor::TK::AlignedBuffer spareOutput;  // stands in for a missing second channel
+    Lor::TK::AlignedBuffer spareOutput; // stands in for a missing second channel
     SweepRecorder recorder;
     LevelChecker levelChecker;
 

@@ -12,7 +12,7 @@ juce::StringArray explainAnalysisErrors (AnalysisErrorFlags flags)
     struct Group
     {
         AnalysisErrorFlags mask;
-        std::array<const char*, 4> lines;  // unused entries null
+        std::array<const char*, 4> lines; // unused entries null
     };
 
     static const Group groups[] = {

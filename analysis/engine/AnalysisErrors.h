@@ -14,7 +14,7 @@ using AnalysisErrorFlags = int32_t;
 
 namespace AnalysisError
 {
-    constexpr AnalysisErrorFlags deviceInterrupted = 0x1;  // device stopped, restarted or at another rate
+    constexpr AnalysisErrorFlags deviceInterrupted = 0x1; // device stopped, restarted or at another rate
     constexpr AnalysisErrorFlags noSweepForRate = 0x2;
     constexpr AnalysisErrorFlags leftOverload = 0x4;
     constexpr AnalysisErrorFlags rightOverload = 0x8;

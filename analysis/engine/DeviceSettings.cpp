@@ -6,22 +6,22 @@ namespace Zo::Products::Qel3::Analysis::Engine
 {
 namespace
 {
-juce::BigInteger toBits (const std::vector<int>& channels)
-{
-    juce::BigInteger bits;
-    for (auto channel : channels)
-        if (channel >= 0)
-            bits.setBit (channel);
-    return bits;
-}
+    juce::BigInteger toBits (const std::vector<int>& channels)
+    {
+        juce::BigInteger bits;
+        for (auto channel : channels)
+            if (channel >= 0)
+                bits.setBit (channel);
+        return bits;
+    }
 
-std::vector<int> fromBits (const juce::BigInteger& bits)
-{
-    std::vector<int> channels;
-    for (int bit = bits.findNextSetBit (0); bit >= 0; bit = bits.findNextSetBit (bit + 1))
-        channels.push_back (bit);
-    return channels;
-}
+    std::vector<int> fromBits (const juce::BigInteger& bits)
+    {
+        std::vector<int> channels;
+        for (int bit = bits.findNextSetBit (0); bit >= 0; bit = bits.findNextSetBit (bit + 1))
+            channels.push_back (bit);
+        return channels;
+    }
 } // namespace
 
 juce::AudioDeviceManager::AudioDeviceSetup toSetup (const DeviceSettings& settings)

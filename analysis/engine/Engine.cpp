@@ -16,40 +16,40 @@ using Common::State::RefCountedAudioBuffer;
 
 namespace
 {
-const juce::String stateDisabled { "Disabled" };
-const juce::String stateReady { "Ready" };
-const juce::String stateInProgress { "InProgress" };
-const juce::String stateOk { "Ok" };
-const juce::String stateError { "Error" };
+    const juce::String stateDisabled { "Disabled" };
+    const juce::String stateReady { "Ready" };
+    const juce::String stateInProgress { "InProgress" };
+    const juce::String stateOk { "Ok" };
+    const juce::String stateError { "Error" };
 
-constexpr auto flagInterrupted = AnalysisError::deviceInterrupted;
-constexpr auto flagNoSweepForRate = AnalysisError::noSweepForRate;
-constexpr auto flagLeftTooWeak = AnalysisError::leftTooWeak;
-constexpr auto flagRightTooWeak = AnalysisError::rightTooWeak;
-// Added to a weak channel's bit when the other channel passed.
-constexpr auto flagOtherChannelPassed = AnalysisError::unknown;
-constexpr auto flagClipped = AnalysisError::microphoneClipped;
+    constexpr auto flagInterrupted = AnalysisError::deviceInterrupted;
+    constexpr auto flagNoSweepForRate = AnalysisError::noSweepForRate;
+    constexpr auto flagLeftTooWeak = AnalysisError::leftTooWeak;
+    constexpr auto flagRightTooWeak = AnalysisError::rightTooWeak;
+    // Added to a weak channel's bit when the other channel passed.
+    constexpr auto flagOtherChannelPassed = AnalysisError::unknown;
+    constexpr auto flagClipped = AnalysisError::microphoneClipped;
 
-juce::var makeBuffer (const float* samples, int numSamples, double rate)
-{
-    juce::AudioBuffer<float> audio (1, std::max (numSamples, 0));
-    if (numSamples > 0)
-        audio.copyFrom (0, 0, samples, numSamples);
-    return juce::var (new RefCountedAudioBuffer (std::move (audio), rate));
-}
+    juce::var makeBuffer (const float* samples, int numSamples, double rate)
+    {
+        juce::AudioBuffer<float> audio (1, std::max (numSamples, 0));
+        if (numSamples > 0)
+            audio.copyFrom (0, 0, samples, numSamples);
+        return juce::var (new RefCountedAudioBuffer (std::move (audio), rate));
+    }
 
-// Statuses other than accepted and too weak do not arise with the settings
-// the engine gives its analysers; should one appear, it still fails the
-// channel the way a weak one does rather than passing a bad capture.
-int flagsForStatuses (Lor::TK::CaptureStatus left, Lor::TK::CaptureStatus right)
-{
-    const bool leftFailed = left != Lor::TK::CaptureStatus::Ok;
-    const bool rightFailed = right != Lor::TK::CaptureStatus::Ok;
-    int flags = (leftFailed ? flagLeftTooWeak : 0) | (rightFailed ? flagRightTooWeak : 0);
-    if (leftFailed != rightFailed)
-        flags |= flagOtherChannelPassed;
-    return flags;
-}
+    // Statuses other than accepted and too weak do not arise with the settings
+    // the engine gives its analysers; should one appear, it still fails the
+    // channel the way a weak one does rather than passing a bad capture.
+    int flagsForStatuses (Lor::TK::CaptureStatus left, Lor::TK::CaptureStatus right)
+    {
+        const bool leftFailed = left != Lor::TK::CaptureStatus::Ok;
+        const bool rightFailed = right != Lor::TK::CaptureStatus::Ok;
+        int flags = (leftFailed ? flagLeftTooWeak : 0) | (rightFailed ? flagRightTooWeak : 0);
+        if (leftFailed != rightFailed)
+            flags |= flagOtherChannelPassed;
+        return flags;
+    }
 } // namespace
 
 //==============================================================================
@@ -170,19 +170,21 @@ void Engine::bindToState()
     analyserRight->prepare();
 
     // The program talks to one interface for both directions.
-    controller.addUpdateFunction ({ Keys::OutputDevice },
-                                  [this] { root.setProperty (Keys::InputDevice, root.getProperty (Keys::OutputDevice)); },
-                                  true, false);
-    controller.addUpdateFunction ({ Keys::InputDevice },
-                                  [this] { root.setProperty (Keys::OutputDevice, root.getProperty (Keys::InputDevice)); },
-                                  true, false);
+    controller.addUpdateFunction (
+        { Keys::OutputDevice },
+        [this] { root.setProperty (Keys::InputDevice, root.getProperty (Keys::OutputDevice)); },
+        true, false);
+    controller.addUpdateFunction (
+        { Keys::InputDevice },
+        [this] { root.setProperty (Keys::OutputDevice, root.getProperty (Keys::InputDevice)); },
+        true, false);
 
     // Any change of microphone, device, channels, rate or listening area
     // makes every capture so far meaningless. The buffer size does not.
     const juce::Array<juce::Identifier> measurementKeys { Keys::SelectedMicType, Keys::OutputDevice,
-                                                          Keys::InputDevice,     Keys::OutputLeft,
-                                                          Keys::OutputRight,     Keys::MicChannel,
-                                                          Keys::SampleRate,      Keys::ListeningArea };
+                                                          Keys::InputDevice, Keys::OutputLeft,
+                                                          Keys::OutputRight, Keys::MicChannel,
+                                                          Keys::SampleRate, Keys::ListeningArea };
     controller.addUpdateFunction (measurementKeys, [this] { clearMeasurements(); });
 
     auto levelTestKeys = measurementKeys;
@@ -307,8 +309,7 @@ bool Engine::isSetupValid() const
     const int numInputs = device != nullptr ? device->getInputChannelNames().size() : 0;
     const int numOutputs = device != nullptr ? device->getOutputChannelNames().size() : 0;
 
-    const auto within = [] (const std::vector<int>& channels, int count)
-    {
+    const auto within = [] (const std::vector<int>& channels, int count) {
         return std::all_of (channels.begin(), channels.end(), [count] (int c) { return c >= 0 && c < count; });
     };
     if (! within (settings.inputChannels, numInputs) || ! within (settings.outputChannels, numOutputs))
@@ -491,12 +492,20 @@ void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
 
         switch (message.captureResult)
         {
-            case CaptureResult::Stopped: advance (layer, index, stateReady, 0); break;
-            case CaptureResult::NoSweepForRate: advance (layer, index, stateError, flagNoSweepForRate); break;
-            case CaptureResult::Clipped: advance (layer, index, stateError, flagClipped); break;
+            case CaptureResult::Stopped:
+                advance (layer, index, stateReady, 0);
+                break;
+            case CaptureResult::NoSweepForRate:
+                advance (layer, index, stateError, flagNoSweepForRate);
+                break;
+            case CaptureResult::Clipped:
+                advance (layer, index, stateError, flagClipped);
+                break;
             case CaptureResult::Interrupted:
             case CaptureResult::RateMismatch:
-            default: advance (layer, index, stateError, flagInterrupted); break;
+            default:
+                advance (layer, index, stateError, flagInterrupted);
+                break;
         }
         return;
     }

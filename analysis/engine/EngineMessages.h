@@ -12,9 +12,9 @@ namespace Zo::Products::Qel3::Analysis::Engine
 
 enum class EngineCommandType : int32_t
 {
-    StartLevelTest = 0,  // ignored while a capture plan is active
+    StartLevelTest = 0, // ignored while a capture plan is active
     StopLevelTest = 1,
-    StartCapture = 2,    // ends a running level test first
+    StartCapture = 2, // ends a running level test first
     StopCapture = 3
 };
 

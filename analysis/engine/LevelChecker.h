@@ -11,9 +11,9 @@ namespace Zo::Products::Qel3::Analysis::Engine
 /** How a level test ended. */
 enum class LevelTestResult : int32_t
 {
-    Stopped = 0,      // by a stop command or by the start of a capture
+    Stopped = 0, // by a stop command or by the start of a capture
     Passed = 1,
-    Interrupted = 2   // the processor was prepared again while the test ran
+    Interrupted = 2 // the processor was prepared again while the test ran
 };
 
 /** The level test of the measurement wizard: while it runs, the test sweep
@@ -31,7 +31,7 @@ enum class LevelTestResult : int32_t
 class LevelChecker
 {
 public:
-    static constexpr float signalGain = 0.7079457f;  // -3 dB
+    static constexpr float signalGain = 0.7079457f; // -3 dB
 
     class Listener
     {

@@ -123,7 +123,7 @@ void StreamedOutputAudioWav::write (const float* source, int32_t count)
     for (int32_t i = 0; i < count; ++i)
     {
         const float v = std::clamp (source[i] * 32767.0f, -32767.0f, 32767.0f);
-        stream.writeShort (static_cast<short> (v));  // truncates toward zero
+        stream.writeShort (static_cast<short> (v)); // truncates toward zero
         ++samplesWritten;
     }
 }

@@ -37,7 +37,8 @@ public:
     virtual void write (const float* source, int32_t count) = 0;
 };
 
-class StreamedIOAudio : public StreamedInputAudio, public StreamedOutputAudio
+class StreamedIOAudio : public StreamedInputAudio,
+                        public StreamedOutputAudio
 {
 };
 
@@ -150,7 +151,7 @@ private:
     int32_t numChannels = 0;
     int32_t sampleRate = 0;
     int32_t bitsPerSample = 0;
-    int32_t blockAlign = 0;  // 0 when the stream cannot be read
+    int32_t blockAlign = 0; // 0 when the stream cannot be read
     juce::int64 dataOffset = 0;
     int32_t numFrames = 0;
     int32_t framePosition = 0;

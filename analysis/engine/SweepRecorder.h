@@ -12,11 +12,11 @@ namespace Zo::Products::Qel3::Analysis::Engine
 enum class CaptureResult : int32_t
 {
     Complete = 0,
-    Stopped = 1,         // by a stop command or by a newer capture
-    Interrupted = 2,     // the processor was prepared again or released
-    NoSweepForRate = 3,  // the plan's rate is neither 44100 nor 48000 Hz
-    RateMismatch = 4,    // the plan was made for another rate than the processor runs at
-    Clipped = 5          // the microphone reached -0.5 dBFS
+    Stopped = 1,        // by a stop command or by a newer capture
+    Interrupted = 2,    // the processor was prepared again or released
+    NoSweepForRate = 3, // the plan's rate is neither 44100 nor 48000 Hz
+    RateMismatch = 4,   // the plan was made for another rate than the processor runs at
+    Clipped = 5         // the microphone reached -0.5 dBFS
 };
 
 /** Executes a capture plan block by block: writes the sweeps to the swept
@@ -31,7 +31,7 @@ enum class CaptureResult : int32_t
 class SweepRecorder
 {
 public:
-    static constexpr float clipThreshold = 0.94406086f;  // -0.5 dBFS
+    static constexpr float clipThreshold = 0.94406086f; // -0.5 dBFS
 
     class Listener
     {

@@ -21,7 +21,7 @@ SweepSequence::SweepSequence (double rate, bool withNoise)
     recordingEnd = static_cast<int32_t> (static_cast<double> (sweepEnd) + rate * 0.5);
     tailEnd = recordingEnd + static_cast<int32_t> (rate);
     totalLength = recordingEnd + (numChannels * numSweeps - 1) * (recordingEnd - noiseEnd)
-                + static_cast<int32_t> (rate) * numChannels;
+                  + static_cast<int32_t> (rate) * numChannels;
 
     noise.assign (static_cast<std::size_t> (noiseEnd - preRollEnd), 0.0f);
     sweeps.assign (static_cast<std::size_t> (numSweeps),

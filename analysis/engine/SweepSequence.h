@@ -23,7 +23,7 @@ namespace Zo::Products::Qel3::Analysis::Engine
 class SweepSequence
 {
 public:
-    static constexpr float defaultGain = 0.7079457f;  // -3 dB
+    static constexpr float defaultGain = 0.7079457f; // -3 dB
 
     /** The program always asks for the background-noise segment. */
     SweepSequence (double rate, bool withNoise);
@@ -45,10 +45,10 @@ public:
     // A buffer that the capture never reached keeps its prefill: 0.0 for the
     // noise, 1.0 for the recordings.
     std::vector<float> noise;
-    std::vector<std::vector<std::vector<float>>> sweeps;  // [sweep][channel][sample]
-    std::vector<std::vector<float>> tails;                // [channel][sample]
+    std::vector<std::vector<std::vector<float>>> sweeps; // [sweep][channel][sample]
+    std::vector<std::vector<float>> tails;               // [channel][sample]
 
-    const float* sweepTable = nullptr;  // null for a rate without a sweep
+    const float* sweepTable = nullptr; // null for a rate without a sweep
     int32_t sweepLength = 0;
 
     int32_t preRollEnd = 0;

@@ -27,15 +27,15 @@ const std::vector<WizardStep>& getWizardSteps()
 
 namespace
 {
-// The index of that id's row, or none.
-std::optional<size_t> indexOfWizardStep (const juce::Identifier& id)
-{
-    const auto& steps = getWizardSteps();
-    const auto found = std::find_if (steps.begin(), steps.end(), [&id] (const WizardStep& step) { return step.id == id; });
-    if (found == steps.end())
-        return std::nullopt;
-    return static_cast<size_t> (found - steps.begin());
-}
+    // The index of that id's row, or none.
+    std::optional<size_t> indexOfWizardStep (const juce::Identifier& id)
+    {
+        const auto& steps = getWizardSteps();
+        const auto found = std::find_if (steps.begin(), steps.end(), [&id] (const WizardStep& step) { return step.id == id; });
+        if (found == steps.end())
+            return std::nullopt;
+        return static_cast<size_t> (found - steps.begin());
+    }
 } // namespace
 
 const WizardStep& findWizardStep (const juce::Identifier& id)

@@ -21,26 +21,26 @@ using namespace Zo::Products::Qel3::Correction::Engine;
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int N = 32768;
+constexpr double rate = 48000.0;
+constexpr int N = 32768;
 
-    // A room: broad modes and dips over a fine ripple.
-    std::vector<float> makeRoom (unsigned seed)
+// A room: broad modes and dips over a fine ripple.
+std::vector<float> makeRoom (unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> ripple (0.0f, 0.3f);
+    std::vector<float> m (N, 0.0f);
+    for (int k = 0; k < N / 2; ++k)
     {
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> ripple (0.0f, 0.3f);
-        std::vector<float> m (N, 0.0f);
-        for (int k = 0; k < N / 2; ++k)
-        {
-            const double hz = k * rate / N;
-            const double modes = 6.0 * std::sin (std::log (hz + 20.0) * 5.0) * std::exp (-hz / 2000.0);
-            m[static_cast<std::size_t> (k == 0 ? 0 : 2 * k)] = 0.01f * static_cast<float> (std::pow (10.0, modes / 20.0)) * std::exp (ripple (rng));
-        }
-        m[1] = 0.01f;
-        return m;
+        const double hz = k * rate / N;
+        const double modes = 6.0 * std::sin (std::log (hz + 20.0) * 5.0) * std::exp (-hz / 2000.0);
+        m[static_cast<std::size_t> (k == 0 ? 0 : 2 * k)] = 0.01f * static_cast<float> (std::pow (10.0, modes / 20.0)) * std::exp (ripple (rng));
     }
+    m[1] = 0.01f;
+    return m;
+}
 
-    const char* smoothingNames[] = { "Min", "Med", "Max" };
+const char* smoothingNames[] = { "Min", "Med", "Max" };
 } // namespace
 
 static void BM_FilterRequest (benchmark::State& state)

@@ -15,91 +15,91 @@
 #include <random>
 #include <thread>
 
-using Zo::Products::Qel3::Correction::AudioProcessor;
 using Zo::Products::Qel3::Common::State::RefCountedAudioBuffer;
+using Zo::Products::Qel3::Correction::AudioProcessor;
 namespace Keys = Zo::Products::Qel3::Common::State::CorrectionIds;
 
 namespace
 {
-    juce::var makeFilter (int taps, double rate, unsigned seed)
+juce::var makeFilter (int taps, double rate, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> noise;
+    juce::AudioBuffer<float> b (2, taps);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < taps; ++i)
+            b.setSample (c, i, 0.05f * noise (rng) * std::exp (-4.0f * std::abs ((float) i - (float) taps / 2) / (float) taps));
+    return juce::var (new RefCountedAudioBuffer (std::move (b), rate));
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct Rig
+{
+    AudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::mt19937 rng { 5 };
+    std::normal_distribution<float> noise { 0.0f, 0.1f };
+    int block;
+    double rate;
+
+    Rig (double sampleRate, int blockSize) : block (blockSize), rate (sampleRate)
     {
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> noise;
-        juce::AudioBuffer<float> b (2, taps);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < taps; ++i)
-                b.setSample (c, i, 0.05f * noise (rng) * std::exp (-4.0f * std::abs ((float) i - (float) taps / 2) / (float) taps));
-        return juce::var (new RefCountedAudioBuffer (std::move (b), rate));
+        processor.prepareToPlay (rate, block);
+        buffer.setSize (2, block);
     }
 
-    using Clock = std::chrono::steady_clock;
-
-    struct Rig
+    double processOne()
     {
-        AudioProcessor processor;
-        juce::AudioBuffer<float> buffer;
-        juce::MidiBuffer midi;
-        std::mt19937 rng { 5 };
-        std::normal_distribution<float> noise { 0.0f, 0.1f };
-        int block;
-        double rate;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, noise (rng));
+        const auto start = Clock::now();
+        processor.processBlock (buffer, midi);
+        return std::chrono::duration<double> (Clock::now() - start).count();
+    }
 
-        Rig (double sampleRate, int blockSize) : block (blockSize), rate (sampleRate)
-        {
-            processor.prepareToPlay (rate, block);
-            buffer.setSize (2, block);
-        }
-
-        double processOne()
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample (c, i, noise (rng));
-            const auto start = Clock::now();
-            processor.processBlock (buffer, midi);
-            return std::chrono::duration<double> (Clock::now() - start).count();
-        }
-
-        // Hands over a linear-phase filter and processes until it is switched
-        // in and faded in; returns the worst block time seen meanwhile.
-        double switchTo (const juce::var& filter, int taps)
-        {
-            using Module = Zo::Lor::FX::Qel3::Module;
-            auto& node = processor.getCorrectionNode();
-            node.setProperty (Keys::FilterIRLatency, taps / 2);
-            node.setProperty (Keys::FilterIRPhase, 1);
-            node.setProperty (Keys::FilterIR, filter);
-            double worst = 0.0;
-            bool switching = false;
-            for (int i = 0; i < 100000; ++i)
-            {
-                worst = std::max (worst, processOne());
-                processor.onTimer();
-                const int swapState = processor.getModule().getSwapState();
-                switching = switching || swapState != Module::idle;
-                if (switching && swapState == Module::idle)
-                    break;
-                if (swapState == Module::loading)
-                    std::this_thread::sleep_for (std::chrono::microseconds (500));
-            }
-            return worst;
-        }
-    };
-
-    struct Case
+    // Hands over a linear-phase filter and processes until it is switched
+    // in and faded in; returns the worst block time seen meanwhile.
+    double switchTo (const juce::var& filter, int taps)
     {
-        const char* name;
-        double hostRate;
-        double filterRate;
-        int taps;
-    };
+        using Module = Zo::Lor::FX::Qel3::Module;
+        auto& node = processor.getCorrectionNode();
+        node.setProperty (Keys::FilterIRLatency, taps / 2);
+        node.setProperty (Keys::FilterIRPhase, 1);
+        node.setProperty (Keys::FilterIR, filter);
+        double worst = 0.0;
+        bool switching = false;
+        for (int i = 0; i < 100000; ++i)
+        {
+            worst = std::max (worst, processOne());
+            processor.onTimer();
+            const int swapState = processor.getModule().getSwapState();
+            switching = switching || swapState != Module::idle;
+            if (switching && swapState == Module::idle)
+                break;
+            if (swapState == Module::loading)
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+        return worst;
+    }
+};
 
-    const Case cases[] = {
-        { "48k filter 16384 taps at 48k", 48000.0, 48000.0, 16384 },
-        { "44.1k filter 16384 taps resampled to 48k (32768)", 48000.0, 44100.0, 16384 },
-        { "48k filter 16384 taps at 96k (half rate)", 96000.0, 48000.0, 16384 },
-        { "48k filter 16384 taps at 192k (quarter rate)", 192000.0, 48000.0, 16384 },
-    };
+struct Case
+{
+    const char* name;
+    double hostRate;
+    double filterRate;
+    int taps;
+};
+
+const Case cases[] = {
+    { "48k filter 16384 taps at 48k", 48000.0, 48000.0, 16384 },
+    { "44.1k filter 16384 taps resampled to 48k (32768)", 48000.0, 44100.0, 16384 },
+    { "48k filter 16384 taps at 96k (half rate)", 96000.0, 48000.0, 16384 },
+    { "48k filter 16384 taps at 192k (quarter rate)", 192000.0, 48000.0, 16384 },
+};
 } // namespace
 
 static void BM_PluginAudio (benchmark::State& state)

@@ -14,34 +14,34 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    constexpr float rate = 48000.0f;
+constexpr float rate = 48000.0f;
 
-    // Four sweep periods through a direct sound and two reflections, behind an
-    // interface delay, with a little noise: the shape of a real capture.
-    std::vector<float> makeCapture (unsigned seed)
-    {
-        const auto sweep = TestSweep::getSweep (rate);
-        const int period = static_cast<int> (rate);
-        std::vector<float> capture (static_cast<std::size_t> (5 * period), 0.0f);
-        const std::pair<int, float> taps[] = { { 400, 1.0f }, { 700, 0.4f }, { 1500, -0.25f } };
-        for (int j = 0; j < 4; ++j)
-            for (const auto& [delay, gain] : taps)
-                for (std::size_t i = 0; i < sweep.size(); ++i)
-                    capture[static_cast<std::size_t> (j * period + delay) + i] += gain * sweep[i];
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> noise (0.0f, 1e-4f);
-        for (auto& s : capture)
-            s += noise (rng);
-        return capture;
-    }
+// Four sweep periods through a direct sound and two reflections, behind an
+// interface delay, with a little noise: the shape of a real capture.
+std::vector<float> makeCapture (unsigned seed)
+{
+    const auto sweep = TestSweep::getSweep (rate);
+    const int period = static_cast<int> (rate);
+    std::vector<float> capture (static_cast<std::size_t> (5 * period), 0.0f);
+    const std::pair<int, float> taps[] = { { 400, 1.0f }, { 700, 0.4f }, { 1500, -0.25f } };
+    for (int j = 0; j < 4; ++j)
+        for (const auto& [delay, gain] : taps)
+            for (std::size_t i = 0; i < sweep.size(); ++i)
+                capture[static_cast<std::size_t> (j * period + delay) + i] += gain * sweep[i];
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> noise (0.0f, 1e-4f);
+    for (auto& s : capture)
+        s += noise (rng);
+    return capture;
+}
 
-    std::unique_ptr<MeasurementAnalyser> makeAnalyser()
-    {
-        auto analyser = std::make_unique<MeasurementAnalyser>();
-        analyser->prepare();
-        analyser->setSampleRate (rate);
-        return analyser;
-    }
+std::unique_ptr<MeasurementAnalyser> makeAnalyser()
+{
+    auto analyser = std::make_unique<MeasurementAnalyser>();
+    analyser->prepare();
+    analyser->setSampleRate (rate);
+    return analyser;
+}
 } // namespace
 
 static void BM_AddCapture (benchmark::State& state)

@@ -16,79 +16,82 @@
 
 namespace
 {
-    template <typename Base>
-    struct Boilerplate : Base
+template <typename Base>
+struct Boilerplate : Base
+{
+    using Base::Base;
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+struct BaseGain : Boilerplate<Zo::Pim::MainAudioProcessor<4, 64, 2, 2>>
+{
+    void prepareInner (double, int) override {}
+    void releaseInner() override {}
+    void processInner (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
+};
+
+struct PlainGain : Boilerplate<juce::AudioProcessor>
+{
+    PlainGain()
+        : Boilerplate (BusesProperties()
+                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
-        using Base::Base;
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
-
-    struct BaseGain : Boilerplate<Zo::Pim::MainAudioProcessor<4, 64, 2, 2>>
-    {
-        void prepareInner (double, int) override {}
-        void releaseInner() override {}
-        void processInner (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
-    };
-
-    struct PlainGain : Boilerplate<juce::AudioProcessor>
-    {
-        PlainGain()
-            : Boilerplate (BusesProperties()
-                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        {
-        }
-        const juce::String getName() const override { return {}; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-    };
-
-    struct Figures { double nsPerSample = 0.0, worstNs = 0.0; };
-    std::map<int, std::map<std::string, Figures>> results;
-
-    template <typename Processor>
-    void run (benchmark::State& state, const char* name)
-    {
-        const int block = (int) state.range (0);
-        Processor p;
-        p.prepareToPlay (48000.0, block);
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (ch, i, 0.001f * (float) (i % 100));
-        juce::MidiBuffer midi;
-
-        double worst = 0.0, total = 0.0;
-        int64_t calls = 0;
-        for (auto _ : state)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            p.processBlock (buffer, midi);
-            const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-            worst = std::max (worst, ns);
-            total += ns;
-            ++calls;
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-        state.counters["ns_per_sample"] = total / (double) calls / block;
-        state.counters["worst_call_ns"] = worst;
-        results[block][name] = { total / (double) calls / block, worst };
     }
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (0.5f); }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+};
 
-    void baseGain (benchmark::State& s) { run<BaseGain> (s, "MainAudioProcessor"); }
-    void plainGain (benchmark::State& s) { run<PlainGain> (s, "juce::AudioProcessor"); }
+struct Figures
+{
+    double nsPerSample = 0.0, worstNs = 0.0;
+};
+std::map<int, std::map<std::string, Figures>> results;
+
+template <typename Processor>
+void run (benchmark::State& state, const char* name)
+{
+    const int block = (int) state.range (0);
+    Processor p;
+    p.prepareToPlay (48000.0, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            buffer.setSample (ch, i, 0.001f * (float) (i % 100));
+    juce::MidiBuffer midi;
+
+    double worst = 0.0, total = 0.0;
+    int64_t calls = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        p.processBlock (buffer, midi);
+        const double ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        worst = std::max (worst, ns);
+        total += ns;
+        ++calls;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["ns_per_sample"] = total / (double) calls / block;
+    state.counters["worst_call_ns"] = worst;
+    results[block][name] = { total / (double) calls / block, worst };
+}
+
+void baseGain (benchmark::State& s) { run<BaseGain> (s, "MainAudioProcessor"); }
+void plainGain (benchmark::State& s) { run<PlainGain> (s, "juce::AudioProcessor"); }
 } // namespace
 
 BENCHMARK (baseGain)->Arg (32)->Arg (64)->Arg (130)->Arg (256)->Arg (1024);

@@ -41,7 +41,8 @@ public:
     /** A child component that places and paints itself from its graph. An
         element does not detach itself when destroyed: its owner removes it
         first, or destroys it together with the graph. */
-    class GraphElement : public juce::Component, public Listener
+    class GraphElement : public juce::Component,
+                         public Listener
     {
     public:
         GraphElement() = default;

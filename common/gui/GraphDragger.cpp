@@ -4,7 +4,7 @@ namespace Zo::Products::Qel3::Correction::Components
 {
 namespace
 {
-const juce::Colour handleColour (179, 179, 179);
+    const juce::Colour handleColour (179, 179, 179);
 } // namespace
 
 GraphDragger::GraphDragger()

@@ -4,9 +4,9 @@ namespace Zo::Products::Qel3::Correction::Components
 {
 namespace
 {
-constexpr int width = 20;
-const juce::Colour idleColour (179, 179, 179);
-const juce::Colour dragColour (242, 101, 34);
+    constexpr int width = 20;
+    const juce::Colour idleColour (179, 179, 179);
+    const juce::Colour dragColour (242, 101, 34);
 } // namespace
 
 GraphHorizontalDragger::GraphHorizontalDragger()

@@ -56,8 +56,7 @@ void Graph::addGridLines (float thickness, juce::Colour lineColour, juce::Colour
                                               9000, 10000, 20000 };
     static constexpr double levels[] = { 6, 0, -9, -18, -27, -36, -45, -54, -63, -72, -78 };
 
-    const auto makeGradient = [&] (float fade)
-    {
+    const auto makeGradient = [&] (float fade) {
         juce::ColourGradient gradient (edgeColour, 0.0f, 0.0f, edgeColour, 0.0f, 1.0f, false);
         gradient.addColour (fade, lineColour);
         gradient.addColour (1.0 - fade, lineColour);
@@ -68,16 +67,14 @@ void Graph::addGridLines (float thickness, juce::Colour lineColour, juce::Colour
     for (const auto value : frequencies)
     {
         auto line = std::make_unique<GraphLambdaElement> (
-            [vertical] (juce::Graphics& g, GraphLambdaElement* e)
-            {
+            [vertical] (juce::Graphics& g, GraphLambdaElement* e) {
                 auto gradient = vertical;
                 gradient.point1 = { 0.0f, 0.0f };
                 gradient.point2 = { 0.0f, (float) e->getHeight() };
                 g.setGradientFill (gradient);
                 g.fillAll();
             },
-            [verticalFade, value, thickness] (Graph* g, GraphLambdaElement* e)
-            {
+            [verticalFade, value, thickness] (Graph* g, GraphLambdaElement* e) {
                 const auto plot = g->getPlotBounds().toFloat();
                 const auto ext = verticalFade * plot.getHeight();
                 e->setBounds (0, (int) (plot.getY() - ext), 1, (int) (plot.getHeight() + 2.0f * ext));
@@ -93,16 +90,14 @@ void Graph::addGridLines (float thickness, juce::Colour lineColour, juce::Colour
     for (const auto value : levels)
     {
         auto line = std::make_unique<GraphLambdaElement> (
-            [horizontal] (juce::Graphics& g, GraphLambdaElement* e)
-            {
+            [horizontal] (juce::Graphics& g, GraphLambdaElement* e) {
                 auto gradient = horizontal;
                 gradient.point1 = { 0.0f, 0.0f };
                 gradient.point2 = { (float) e->getWidth(), 0.0f };
                 g.setGradientFill (gradient);
                 g.fillAll();
             },
-            [horizontalFade, value, thickness] (Graph* g, GraphLambdaElement* e)
-            {
+            [horizontalFade, value, thickness] (Graph* g, GraphLambdaElement* e) {
                 const auto plot = g->getPlotBounds().toFloat();
                 const auto ext = horizontalFade * plot.getWidth();
                 e->setBounds ((int) (plot.getX() - ext), 0, (int) (plot.getWidth() + 2.0f * ext), 1);

@@ -11,11 +11,11 @@ using namespace juce::gl;
 
 namespace
 {
-// Texels are read at their centres: at k / 128 a coordinate falls on the edge
-// between two texels, where nearest filtering and repeat wrapping may return
-// the neighbour or wrap round to the other end. Plain float arithmetic keeps
-// the source valid GLSL 1.10 (no integer %, no texelFetch).
-const char* const fragmentShaderSource = R"GLSL(
+    // Texels are read at their centres: at k / 128 a coordinate falls on the edge
+    // between two texels, where nearest filtering and repeat wrapping may return
+    // the neighbour or wrap round to the other end. Plain float arithmetic keeps
+    // the source valid GLSL 1.10 (no integer %, no texelFetch).
+    const char* const fragmentShaderSource = R"GLSL(
 uniform sampler2D sMagnitude;
 uniform sampler2D sLUTHorizontal;
 uniform sampler2D sLUTVertical;
@@ -103,51 +103,51 @@ void main()
 }
 )GLSL";
 
-int toInt (double v) { return static_cast<int> (v); }
+    int toInt (double v) { return static_cast<int> (v); }
 
-struct SavedGLState
-{
-    GLint activeUnit = 0;
-    GLint bound[3] {};
-    GLboolean blending = GL_FALSE;
-    GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, equationRgb = 0, equationAlpha = 0;
-    GLint unpackAlignment = 4;
-
-    SavedGLState()
+    struct SavedGLState
     {
-        glGetIntegerv (GL_ACTIVE_TEXTURE, &activeUnit);
-        for (int unit = 0; unit < 3; ++unit)
-        {
-            glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
-            glGetIntegerv (GL_TEXTURE_BINDING_2D, &bound[unit]);
-        }
-        glActiveTexture ((GLenum) activeUnit);
-        blending = glIsEnabled (GL_BLEND);
-        // The separate queries work in every profile; GL_BLEND_SRC/DST do not.
-        glGetIntegerv (GL_BLEND_SRC_RGB, &srcRgb);
-        glGetIntegerv (GL_BLEND_DST_RGB, &dstRgb);
-        glGetIntegerv (GL_BLEND_SRC_ALPHA, &srcAlpha);
-        glGetIntegerv (GL_BLEND_DST_ALPHA, &dstAlpha);
-        glGetIntegerv (GL_BLEND_EQUATION_RGB, &equationRgb);
-        glGetIntegerv (GL_BLEND_EQUATION_ALPHA, &equationAlpha);
-        glGetIntegerv (GL_UNPACK_ALIGNMENT, &unpackAlignment);
-    }
+        GLint activeUnit = 0;
+        GLint bound[3] {};
+        GLboolean blending = GL_FALSE;
+        GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, equationRgb = 0, equationAlpha = 0;
+        GLint unpackAlignment = 4;
 
-    ~SavedGLState()
-    {
-        for (int unit = 0; unit < 3; ++unit)
+        SavedGLState()
         {
-            glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
-            glBindTexture (GL_TEXTURE_2D, (GLuint) bound[unit]);
+            glGetIntegerv (GL_ACTIVE_TEXTURE, &activeUnit);
+            for (int unit = 0; unit < 3; ++unit)
+            {
+                glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
+                glGetIntegerv (GL_TEXTURE_BINDING_2D, &bound[unit]);
+            }
+            glActiveTexture ((GLenum) activeUnit);
+            blending = glIsEnabled (GL_BLEND);
+            // The separate queries work in every profile; GL_BLEND_SRC/DST do not.
+            glGetIntegerv (GL_BLEND_SRC_RGB, &srcRgb);
+            glGetIntegerv (GL_BLEND_DST_RGB, &dstRgb);
+            glGetIntegerv (GL_BLEND_SRC_ALPHA, &srcAlpha);
+            glGetIntegerv (GL_BLEND_DST_ALPHA, &dstAlpha);
+            glGetIntegerv (GL_BLEND_EQUATION_RGB, &equationRgb);
+            glGetIntegerv (GL_BLEND_EQUATION_ALPHA, &equationAlpha);
+            glGetIntegerv (GL_UNPACK_ALIGNMENT, &unpackAlignment);
         }
-        glBlendFuncSeparate ((GLenum) srcRgb, (GLenum) dstRgb, (GLenum) srcAlpha, (GLenum) dstAlpha);
-        glBlendEquationSeparate ((GLenum) equationRgb, (GLenum) equationAlpha);
-        if (blending == GL_FALSE)
-            glDisable (GL_BLEND);
-        glActiveTexture ((GLenum) activeUnit);
-        glPixelStorei (GL_UNPACK_ALIGNMENT, unpackAlignment);
-    }
-};
+
+        ~SavedGLState()
+        {
+            for (int unit = 0; unit < 3; ++unit)
+            {
+                glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
+                glBindTexture (GL_TEXTURE_2D, (GLuint) bound[unit]);
+            }
+            glBlendFuncSeparate ((GLenum) srcRgb, (GLenum) dstRgb, (GLenum) srcAlpha, (GLenum) dstAlpha);
+            glBlendEquationSeparate ((GLenum) equationRgb, (GLenum) equationAlpha);
+            if (blending == GL_FALSE)
+                glDisable (GL_BLEND);
+            glActiveTexture ((GLenum) activeUnit);
+            glPixelStorei (GL_UNPACK_ALIGNMENT, unpackAlignment);
+        }
+    };
 } // namespace
 
 const char* GraphOpenGLCurve::getFragmentShaderSource()
@@ -171,12 +171,36 @@ void GraphOpenGLCurve::setDataFunction (DataFunction function)
     repaint();
 }
 
-void GraphOpenGLCurve::setColour (juce::Colour colour) { curveColour = colour; repaint(); }
-void GraphOpenGLCurve::setThickness (float newThickness) { thickness = newThickness; repaint(); }
-void GraphOpenGLCurve::setSmoothness (float newSmoothness) { smoothness = newSmoothness; repaint(); }
-void GraphOpenGLCurve::setHighlightEnabled (bool enabled) { highlightEnabled = enabled; repaint(); }
-void GraphOpenGLCurve::setHighlightThreshold (float threshold) { highlightThreshold = threshold; repaint(); }
-void GraphOpenGLCurve::setHighlightColour (juce::Colour colour) { highlightColour = colour; repaint(); }
+void GraphOpenGLCurve::setColour (juce::Colour colour)
+{
+    curveColour = colour;
+    repaint();
+}
+void GraphOpenGLCurve::setThickness (float newThickness)
+{
+    thickness = newThickness;
+    repaint();
+}
+void GraphOpenGLCurve::setSmoothness (float newSmoothness)
+{
+    smoothness = newSmoothness;
+    repaint();
+}
+void GraphOpenGLCurve::setHighlightEnabled (bool enabled)
+{
+    highlightEnabled = enabled;
+    repaint();
+}
+void GraphOpenGLCurve::setHighlightThreshold (float threshold)
+{
+    highlightThreshold = threshold;
+    repaint();
+}
+void GraphOpenGLCurve::setHighlightColour (juce::Colour colour)
+{
+    highlightColour = colour;
+    repaint();
+}
 
 void GraphOpenGLCurve::setVerticalFade (int top, int bottom)
 {
@@ -300,8 +324,7 @@ void GraphOpenGLCurve::createTextures()
     glPixelStorei (GL_UNPACK_ALIGNMENT, 1);
     const std::vector<float> zeros ((size_t) maximumPixels * 4, 0.0f);
 
-    const auto create = [&] (GLuint& texture, int unit, bool magnitude)
-    {
+    const auto create = [&] (GLuint& texture, int unit, bool magnitude) {
         glActiveTexture ((GLenum) (GL_TEXTURE0 + unit));
         glGenTextures (1, &texture);
         glBindTexture (GL_TEXTURE_2D, texture);

@@ -7,9 +7,9 @@ namespace Zo::Products::Qel3::Correction::Components
 {
 namespace
 {
-const juce::Colour textColour (179, 179, 179);
-const juce::Colour bubbleColour (27, 27, 27);
-const juce::Colour highlightColour (242, 101, 34);
+    const juce::Colour textColour (179, 179, 179);
+    const juce::Colour bubbleColour (27, 27, 27);
+    const juce::Colour highlightColour (242, 101, 34);
 } // namespace
 
 GraphTooltip::GraphTooltip (const Common::ProductContext& context, Common::State::UpdateQueue* queue,
@@ -19,11 +19,12 @@ GraphTooltip::GraphTooltip (const Common::ProductContext& context, Common::State
     setBufferedToImage (true);
     setSize (86, 48);
 
-    controller.addUpdateFunction ({ xKey, yKey }, [this]
-    {
-        if (graph != nullptr)
-            graphChanged (graph);
-    }, false, true);
+    controller.addUpdateFunction (
+        { xKey, yKey }, [this] {
+            if (graph != nullptr)
+                graphChanged (graph);
+        },
+        false, true);
 
     const auto font = context.getRegularFont().withHeight (15.0f);
     for (auto [label, key] : { std::pair { &upperLabel, xKey }, std::pair { &lowerLabel, yKey } })
@@ -39,16 +40,14 @@ GraphTooltip::~GraphTooltip() = default;
 void GraphTooltip::bindLabel (juce::Label& label, const juce::Identifier& key)
 {
     const auto& definition = node.getPropertyDefinition (key);
-    const auto show = [this, &label, key, &definition]
-    {
+    const auto show = [this, &label, key, &definition] {
         const auto value = node.getProperty (key);
         label.setText (definition.toDisplayText ? definition.toDisplayText (value) : value.toString(),
                        juce::dontSendNotification);
     };
     controller.addUpdateFunction ({ key }, show, false, true);
 
-    label.onTextChange = [this, &label, key, &definition, show]
-    {
+    label.onTextChange = [this, &label, key, &definition, show] {
         const auto text = label.getText();
         node.setProperty (key, definition.fromDisplayText ? definition.fromDisplayText (text) : juce::var (text.getDoubleValue()));
         // The stored value may differ from the typed one (limits) or not change at all.
@@ -69,8 +68,7 @@ void GraphTooltip::styleLabel (juce::Label& label, const juce::Font& font)
         label.setColour (id, juce::Colours::transparentBlack);
     label.setColour (juce::TextEditor::highlightColourId, highlightColour);
     label.setColour (juce::TextEditor::highlightedTextColourId, bubbleColour);
-    label.onEditorShow = [&label]
-    {
+    label.onEditorShow = [&label] {
         if (auto* editor = label.getCurrentTextEditor())
             editor->setJustification (juce::Justification::centred);
     };

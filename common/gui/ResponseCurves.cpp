@@ -15,63 +15,62 @@ namespace Zo::Products::Qel3::Common::Components
 {
 namespace
 {
-namespace Keys = State::CorrectionIds;
-using Correction::Engine::TargetPoints;
+    namespace Keys = State::CorrectionIds;
+    using Correction::Engine::TargetPoints;
 
-int requestedCount (const std::vector<float>& frequencies, std::vector<float>& values)
-{
-    if (values.size() < frequencies.size())
-        values.resize (frequencies.size());
-    return static_cast<int> (frequencies.size());
-}
-
-// The band-peak reader over a spectrum the function owns (shared between
-// copies of the function, never written after it is made).
-CurveDataFunction bandPeaksDb (std::shared_ptr<const std::vector<float>> spectrum, double sampleRate, float offsetDb)
-{
-    return [spectrum = std::move (spectrum), sampleRate, offsetDb] (const std::vector<float>& frequencies, std::vector<float>& values)
+    int requestedCount (const std::vector<float>& frequencies, std::vector<float>& values)
     {
-        const auto count = requestedCount (frequencies, values);
-        if (count == 0)
-            return;
-        State::computeBandPeaksDb (spectrum->data(), static_cast<int> (spectrum->size()), sampleRate,
-                                   frequencies.data(), count, values.data());
-        if (offsetDb != 0.0f)
-            for (int i = 0; i < count; ++i)
-                values[(size_t) i] += offsetDb;
-    };
-}
+        if (values.size() < frequencies.size())
+            values.resize (frequencies.size());
+        return static_cast<int> (frequencies.size());
+    }
 
-// `stride` 2 takes the magnitudes out of a packed real spectrum, 1 takes every value.
-CurveDataFunction makeChannelCurveData (const juce::var& value, int channel, float smoothingOctaves, int stride, float offsetDb)
-{
-    const auto buffer = State::RefCountedAudioBuffer::fromVar (value);
-    if (buffer == nullptr || channel < 0 || channel >= buffer->buffer.getNumChannels())
-        return {};
-    const int n = buffer->buffer.getNumSamples() / stride;
-    if (n <= 0)
-        return {};
+    // The band-peak reader over a spectrum the function owns (shared between
+    // copies of the function, never written after it is made).
+    CurveDataFunction bandPeaksDb (std::shared_ptr<const std::vector<float>> spectrum, double sampleRate, float offsetDb)
+    {
+        return [spectrum = std::move (spectrum), sampleRate, offsetDb] (const std::vector<float>& frequencies, std::vector<float>& values) {
+            const auto count = requestedCount (frequencies, values);
+            if (count == 0)
+                return;
+            State::computeBandPeaksDb (spectrum->data(), static_cast<int> (spectrum->size()), sampleRate,
+                                       frequencies.data(), count, values.data());
+            if (offsetDb != 0.0f)
+                for (int i = 0; i < count; ++i)
+                    values[(size_t) i] += offsetDb;
+        };
+    }
 
-    const auto* source = buffer->buffer.getReadPointer (channel);
-    std::vector<float> magnitudes ((size_t) n);
-    for (int j = 0; j < n; ++j)
-        magnitudes[(size_t) j] = source[j * stride];
+    // `stride` 2 takes the magnitudes out of a packed real spectrum, 1 takes every value.
+    CurveDataFunction makeChannelCurveData (const juce::var& value, int channel, float smoothingOctaves, int stride, float offsetDb)
+    {
+        const auto buffer = State::RefCountedAudioBuffer::fromVar (value);
+        if (buffer == nullptr || channel < 0 || channel >= buffer->buffer.getNumChannels())
+            return {};
+        const int n = buffer->buffer.getNumSamples() / stride;
+        if (n <= 0)
+            return {};
 
-    auto smoothed = std::make_shared<std::vector<float>> ((size_t) n);
-    Lor::TK::SpectrumSmoother smoother;
-    smoother.setLogFrequencyWindow (true);
-    smoother.prepare (n);
-    smoother.smooth (magnitudes.data(), smoothed->data(), smoothingOctaves);
-    smoother.release();
+        const auto* source = buffer->buffer.getReadPointer (channel);
+        std::vector<float> magnitudes ((size_t) n);
+        for (int j = 0; j < n; ++j)
+            magnitudes[(size_t) j] = source[j * stride];
 
-    return bandPeaksDb (std::move (smoothed), buffer->sampleRate, offsetDb);
-}
+        auto smoothed = std::make_shared<std::vector<float>> ((size_t) n);
+        Lor::TK::SpectrumSmoother smoother;
+        smoother.setLogFrequencyWindow (true);
+        smoother.prepare (n);
+        smoother.smooth (magnitudes.data(), smoothed->data(), smoothingOctaves);
+        smoother.release();
 
-float referenceOffsetDb()
-{
-    const auto reference = std::pow (10.0f, measurementReferenceLevelDb / 20.0f);
-    return -std::max (-100.0f, 20.0f * std::log10 (reference));
-}
+        return bandPeaksDb (std::move (smoothed), buffer->sampleRate, offsetDb);
+    }
+
+    float referenceOffsetDb()
+    {
+        const auto reference = std::pow (10.0f, measurementReferenceLevelDb / 20.0f);
+        return -std::max (-100.0f, 20.0f * std::log10 (reference));
+    }
 } // namespace
 
 CurveDataFunction makeBeforeCurveData (const juce::var& measurementFFT, int channel, float smoothingOctaves)
@@ -133,8 +132,7 @@ CurveDataFunction makeEditTargetCurveData (const State::Node& correctionNode)
                          static_cast<float> (point.getProperty (Keys::PointGain)));
     }
 
-    return [points] (const std::vector<float>& frequencies, std::vector<float>& values)
-    {
+    return [points] (const std::vector<float>& frequencies, std::vector<float>& values) {
         const auto count = requestedCount (frequencies, values);
         const auto curve = points.evaluate (frequencies);
         std::copy_n (curve.begin(), std::min<size_t> ((size_t) count, curve.size()), values.begin());
@@ -146,8 +144,7 @@ CurveDataFunction makeRtaCurveData (const float* spectrumDb, int points, double 
     if (spectrumDb == nullptr || points <= 0)
         return {};
     auto copy = std::make_shared<const std::vector<float>> (spectrumDb, spectrumDb + points);
-    return [copy = std::move (copy), sampleRate] (const std::vector<float>& frequencies, std::vector<float>& values)
-    {
+    return [copy = std::move (copy), sampleRate] (const std::vector<float>& frequencies, std::vector<float>& values) {
         const auto count = requestedCount (frequencies, values);
         if (count > 0)
             State::computeBandPeaks (copy->data(), static_cast<int> (copy->size()), sampleRate,

@@ -27,11 +27,11 @@ public:
     LogWindow();
     ~LogWindow() override;
 
-    void logMessage(const juce::String& message) override;
+    void logMessage (const juce::String& message) override;
 
     /** Called when the window's close button is pressed; without one the
         window stays open. */
-    void setCloseCallback(std::function<void()> callback);
+    void setCloseCallback (std::function<void()> callback);
     void closeButtonPressed() override;
 
     /** Moves every queued line into the view (the timer's function). */
@@ -60,11 +60,11 @@ private:
     Pim::LambdaButton clearButton { "Clear" };
     Pim::Timer timer;
     std::atomic<bool> paused { false };
-    PendingLine* placeholder = new PendingLine(); // the consumer's end
+    PendingLine* placeholder = new PendingLine();   // the consumer's end
     std::atomic<PendingLine*> head { placeholder }; // where producers link
     std::function<void()> closeCallback;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LogWindow)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LogWindow)
 };
 
 } // namespace Zo::Products::Qel3::Common

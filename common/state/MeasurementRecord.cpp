@@ -19,110 +19,112 @@ namespace Zo::Products::Qel3::Common::State
 namespace
 {
 
-namespace AIds = AnalysisIds;
+    namespace AIds = AnalysisIds;
 
-const juce::Identifier sampleRateKey { "SampleRate" };
-const juce::Identifier micTypeKey { "SelectedMicType" };
-const juce::Identifier speakerKey { "CorrectionSpeaker" };
+    const juce::Identifier sampleRateKey { "SampleRate" };
+    const juce::Identifier micTypeKey { "SelectedMicType" };
+    const juce::Identifier speakerKey { "CorrectionSpeaker" };
 
-// Bounds on what a file may make the reader allocate. Recordings are a few
-// seconds of one channel; anything far larger is damage, not a measurement.
-constexpr juce::int64 maxInfoBytes = 64 * 1024;
-constexpr int maxRecordingChannels = 2;
-constexpr juce::int64 maxRecordingSamples = 48000 * 60;
-constexpr juce::int64 maxWavHeaderBytes = 64 * 1024;
-constexpr juce::int64 maxEntryBytes = maxRecordingSamples * maxRecordingChannels * 4 + maxWavHeaderBytes;
-constexpr int maxSteps = 256;
-constexpr int maxSweepsPerStep = 256;
+    // Bounds on what a file may make the reader allocate. Recordings are a few
+    // seconds of one channel; anything far larger is damage, not a measurement.
+    constexpr juce::int64 maxInfoBytes = 64 * 1024;
+    constexpr int maxRecordingChannels = 2;
+    constexpr juce::int64 maxRecordingSamples = 48000 * 60;
+    constexpr juce::int64 maxWavHeaderBytes = 64 * 1024;
+    constexpr juce::int64 maxEntryBytes = maxRecordingSamples * maxRecordingChannels * 4 + maxWavHeaderBytes;
+    constexpr int maxSteps = 256;
+    constexpr int maxSweepsPerStep = 256;
 
-constexpr int wavBufferBytes = 32768;
+    constexpr int wavBufferBytes = 32768;
 
-bool isMeasurementRate(double rate)
-{
-    return rate == 44100.0 || rate == 48000.0;
-}
+    bool isMeasurementRate (double rate)
+    {
+        return rate == 44100.0 || rate == 48000.0;
+    }
 
-// JUCE's WAV reader pads a data chunk that ends early with silence; a cut
-// entry must not read as a quiet recording.
-bool hasCompleteDataChunk(const juce::MemoryBlock& data)
-{
-    juce::MemoryInputStream stream(data, false);
-    Zo::Pim::Wav::Layout layout;
-    return Zo::Pim::Wav::readLayout(stream, layout) && layout.dataOffset + layout.dataSize <= (juce::int64) data.getSize();
-}
+    // JUCE's WAV reader pads a data chunk that ends early with silence; a cut
+    // entry must not read as a quiet recording.
+    bool hasCompleteDataChunk (const juce::MemoryBlock& data)
+    {
+        juce::MemoryInputStream stream (data, false);
+        Zo::Pim::Wav::Layout layout;
+        return Zo::Pim::Wav::readLayout (stream, layout) && layout.dataOffset + layout.dataSize <= (juce::int64) data.getSize();
+    }
 
-bool readEntry(juce::InputStream& stream, juce::int64 limit, juce::MemoryBlock& out)
-{
-    const auto total = stream.getTotalLength();
-    if (total < 0 || total > limit)
-        return false;
-    out.setSize((size_t) total);
-    return total == 0 || stream.read(out.getData(), (int) total) == (int) total;
-}
+    bool readEntry (juce::InputStream& stream, juce::int64 limit, juce::MemoryBlock& out)
+    {
+        const auto total = stream.getTotalLength();
+        if (total < 0 || total > limit)
+            return false;
+        out.setSize ((size_t) total);
+        return total == 0 || stream.read (out.getData(), (int) total) == (int) total;
+    }
 
-RefCountedAudioBuffer::Ptr emptyBuffer()
-{
-    return new RefCountedAudioBuffer();
-}
+    RefCountedAudioBuffer::Ptr emptyBuffer()
+    {
+        return new RefCountedAudioBuffer();
+    }
 
-Lor::TK::MicType micTypeFromText(const juce::String& text, bool& known)
-{
-    known = true;
-    if (text == "Condenser")
-        return Lor::TK::MicType::Condenser;
-    if (text == "CondenserOrange")
-        return Lor::TK::MicType::CondenserOrange;
-    if (text == "MEMS")
-        return Lor::TK::MicType::MEMS;
-    if (text == "Generic")
-        return Lor::TK::MicType::Generic;
-    known = false;
-    return Lor::TK::MicType::Flat;
-}
+    Lor::TK::MicType micTypeFromText (const juce::String& text, bool& known)
+    {
+        known = true;
+        if (text == "Condenser")
+            return Lor::TK::MicType::Condenser;
+        if (text == "CondenserOrange")
+            return Lor::TK::MicType::CondenserOrange;
+        if (text == "MEMS")
+            return Lor::TK::MicType::MEMS;
+        if (text == "Generic")
+            return Lor::TK::MicType::Generic;
+        known = false;
+        return Lor::TK::MicType::Flat;
+    }
 
-// A new folder that only this process created and only this user can
-// enter: a guessable name in the shared temporary folder could be prepared
-// by someone else to slip entries into the pack.
-juce::File createPrivateFolder()
-{
-    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("qel3a-save-XXXXXX").getFullPathName().toStdString();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    // A new folder that only this process created and only this user can
+    // enter: a guessable name in the shared temporary folder could be prepared
+    // by someone else to slip entries into the pack.
+    juce::File createPrivateFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("qel3a-save-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return {};
+        return juce::File (juce::String (juce::CharPointer_UTF8 (pattern.c_str())));
+    }
+
+    bool isPlainFileName (const juce::String& name)
+    {
+        return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
+               && ! name.containsAnyOf (juce::String::charToString (0)) && name.getNumBytesAsUTF8() <= 200;
+    }
+
+    juce::File fail (juce::String* errorMessage, const juce::String& message, const juce::File& workFolder = {})
+    {
+        if (workFolder != juce::File())
+            workFolder.deleteRecursively();
+        if (errorMessage != nullptr)
+            *errorMessage = message;
         return {};
-    return juce::File(juce::String(juce::CharPointer_UTF8(pattern.c_str())));
-}
+    }
 
-bool isPlainFileName(const juce::String& name)
-{
-    return name.isNotEmpty() && name != "." && name != ".." && !name.containsAnyOf("/\\")
-        && !name.containsAnyOf(juce::String::charToString(0)) && name.getNumBytesAsUTF8() <= 200;
-}
-
-juce::File fail(juce::String* errorMessage, const juce::String& message, const juce::File& workFolder = {})
-{
-    if (workFolder != juce::File())
-        workFolder.deleteRecursively();
-    if (errorMessage != nullptr)
-        *errorMessage = message;
-    return {};
-}
-
-// One spectrum entry: exactly one channel of 32768 finite samples at a
-// measurement rate. Empty on anything else.
-std::vector<float> readSpectrum(const Zo::Pim::Pak& pak, int channel, double& rate)
-{
-    auto stream = pak.createInputStream(spectrumFileName(channel));
-    if (stream == nullptr)
-        return {};
-    const auto buffer = readAudioBufferFromStream(std::move(stream));
-    if (buffer->buffer.getNumChannels() != 1 || buffer->buffer.getNumSamples() != MeasurementRecord::spectrumSize
-        || !isMeasurementRate(buffer->sampleRate))
-        return {};
-    rate = buffer->sampleRate;
-    const auto* samples = buffer->buffer.getReadPointer(0);
-    std::vector<float> values(samples, samples + MeasurementRecord::spectrumSize);
-    return Lor::TK::isUsableSpectrum(values.data(), (int32_t) values.size()) ? values : std::vector<float>();
-}
+    // One spectrum entry: exactly one channel of 32768 finite samples at a
+    // measurement rate. Empty on anything else.
+    std::vector<float> readSpectrum (const Zo::Pim::Pak& pak, int channel, double& rate)
+    {
+        auto stream = pak.createInputStream (spectrumFileName (channel));
+        if (stream == nullptr)
+            return {};
+        const auto buffer = readAudioBufferFromStream (std::move (stream));
+        if (buffer->buffer.getNumChannels() != 1 || buffer->buffer.getNumSamples() != MeasurementRecord::spectrumSize
+            || ! isMeasurementRate (buffer->sampleRate))
+            return {};
+        rate = buffer->sampleRate;
+        const auto* samples = buffer->buffer.getReadPointer (0);
+        std::vector<float> values (samples, samples + MeasurementRecord::spectrumSize);
+        return Lor::TK::isUsableSpectrum (values.data(), (int32_t) values.size()) ? values : std::vector<float>();
+    }
 
 } // namespace
 
@@ -134,103 +136,103 @@ const juce::Identifier& measurementRootTag()
 }
 
 juce::String measurementInfoFileName() { return "info.xml"; }
-juce::String spectrumFileName(int channel) { return "ch" + juce::String(channel) + ".wav"; }
-juce::String stepFolderName(int step) { return "step" + juce::String(step); }
-juce::String sweepFileName(int sweep, int channel) { return "sweep" + juce::String(sweep) + "ch" + juce::String(channel) + ".wav"; }
-juce::String tailFileName(int channel) { return "tailch" + juce::String(channel) + ".wav"; }
-juce::String sweepFilePath(int step, int sweep, int channel) { return stepFolderName(step) + "/" + sweepFileName(sweep, channel); }
+juce::String spectrumFileName (int channel) { return "ch" + juce::String (channel) + ".wav"; }
+juce::String stepFolderName (int step) { return "step" + juce::String (step); }
+juce::String sweepFileName (int sweep, int channel) { return "sweep" + juce::String (sweep) + "ch" + juce::String (channel) + ".wav"; }
+juce::String tailFileName (int channel) { return "tailch" + juce::String (channel) + ".wav"; }
+juce::String sweepFilePath (int step, int sweep, int channel) { return stepFolderName (step) + "/" + sweepFileName (sweep, channel); }
 
 //==============================================================================
 namespace
 {
 
-// Entries of a pack may share one body: what a file makes us read is bounded
-// by its own size, the budget, which each entry read spends (and overdraws,
-// leaving it negative, when it does not fit).
-RefCountedAudioBuffer::Ptr readAudioBuffer(std::unique_ptr<juce::InputStream> stream, juce::int64& budget)
-{
-    if (stream == nullptr)
-        return emptyBuffer();
-
-    const auto length = stream->getTotalLength();
-    if (length > budget)
+    // Entries of a pack may share one body: what a file makes us read is bounded
+    // by its own size, the budget, which each entry read spends (and overdraws,
+    // leaving it negative, when it does not fit).
+    RefCountedAudioBuffer::Ptr readAudioBuffer (std::unique_ptr<juce::InputStream> stream, juce::int64& budget)
     {
-        budget = -1;
-        return emptyBuffer();
+        if (stream == nullptr)
+            return emptyBuffer();
+
+        const auto length = stream->getTotalLength();
+        if (length > budget)
+        {
+            budget = -1;
+            return emptyBuffer();
+        }
+        juce::MemoryBlock data;
+        if (! readEntry (*stream, maxEntryBytes, data) || ! hasCompleteDataChunk (data))
+            return emptyBuffer();
+        budget -= (juce::int64) data.getSize();
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (data, false), true));
+        if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->numChannels < 1
+            || reader->numChannels > (unsigned) maxRecordingChannels || reader->lengthInSamples < 0
+            || reader->lengthInSamples > maxRecordingSamples)
+            return emptyBuffer();
+
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        if (! reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true))
+            return emptyBuffer();
+        return new RefCountedAudioBuffer (std::move (audio), reader->sampleRate);
     }
-    juce::MemoryBlock data;
-    if (!readEntry(*stream, maxEntryBytes, data) || !hasCompleteDataChunk(data))
-        return emptyBuffer();
-    budget -= (juce::int64) data.getSize();
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(new juce::MemoryInputStream(data, false), true));
-    if (reader == nullptr || !(reader->sampleRate > 0.0) || reader->numChannels < 1
-        || reader->numChannels > (unsigned) maxRecordingChannels || reader->lengthInSamples < 0
-        || reader->lengthInSamples > maxRecordingSamples)
-        return emptyBuffer();
-
-    juce::AudioBuffer<float> audio((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (!reader->read(&audio, 0, (int) reader->lengthInSamples, 0, true, true))
-        return emptyBuffer();
-    return new RefCountedAudioBuffer(std::move(audio), reader->sampleRate);
-}
 
 } // namespace
 
-RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream)
+RefCountedAudioBuffer::Ptr readAudioBufferFromStream (std::unique_ptr<juce::InputStream> stream)
 {
     auto unlimited = std::numeric_limits<juce::int64>::max();
-    return readAudioBuffer(std::move(stream), unlimited);
+    return readAudioBuffer (std::move (stream), unlimited);
 }
 
 namespace
 {
 
-// 32-bit float samples through the WAV core, in a file made anew (with any
-// missing parent folders): nothing of an older file survives.
-bool writeWav(const juce::File& file, double rate, const float* const* channels, int numChannels, int numSamples)
-{
-    if (!(rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
-        return false;
-    const auto wholeRate = juce::roundToInt(rate);
-    file.deleteFile();
-    if (!file.getParentDirectory().createDirectory().wasOk())
-        return false;
-    bool ok = false;
+    // 32-bit float samples through the WAV core, in a file made anew (with any
+    // missing parent folders): nothing of an older file survives.
+    bool writeWav (const juce::File& file, double rate, const float* const* channels, int numChannels, int numSamples)
     {
-        juce::FileOutputStream out(file, wavBufferBytes);
-        if (!out.openedOk())
+        if (! (rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
             return false;
-        ok = Zo::Pim::Wav::writeFloatFile(out, wholeRate, channels, numChannels, numSamples);
-        out.flush();
-        ok = ok && out.getStatus().wasOk();
+        const auto wholeRate = juce::roundToInt (rate);
+        file.deleteFile();
+        if (! file.getParentDirectory().createDirectory().wasOk())
+            return false;
+        bool ok = false;
+        {
+            juce::FileOutputStream out (file, wavBufferBytes);
+            if (! out.openedOk())
+                return false;
+            ok = Zo::Pim::Wav::writeFloatFile (out, wholeRate, channels, numChannels, numSamples);
+            out.flush();
+            ok = ok && out.getStatus().wasOk();
+        }
+        return ok && file.getSize() > 0;
     }
-    return ok && file.getSize() > 0;
-}
 
 } // namespace
 
-bool writeFloatsAsWav(const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file)
+bool writeFloatsAsWav (const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file)
 {
     const float* channels[] = { values.data() };
-    return writeWav(file, record.sampleRate, channels, 1, (int) values.size());
+    return writeWav (file, record.sampleRate, channels, 1, (int) values.size());
 }
 
-bool writeBufferAsWav(const RefCountedAudioBuffer& buffer, const juce::File& file)
+bool writeBufferAsWav (const RefCountedAudioBuffer& buffer, const juce::File& file)
 {
     const auto numChannels = buffer.buffer.getNumChannels();
-    if (numChannels < 1 || !(buffer.sampleRate > 0.0))
+    if (numChannels < 1 || ! (buffer.sampleRate > 0.0))
         return false;
-    return writeWav(file, buffer.sampleRate, buffer.buffer.getArrayOfReadPointers(), numChannels,
-                    buffer.buffer.getNumSamples());
+    return writeWav (file, buffer.sampleRate, buffer.buffer.getArrayOfReadPointers(), numChannels,
+                     buffer.buffer.getNumSamples());
 }
 
-RefCountedAudioBuffer::Ptr readNodeBuffer(const Node& node, const juce::Identifier& key)
+RefCountedAudioBuffer::Ptr readNodeBuffer (const Node& node, const juce::Identifier& key)
 {
-    auto buffer = RefCountedAudioBuffer::fromVar(node.getProperty(key));
-    if (buffer == nullptr || !(buffer->sampleRate > 0.0) || buffer->buffer.getNumChannels() < 1
+    auto buffer = RefCountedAudioBuffer::fromVar (node.getProperty (key));
+    if (buffer == nullptr || ! (buffer->sampleRate > 0.0) || buffer->buffer.getNumChannels() < 1
         || buffer->buffer.getNumSamples() < 1)
         return nullptr;
     return buffer;
@@ -239,63 +241,69 @@ RefCountedAudioBuffer::Ptr readNodeBuffer(const Node& node, const juce::Identifi
 //==============================================================================
 namespace
 {
-juce::String describeRefusal(Lor::TK::CaptureStatus refusal, bool nothingRecorded)
-{
-    using Status = Lor::TK::CaptureStatus;
-    if (nothingRecorded)
-        return "no microphone position was recorded";
-    switch (refusal)
+    juce::String describeRefusal (Lor::TK::CaptureStatus refusal, bool nothingRecorded)
     {
-        case Status::TooWeak: return "no microphone position was recorded loudly enough";
-        case Status::TooShort: return "the recordings are too short to hold their four sweeps";
-        case Status::StartTooEarly: return "a sweep started before its recording";
-        case Status::Inconsistent: return "the repetitions of a sweep did not agree";
-        case Status::NotReady: return "the recordings are not at 44100 or 48000 Hz";
-        case Status::Ok:
-        case Status::Full:
-        default: return "the recordings are silent";
+        using Status = Lor::TK::CaptureStatus;
+        if (nothingRecorded)
+            return "no microphone position was recorded";
+        switch (refusal)
+        {
+            case Status::TooWeak:
+                return "no microphone position was recorded loudly enough";
+            case Status::TooShort:
+                return "the recordings are too short to hold their four sweeps";
+            case Status::StartTooEarly:
+                return "a sweep started before its recording";
+            case Status::Inconsistent:
+                return "the repetitions of a sweep did not agree";
+            case Status::NotReady:
+                return "the recordings are not at 44100 or 48000 Hz";
+            case Status::Ok:
+            case Status::Full:
+            default:
+                return "the recordings are silent";
+        }
     }
-}
 } // namespace
 
-std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode(const Node& root)
+std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const Node& root)
 {
     if (root.getType() != AIds::Qel3AnalysisNode)
         return nullptr;
 
     auto record = std::make_unique<MeasurementRecord>();
-    record->name = root.getProperty(AIds::CorrectionName).toString();
-    record->sampleRate = (double) root.getProperty(AIds::SampleRate);
-    record->micType = root.getProperty(AIds::SelectedMicType).toString();
-    record->speakerId = juce::Uuid(root.getProperty(AIds::CorrectionSpeaker).toString());
+    record->name = root.getProperty (AIds::CorrectionName).toString();
+    record->sampleRate = (double) root.getProperty (AIds::SampleRate);
+    record->micType = root.getProperty (AIds::SelectedMicType).toString();
+    record->speakerId = juce::Uuid (root.getProperty (AIds::CorrectionSpeaker).toString());
 
     auto left = std::make_unique<Lor::TK::MeasurementAnalyser>();
     auto right = std::make_unique<Lor::TK::MeasurementAnalyser>();
     for (auto* analyser : { left.get(), right.get() })
     {
         analyser->prepare();
-        analyser->setSampleRate((float) record->sampleRate);
+        analyser->setSampleRate ((float) record->sampleRate);
     }
 
     bool known = false;
-    const auto micType = micTypeFromText(record->micType, known);
+    const auto micType = micTypeFromText (record->micType, known);
     if (known)
     {
         for (auto* analyser : { left.get(), right.get() })
-            analyser->setMicType(micType);
+            analyser->setMicType (micType);
         if (micType == Lor::TK::MicType::Generic)
-            if (const auto response = MicResponse::fromVar(root.getProperty(AIds::CustomMicResponse)))
+            if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse)))
             {
-                const auto count = std::min(response->frequencies.size(), response->levels.size());
+                const auto count = std::min (response->frequencies.size(), response->levels.size());
                 if (count > 0)
                     for (auto* analyser : { left.get(), right.get() })
-                        analyser->setCustomMicResponse(response->frequencies.data(), response->levels.data(), (int32_t) count);
+                        analyser->setCustomMicResponse (response->frequencies.data(), response->levels.data(), (int32_t) count);
             }
     }
     for (auto* analyser : { left.get(), right.get() })
-        analyser->setIRCalcMode((int32_t) (int) root.getProperty(AIds::IRCalcMode));
+        analyser->setIRCalcMode ((int32_t) (int) root.getProperty (AIds::IRCalcMode));
 
-    auto usable = [rate = record->sampleRate](const RefCountedAudioBuffer::Ptr& b) {
+    auto usable = [rate = record->sampleRate] (const RefCountedAudioBuffer::Ptr& b) {
         return b != nullptr && b->sampleRate == rate;
     };
 
@@ -307,191 +315,191 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode(const Nod
             Step step;
             for (const auto& sweep : position.getChildren())
             {
-                auto l = readNodeBuffer(sweep, AIds::DataL), r = readNodeBuffer(sweep, AIds::DataR);
-                if (!usable(l) || !usable(r))
+                auto l = readNodeBuffer (sweep, AIds::DataL), r = readNodeBuffer (sweep, AIds::DataR);
+                if (! usable (l) || ! usable (r))
                     return nullptr;
-                step.sweeps.push_back({ l, r });
+                step.sweeps.push_back ({ l, r });
             }
-            auto tailL = readNodeBuffer(position, AIds::RecordedTailL), tailR = readNodeBuffer(position, AIds::RecordedTailR);
-            if (!usable(tailL) || !usable(tailR))
+            auto tailL = readNodeBuffer (position, AIds::RecordedTailL), tailR = readNodeBuffer (position, AIds::RecordedTailR);
+            if (! usable (tailL) || ! usable (tailR))
                 return nullptr;
             step.tail = { tailL, tailR };
 
-            auto capture = [&step](size_t side) {
+            auto capture = [&step] (size_t side) {
                 std::vector<float> samples;
-                auto append = [&samples](const RefCountedAudioBuffer& b) {
-                    const auto* p = b.buffer.getReadPointer(0);
-                    samples.insert(samples.end(), p, p + b.buffer.getNumSamples());
+                auto append = [&samples] (const RefCountedAudioBuffer& b) {
+                    const auto* p = b.buffer.getReadPointer (0);
+                    samples.insert (samples.end(), p, p + b.buffer.getNumSamples());
                 };
                 for (const auto& sweep : step.sweeps)
-                    append(*sweep[side]);
-                append(*step.tail[side]);
+                    append (*sweep[side]);
+                append (*step.tail[side]);
                 return samples;
             };
-            leftCaptures.push_back(capture(0));
-            rightCaptures.push_back(capture(1));
-            record->steps.push_back(std::move(step));
+            leftCaptures.push_back (capture (0));
+            rightCaptures.push_back (capture (1));
+            record->steps.push_back (std::move (step));
         }
     }
 
     // The first refusal of a channel tells why it ends without a spectrum.
-    auto addCaptures = [](Lor::TK::MeasurementAnalyser& analyser, const std::vector<std::vector<float>>& captures) {
+    auto addCaptures = [] (Lor::TK::MeasurementAnalyser& analyser, const std::vector<std::vector<float>>& captures) {
         auto refusal = Lor::TK::CaptureStatus::Ok;
         for (const auto& c : captures)
-            if (!c.empty())
-                if (const auto status = analyser.addCapture(c.data(), (int32_t) c.size());
+            if (! c.empty())
+                if (const auto status = analyser.addCapture (c.data(), (int32_t) c.size());
                     status != Lor::TK::CaptureStatus::Ok && refusal == Lor::TK::CaptureStatus::Ok)
                     refusal = status;
         return refusal;
     };
-    const auto refusalLeft = addCaptures(*left, leftCaptures);
-    const auto refusalRight = addCaptures(*right, rightCaptures);
+    const auto refusalLeft = addCaptures (*left, leftCaptures);
+    const auto refusalRight = addCaptures (*right, rightCaptures);
 
     record->fftLeft = left->computeAverageResponse();
     record->fftRight = right->computeAverageResponse();
     if (record->fftLeft.empty())
-        record->spectrumProblem = describeRefusal(refusalLeft, leftCaptures.empty()) + " (left monitor)";
+        record->spectrumProblem = describeRefusal (refusalLeft, leftCaptures.empty()) + " (left monitor)";
     else if (record->fftRight.empty())
-        record->spectrumProblem = describeRefusal(refusalRight, rightCaptures.empty()) + " (right monitor)";
+        record->spectrumProblem = describeRefusal (refusalRight, rightCaptures.empty()) + " (right monitor)";
     left->release();
     right->release();
     return record;
 }
 
 //==============================================================================
-juce::File MeasurementRecord::saveToFile(juce::String* errorMessage) const
+juce::File MeasurementRecord::saveToFile (juce::String* errorMessage) const
 {
-    return saveToFolder(Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder(), errorMessage);
+    return saveToFolder (Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder(), errorMessage);
 }
 
-juce::File MeasurementRecord::saveToFolder(const juce::File& folder, const juce::File& legacyFolder,
-                                           juce::String* errorMessage) const
+juce::File MeasurementRecord::saveToFolder (const juce::File& folder, const juce::File& legacyFolder,
+                                            juce::String* errorMessage) const
 {
-    if (!isPlainFileName(name))
-        return fail(errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.");
-    if (!isMeasurementRate(sampleRate))
-        return fail(errorMessage, "The measurement was taken at " + juce::String(sampleRate)
-                                      + " Hz; only 44100 and 48000 Hz can be saved.");
-    if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || !Lor::TK::isUsableSpectrum(fftLeft.data(), spectrumSize)
-        || !Lor::TK::isUsableSpectrum(fftRight.data(), spectrumSize))
-        return fail(errorMessage, "The measurement has no usable room spectrum: "
-                                      + (spectrumProblem.isNotEmpty() ? spectrumProblem
-                                                                      : juce::String("its spectra are missing or damaged"))
-                                      + ". Nothing was saved.");
+    if (! isPlainFileName (name))
+        return fail (errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.");
+    if (! isMeasurementRate (sampleRate))
+        return fail (errorMessage, "The measurement was taken at " + juce::String (sampleRate)
+                                       + " Hz; only 44100 and 48000 Hz can be saved.");
+    if (fftLeft.size() != (size_t) spectrumSize || fftRight.size() != (size_t) spectrumSize || ! Lor::TK::isUsableSpectrum (fftLeft.data(), spectrumSize)
+        || ! Lor::TK::isUsableSpectrum (fftRight.data(), spectrumSize))
+        return fail (errorMessage, "The measurement has no usable room spectrum: "
+                                       + (spectrumProblem.isNotEmpty() ? spectrumProblem
+                                                                       : juce::String ("its spectra are missing or damaged"))
+                                       + ". Nothing was saved.");
 
     // The file is put together in a private folder of our own and packed
     // over the destination only when complete.
     const auto work = createPrivateFolder();
     if (work == juce::File())
-        return fail(errorMessage, "Could not create a temporary folder for the measurement.");
+        return fail (errorMessage, "Could not create a temporary folder for the measurement.");
 
     {
-        juce::ValueTree info(measurementRootTag());
-        info.setProperty(sampleRateKey, sampleRate, nullptr);
-        info.setProperty(micTypeKey, micType, nullptr);
-        info.setProperty(speakerKey, formatSpeakerId(speakerId), nullptr);
+        juce::ValueTree info (measurementRootTag());
+        info.setProperty (sampleRateKey, sampleRate, nullptr);
+        info.setProperty (micTypeKey, micType, nullptr);
+        info.setProperty (speakerKey, formatSpeakerId (speakerId), nullptr);
 
-        juce::FileOutputStream out(work.getChildFile(measurementInfoFileName()), wavBufferBytes);
-        if (!out.openedOk())
-            return fail(errorMessage, "Could not write the measurement description.", work);
+        juce::FileOutputStream out (work.getChildFile (measurementInfoFileName()), wavBufferBytes);
+        if (! out.openedOk())
+            return fail (errorMessage, "Could not write the measurement description.", work);
         out << info.toXmlString();
-        out.writeByte(0);
+        out.writeByte (0);
         out.flush();
         if (out.getStatus().failed())
-            return fail(errorMessage, "Could not write the measurement description.", work);
+            return fail (errorMessage, "Could not write the measurement description.", work);
     }
 
-    if (!writeFloatsAsWav(*this, fftLeft, work.getChildFile(spectrumFileName(0)))
-        || !writeFloatsAsWav(*this, fftRight, work.getChildFile(spectrumFileName(1))))
-        return fail(errorMessage, "Could not write the room spectra.", work);
+    if (! writeFloatsAsWav (*this, fftLeft, work.getChildFile (spectrumFileName (0)))
+        || ! writeFloatsAsWav (*this, fftRight, work.getChildFile (spectrumFileName (1))))
+        return fail (errorMessage, "Could not write the room spectra.", work);
 
     for (size_t n = 0; n < steps.size(); ++n)
     {
-        const auto stepFolder = work.getChildFile(stepFolderName((int) n));
-        if (!stepFolder.createDirectory())
-            return fail(errorMessage, "Could not write the recordings.", work);
+        const auto stepFolder = work.getChildFile (stepFolderName ((int) n));
+        if (! stepFolder.createDirectory())
+            return fail (errorMessage, "Could not write the recordings.", work);
         const auto& step = steps[n];
         for (size_t i = 0; i < step.sweeps.size(); ++i)
             for (int j = 0; j < 2; ++j)
             {
                 const auto& buffer = j < (int) step.sweeps[i].size() ? step.sweeps[i][(size_t) j] : nullptr;
-                if (buffer == nullptr || !writeBufferAsWav(*buffer, stepFolder.getChildFile(sweepFileName((int) i, j))))
-                    return fail(errorMessage, "Could not write the recordings.", work);
+                if (buffer == nullptr || ! writeBufferAsWav (*buffer, stepFolder.getChildFile (sweepFileName ((int) i, j))))
+                    return fail (errorMessage, "Could not write the recordings.", work);
             }
         // A record read back from a file has no tails; there is nothing to write then.
-        for (int j = 0; j < (int) std::min<size_t>(2, step.tail.size()); ++j)
+        for (int j = 0; j < (int) std::min<size_t> (2, step.tail.size()); ++j)
             if (step.tail[(size_t) j] != nullptr
-                && !writeBufferAsWav(*step.tail[(size_t) j], stepFolder.getChildFile(tailFileName(j))))
-                return fail(errorMessage, "Could not write the recordings.", work);
+                && ! writeBufferAsWav (*step.tail[(size_t) j], stepFolder.getChildFile (tailFileName (j))))
+                return fail (errorMessage, "Could not write the recordings.", work);
     }
 
-    const auto target = Common::measurementFileIn(folder, name);
+    const auto target = Common::measurementFileIn (folder, name);
     if (target == juce::File())
-        return fail(errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.", work);
-    if (!folder.isDirectory() && !folder.createDirectory())
-        return fail(errorMessage, "Could not create the folder " + folder.getFullPathName() + ".", work);
-    if (!Zo::Pim::Pak::createFromFolder(work, target))
-        return fail(errorMessage, "Could not write " + target.getFullPathName() + "; an earlier file of that name is unchanged.", work);
+        return fail (errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.", work);
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return fail (errorMessage, "Could not create the folder " + folder.getFullPathName() + ".", work);
+    if (! Zo::Pim::Pak::createFromFolder (work, target))
+        return fail (errorMessage, "Could not write " + target.getFullPathName() + "; an earlier file of that name is unchanged.", work);
 
     work.deleteRecursively();
 
     // Only now that the new file exists: an older version's copy of the same
     // measurement would otherwise be listed beside it.
     if (legacyFolder != juce::File())
-        if (const auto legacy = Common::measurementFileIn(legacyFolder, name); legacy.existsAsFile() && legacy != target)
+        if (const auto legacy = Common::measurementFileIn (legacyFolder, name); legacy.existsAsFile() && legacy != target)
             legacy.deleteFile();
 
     return target;
 }
 
-void MeasurementRecord::storeSpectrum(Node& node, const juce::Identifier& key, int channel) const
+void MeasurementRecord::storeSpectrum (Node& node, const juce::Identifier& key, int channel) const
 {
     juce::AudioBuffer<float> audio;
     if (channel < 0)
     {
-        audio.setSize(2, (int) fftLeft.size());
-        audio.copyFrom(0, 0, fftLeft.data(), (int) fftLeft.size());
-        audio.copyFrom(1, 0, fftRight.data(), (int) std::min(fftLeft.size(), fftRight.size()));
+        audio.setSize (2, (int) fftLeft.size());
+        audio.copyFrom (0, 0, fftLeft.data(), (int) fftLeft.size());
+        audio.copyFrom (1, 0, fftRight.data(), (int) std::min (fftLeft.size(), fftRight.size()));
     }
     else
     {
         const auto& values = channel == 0 ? fftLeft : fftRight;
-        audio.setSize(1, (int) values.size());
-        audio.copyFrom(0, 0, values.data(), (int) values.size());
+        audio.setSize (1, (int) values.size());
+        audio.copyFrom (0, 0, values.data(), (int) values.size());
     }
-    node.setProperty(key, juce::var(new RefCountedAudioBuffer(std::move(audio), sampleRate)));
+    node.setProperty (key, juce::var (new RefCountedAudioBuffer (std::move (audio), sampleRate)));
 }
 
 //==============================================================================
-std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, bool loadSweeps,
-                                                       const std::function<bool()>& shouldCancel)
+std::unique_ptr<MeasurementRecord> loadMeasurementFile (const juce::File& file, bool loadSweeps,
+                                                        const std::function<bool()>& shouldCancel)
 {
-    const Zo::Pim::Pak pak(file);
-    if (!pak.isOpen() || !pak.hasValidIndex())
+    const Zo::Pim::Pak pak (file);
+    if (! pak.isOpen() || ! pak.hasValidIndex())
         return nullptr;
 
     juce::ValueTree info;
     {
-        auto stream = pak.createInputStream(measurementInfoFileName());
+        auto stream = pak.createInputStream (measurementInfoFileName());
         juce::MemoryBlock data;
-        if (stream == nullptr || !readEntry(*stream, maxInfoBytes, data))
+        if (stream == nullptr || ! readEntry (*stream, maxInfoBytes, data))
             return nullptr;
         // The text ends at the zero byte the writer appends.
-        const auto* chars = static_cast<const char*>(data.getData());
-        const auto length = data.getSize() == 0 ? 0 : strnlen(chars, data.getSize());
-        const auto text = juce::String::fromUTF8(chars, (int) length);
-        if (auto xml = Zo::Pim::parseBoundedXml(text))
-            info = juce::ValueTree::fromXml(*xml);
+        const auto* chars = static_cast<const char*> (data.getData());
+        const auto length = data.getSize() == 0 ? 0 : strnlen (chars, data.getSize());
+        const auto text = juce::String::fromUTF8 (chars, (int) length);
+        if (auto xml = Zo::Pim::parseBoundedXml (text))
+            info = juce::ValueTree::fromXml (*xml);
     }
-    if (!info.isValid() || info.getType() != measurementRootTag())
+    if (! info.isValid() || info.getType() != measurementRootTag())
         return nullptr;
 
     auto record = std::make_unique<MeasurementRecord>();
     record->name = file.getFileNameWithoutExtension();
-    record->sampleRate = info.hasProperty(sampleRateKey) ? (double) info[sampleRateKey] : 0.0;
+    record->sampleRate = info.hasProperty (sampleRateKey) ? (double) info[sampleRateKey] : 0.0;
     record->micType = info[micTypeKey].toString();
-    record->speakerId = info.hasProperty(speakerKey) ? juce::Uuid(info[speakerKey].toString()) : juce::Uuid::null();
-    if (!isMeasurementRate(record->sampleRate))
+    record->speakerId = info.hasProperty (speakerKey) ? juce::Uuid (info[speakerKey].toString()) : juce::Uuid::null();
+    if (! isMeasurementRate (record->sampleRate))
         return nullptr;
 
     if (loadSweeps)
@@ -500,8 +508,8 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
         int n = 0, i = 0;
         while (n < maxSteps)
         {
-            auto leftStream = pak.createInputStream(sweepFilePath(n, i, 0));
-            auto rightStream = pak.createInputStream(sweepFilePath(n, i, 1));
+            auto leftStream = pak.createInputStream (sweepFilePath (n, i, 0));
+            auto rightStream = pak.createInputStream (sweepFilePath (n, i, 1));
             if (shouldCancel && shouldCancel())
                 return nullptr;
             if (leftStream == nullptr || rightStream == nullptr)
@@ -514,11 +522,11 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
             }
             if (i == 0)
                 record->steps.emplace_back();
-            auto left = readAudioBuffer(std::move(leftStream), budget);
-            auto right = readAudioBuffer(std::move(rightStream), budget);
+            auto left = readAudioBuffer (std::move (leftStream), budget);
+            auto right = readAudioBuffer (std::move (rightStream), budget);
             if (budget < 0)
                 return nullptr;
-            record->steps.back().sweeps.push_back({ left, right });
+            record->steps.back().sweeps.push_back ({ left, right });
             if (++i >= maxSweepsPerStep)
             {
                 ++n;
@@ -528,8 +536,8 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, b
     }
 
     double leftRate = 0.0, rightRate = 0.0;
-    record->fftLeft = readSpectrum(pak, 0, leftRate);
-    record->fftRight = readSpectrum(pak, 1, rightRate);
+    record->fftLeft = readSpectrum (pak, 0, leftRate);
+    record->fftRight = readSpectrum (pak, 1, rightRate);
     if (record->fftLeft.empty() || record->fftRight.empty() || leftRate != record->sampleRate
         || rightRate != record->sampleRate)
         return nullptr;

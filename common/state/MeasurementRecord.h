@@ -49,22 +49,22 @@ struct MeasurementRecord
         every position's recordings, and the spectra the measurement analysers
         compute from them with the node's microphone. Null for another node
         type or a missing, empty or mismatched recording anywhere. */
-    static std::unique_ptr<MeasurementRecord> fromAnalysisNode(const Node& root);
+    static std::unique_ptr<MeasurementRecord> fromAnalysisNode (const Node& root);
 
     /** Writes "<name>.qel3a" into the results folder, replacing an earlier
         file only once the new one is complete, then removes the legacy copy.
         Returns the file, or an empty File with the reason in errorMessage
         (when given): nothing is then changed on disk. */
-    juce::File saveToFile(juce::String* errorMessage = nullptr) const;
+    juce::File saveToFile (juce::String* errorMessage = nullptr) const;
 
     /** The same, into another folder (the results folder for saveToFile);
         the legacy copy is looked for in legacyFolder when it is given. */
-    juce::File saveToFolder(const juce::File& folder, const juce::File& legacyFolder,
-                            juce::String* errorMessage = nullptr) const;
+    juce::File saveToFolder (const juce::File& folder, const juce::File& legacyFolder,
+                             juce::String* errorMessage = nullptr) const;
 
     /** Stores the spectra as a new buffer at the record's rate: channel -1
         both (two channels), 0 the left, 1 the right. */
-    void storeSpectrum(Node& node, const juce::Identifier& key, int channel) const;
+    void storeSpectrum (Node& node, const juce::Identifier& key, int channel) const;
 
     static constexpr int spectrumSize = 32768;
 };
@@ -74,32 +74,32 @@ struct MeasurementRecord
     valid measurement file: a foreign or damaged pack, a missing or foreign
     "info.xml", a rate other than 44100 or 48000 Hz, or a spectrum entry that
     is not exactly one channel of 32768 finite samples. */
-std::unique_ptr<MeasurementRecord> loadMeasurementFile(const juce::File& file, bool loadSweeps,
-                                                       const std::function<bool()>& shouldCancel);
+std::unique_ptr<MeasurementRecord> loadMeasurementFile (const juce::File& file, bool loadSweeps,
+                                                        const std::function<bool()>& shouldCancel);
 
 /** Entry names shared by writer and reader. */
 const juce::Identifier& measurementRootTag();
 juce::String measurementInfoFileName();
-juce::String spectrumFileName(int channel);
-juce::String stepFolderName(int step);
-juce::String sweepFileName(int sweep, int channel);
-juce::String tailFileName(int channel);
-juce::String sweepFilePath(int step, int sweep, int channel);
+juce::String spectrumFileName (int channel);
+juce::String stepFolderName (int step);
+juce::String sweepFileName (int sweep, int channel);
+juce::String tailFileName (int channel);
+juce::String sweepFilePath (int step, int sweep, int channel);
 
 /** A buffer read from WAV data (the stream is taken over); never null: an
     empty buffer at rate 0 when the data is not audio, or larger than a
     recording can be. */
-RefCountedAudioBuffer::Ptr readAudioBufferFromStream(std::unique_ptr<juce::InputStream> stream);
+RefCountedAudioBuffer::Ptr readAudioBufferFromStream (std::unique_ptr<juce::InputStream> stream);
 
 /** The two WAV writers of a save (the second also the node inspector's):
     32-bit float, no metadata, through the toolkit's WAV core. The file is
     made anew, missing parent folders included. False when the file could not
     be written in full. */
-bool writeFloatsAsWav(const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file);
-bool writeBufferAsWav(const RefCountedAudioBuffer& buffer, const juce::File& file);
+bool writeFloatsAsWav (const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file);
+bool writeBufferAsWav (const RefCountedAudioBuffer& buffer, const juce::File& file);
 
 /** The property's buffer when it holds one with a rate above 0, at least one
     channel and one sample; null otherwise. */
-RefCountedAudioBuffer::Ptr readNodeBuffer(const Node& node, const juce::Identifier& key);
+RefCountedAudioBuffer::Ptr readNodeBuffer (const Node& node, const juce::Identifier& key);
 
 } // namespace Zo::Products::Qel3::Common::State

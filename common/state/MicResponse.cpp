@@ -42,8 +42,8 @@ juce::String micResponseToText (const juce::var& value)
 
     using namespace StorageTextCodec;
     return juce::String (response->frequencies.size()) + "," + encodeFloats (response->frequencies) + ","
-         + juce::String (response->levels.size()) + "," + encodeFloats (response->levels) + ","
-         + juce::String (response->thirdColumn.size()) + "," + encodeFloats (response->thirdColumn);
+           + juce::String (response->levels.size()) + "," + encodeFloats (response->levels) + ","
+           + juce::String (response->thirdColumn.size()) + "," + encodeFloats (response->thirdColumn);
 }
 
 juce::var micResponseFromText (const juce::String& text)

@@ -30,19 +30,19 @@ juce::StringArray monitorModelImages();
 
 /** The row with this id, or the default row when none matches, so that a
     picture can always be shown. */
-const MonitorModel& findMonitorModel(const juce::Uuid& id);
+const MonitorModel& findMonitorModel (const juce::Uuid& id);
 
 /** The 0-based row of this id, or -1. */
-int monitorModelIndex(const juce::Uuid& id);
+int monitorModelIndex (const juce::Uuid& id);
 
 /** The one text form of a speaker id used in measurement files and in the
     state schemas: 32 upper-case hexadecimal digits, no dashes.
     (juce::Uuid::toString writes lower case, which readers of the file format
     do not accept as the same id.) */
-juce::String formatSpeakerId(const juce::Uuid& id);
+juce::String formatSpeakerId (const juce::Uuid& id);
 
 /** Reads a speaker id written as 32 hexadecimal digits (either case, dashes
     allowed); the null id when the text is not exactly 16 bytes of hex. */
-juce::Uuid parseSpeakerId(const juce::String& text);
+juce::Uuid parseSpeakerId (const juce::String& text);
 
 } // namespace Zo::Products::Qel3::Common::State

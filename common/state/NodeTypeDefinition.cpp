@@ -38,7 +38,7 @@ bool NodeTypeDefinition::hasPropertyDefinition (const juce::Identifier& property
 }
 
 std::vector<std::pair<juce::Identifier, PropertyDefinition>>
-NodeTypeDefinition::getDefinitionsInCategory (const juce::Identifier& category) const
+    NodeTypeDefinition::getDefinitionsInCategory (const juce::Identifier& category) const
 {
     std::vector<std::pair<juce::Identifier, PropertyDefinition>> result;
 

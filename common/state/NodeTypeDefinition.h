@@ -20,7 +20,7 @@ struct IdentifierHash
     size_t operator() (const juce::Identifier& id) const noexcept
     {
         const auto text = id.getCharPointer();
-        return std::hash<std::string_view> {} (std::string_view (text.getAddress(), text.sizeInBytes() - 1));
+        return std::hash<std::string_view> {}(std::string_view (text.getAddress(), text.sizeInBytes() - 1));
     }
 };
 

@@ -10,75 +10,75 @@ namespace Zo::Products::Qel3::Common
 namespace
 {
 
-// Pack entries are panels, drawings and fonts of a few hundred kilobytes;
-// a damaged pack must not make us read gigabytes.
-constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+    // Pack entries are panels, drawings and fonts of a few hundred kilobytes;
+    // a damaged pack must not make us read gigabytes.
+    constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
 
-bool readWhole(juce::InputStream& stream, juce::MemoryBlock& data)
-{
-    const auto total = stream.getTotalLength();
-    if (total < 0 || total > maxEntryBytes)
-        return false;
-    data.setSize((size_t) total);
-    return total == 0 || stream.read(data.getData(), (int) total) == (int) total;
-}
+    bool readWhole (juce::InputStream& stream, juce::MemoryBlock& data)
+    {
+        const auto total = stream.getTotalLength();
+        if (total < 0 || total > maxEntryBytes)
+            return false;
+        data.setSize ((size_t) total);
+        return total == 0 || stream.read (data.getData(), (int) total) == (int) total;
+    }
 
 } // namespace
 
-juce::PropertiesFile::Options ProductContext::makeSettingsOptions(const juce::String& title)
+juce::PropertiesFile::Options ProductContext::makeSettingsOptions (const juce::String& title)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = title;
     // An absolute folder: JUCE would otherwise put it straight into the home
     // folder on this platform.
-    options.folderName = getUserConfigFolder().getChildFile("Zovia Audio").getChildFile(title).getFullPathName();
+    options.folderName = getUserConfigFolder().getChildFile ("Zovia Audio").getChildFile (title).getFullPathName();
     options.filenameSuffix = ".properties";
     options.osxLibrarySubFolder = "Application Support";
     return options;
 }
 
-ProductContext::ProductContext(const Descriptor& d)
-    : descriptor(d), rootNode(d.rootNodeType)
+ProductContext::ProductContext (const Descriptor& d)
+    : descriptor (d), rootNode (d.rootNodeType)
 {
-    juce::Font::setDefaultMinimumHorizontalScaleFactor(1.0f);
+    juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
 
-    scaleManager.setBaseSize(descriptor.width, descriptor.height, 1.0f);
-    scaleManager.setMinimumScale(descriptor.minScale);
-    scaleManager.setMaximumScale(descriptor.maxScale);
+    scaleManager.setBaseSize (descriptor.width, descriptor.height, 1.0f);
+    scaleManager.setMinimumScale (descriptor.minScale);
+    scaleManager.setMaximumScale (descriptor.maxScale);
 
     if (descriptor.resourcePath != juce::File() && descriptor.resourcePath.exists())
     {
-        resources->addLocation(descriptor.resourcePath);
-        assetResources->addLocation(descriptor.resourcePath);
+        resources->addLocation (descriptor.resourcePath);
+        assetResources->addLocation (descriptor.resourcePath);
     }
 
-    imageLoader.setNormalSuffix({});
-    imageLoader.setHighResScale(3.0f);
-    imageLoader.setHighResSuffix("@3x");
-    imageLoader.setImageCache(imageCache.get());
+    imageLoader.setNormalSuffix ({});
+    imageLoader.setHighResScale (3.0f);
+    imageLoader.setHighResSuffix ("@3x");
+    imageLoader.setImageCache (imageCache.get());
 
-    auto settingsOptions = makeSettingsOptions(descriptor.title);
+    auto settingsOptions = makeSettingsOptions (descriptor.title);
     // A settings file that is no regular file of sane size (a FIFO would block
     // us for ever, a device never ends, a folder cannot be replaced) or whose
     // XML nests deeper than JUCE's parser can recurse is left alone: neither
     // read nor written, the settings start from their defaults.
     const auto settingsFile = settingsOptions.getDefaultFile();
     if (settingsFile.exists()
-        && !(Zo::Pim::isRegularFile(settingsFile, maxSettingsFileBytes)
-             && Zo::Pim::isXmlNestingWithin(settingsFile.loadFileAsString(), Zo::Pim::defaultMaxXmlDepth)))
+        && ! (Zo::Pim::isRegularFile (settingsFile, maxSettingsFileBytes)
+              && Zo::Pim::isXmlNestingWithin (settingsFile.loadFileAsString(), Zo::Pim::defaultMaxXmlDepth)))
     {
         settingsOptions.doNotSave = true;
-        settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile(juce::Uuid().toString()).getFullPathName();
+        settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
     }
-    applicationProperties.setStorageParameters(settingsOptions);
+    applicationProperties.setStorageParameters (settingsOptions);
 
-    regularFont = fontCache->getFont("Fonts/Roboto/Roboto-Regular.ttf");
-    boldFont = fontCache->getFont("Fonts/Roboto/Roboto-Bold.ttf");
-    lightFont = fontCache->getFont("Fonts/Roboto/Roboto-Light.ttf");
-    italicFont = fontCache->getFont("Fonts/Roboto/Roboto-Italic.ttf");
+    regularFont = fontCache->getFont ("Fonts/Roboto/Roboto-Regular.ttf");
+    boldFont = fontCache->getFont ("Fonts/Roboto/Roboto-Bold.ttf");
+    lightFont = fontCache->getFont ("Fonts/Roboto/Roboto-Light.ttf");
+    italicFont = fontCache->getFont ("Fonts/Roboto/Roboto-Italic.ttf");
 
     if (auto* settings = applicationProperties.getUserSettings())
-        rootNode.loadSettings(*settings);
+        rootNode.loadSettings (*settings);
 }
 
 ProductContext::~ProductContext()
@@ -87,7 +87,7 @@ ProductContext::~ProductContext()
     {
         if (auto* settings = applicationProperties.getUserSettings())
         {
-            rootNode.saveSettings(*settings);
+            rootNode.saveSettings (*settings);
             settings->saveIfNeeded();
         }
     }
@@ -98,26 +98,26 @@ ProductContext::~ProductContext()
     imageLoader.stop();
 }
 
-juce::MemoryBlock ProductContext::loadAsset(const juce::String& path) const
+juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 {
-    auto stream = assetResources->createInputStream(path);
+    auto stream = assetResources->createInputStream (path);
     juce::MemoryBlock data;
-    if (stream == nullptr || !readWhole(*stream, data))
+    if (stream == nullptr || ! readWhole (*stream, data))
         return {};
     return data;
 }
 
-std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml(const juce::String& name) const
+std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml (const juce::String& name) const
 {
-    auto stream = resources->createInputStream("Panels/" + name);
+    auto stream = resources->createInputStream ("Panels/" + name);
     juce::MemoryBlock data;
-    if (stream == nullptr || !readWhole(*stream, data))
+    if (stream == nullptr || ! readWhole (*stream, data))
         return nullptr;
     // A damaged file may hold bytes that are no UTF-8; JUCE's strings read
     // past their ends on such text, so it is refused as not XML.
-    if (!juce::CharPointer_UTF8::isValidString(static_cast<const char*>(data.getData()), (int) data.getSize()))
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
         return nullptr;
-    return juce::parseXML(data.toString());
+    return juce::parseXML (data.toString());
 }
 
 } // namespace Zo::Products::Qel3::Common

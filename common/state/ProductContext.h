@@ -39,13 +39,13 @@ public:
     };
 
     /** The root node's type must be registered before. */
-    explicit ProductContext(const Descriptor& descriptor);
+    explicit ProductContext (const Descriptor& descriptor);
     /** Saves the root node's settings, then stops the image loader. */
     virtual ~ProductContext();
 
     /** The settings-file options of a context title: per user, in
         $XDG_CONFIG_HOME/Zovia Audio/<title>/<title>.properties. */
-    static juce::PropertiesFile::Options makeSettingsOptions(const juce::String& title);
+    static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& title);
 
     State::Node& getRootNode() noexcept { return rootNode; }
     Pim::ScaleManager& getScaleManager() noexcept { return scaleManager; }
@@ -64,15 +64,15 @@ public:
 
     /** The bytes of a file of the pack, e.g. "SVG/Cross.svg"; empty when
         missing or unreadable. */
-    juce::MemoryBlock loadAsset(const juce::String& path) const;
+    juce::MemoryBlock loadAsset (const juce::String& path) const;
 
     /** A drawing (SVG or image) from the pack, e.g. "SVG/Cross.svg"; null
         when missing or not a drawing. Part of qel_state_gui, like
         createPanelBuilder. */
-    std::unique_ptr<juce::Drawable> loadDrawable(const juce::String& path) const;
+    std::unique_ptr<juce::Drawable> loadDrawable (const juce::String& path) const;
 
     /** "Panels/<name>" parsed as XML; null when missing or not XML. */
-    std::unique_ptr<juce::XmlElement> loadPanelXml(const juce::String& name) const;
+    std::unique_ptr<juce::XmlElement> loadPanelXml (const juce::String& name) const;
 
     /** A builder for "Panels/<name>" into the parent, given this context's
         resources, caches and image loader but not yet built; null when the
@@ -80,7 +80,7 @@ public:
         painters as the layout runtime's custom factory. Part of qel_state_gui, which keeps the
         layout runtime out of the GUI-free engines; callers include
         toolkit/layout/Builder.h. */
-    std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder(juce::Component* parent, const juce::String& name);
+    std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder (juce::Component* parent, const juce::String& name);
 
 private:
     Descriptor descriptor;
@@ -88,14 +88,14 @@ private:
     Pim::ImageLoader imageLoader { scaleManager };
     Pim::Resources::Ptr resources { new Pim::Resources() };
     Pim::Resources::Ptr assetResources { new Pim::Resources() };
-    Pim::ImageCache::Ptr imageCache { new Pim::ImageCache(resources) };
-    Pim::FontCache::Ptr fontCache { new Pim::FontCache(assetResources) };
+    Pim::ImageCache::Ptr imageCache { new Pim::ImageCache (resources) };
+    Pim::FontCache::Ptr fontCache { new Pim::FontCache (assetResources) };
     juce::ApplicationProperties applicationProperties;
     State::Node rootNode;
     juce::Font regularFont, boldFont, lightFont, italicFont;
     bool customFactoryRegistered = false;
 
-    JUCE_DECLARE_NON_COPYABLE(ProductContext)
+    JUCE_DECLARE_NON_COPYABLE (ProductContext)
 };
 
 } // namespace Zo::Products::Qel3::Common

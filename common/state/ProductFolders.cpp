@@ -3,7 +3,7 @@
 #include "common/state/RegistrySettings.h"
 
 #ifndef QEL_INSTALL_DATA_DIR
- #define QEL_INSTALL_DATA_DIR "/usr/local/share"
+    #define QEL_INSTALL_DATA_DIR "/usr/local/share"
 #endif
 
 namespace Zo::Products::Qel3::Common
@@ -11,50 +11,50 @@ namespace Zo::Products::Qel3::Common
 
 namespace
 {
-constexpr const char* makerName = "Zovia Audio";
-constexpr const char* productKey = "Qel3";
+    constexpr const char* makerName = "Zovia Audio";
+    constexpr const char* productKey = "Qel3";
 } // namespace
 
 juce::File getProductDocumentsFolder()
 {
-    return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
-        .getChildFile(makerName)
-        .getChildFile("Qel System 3");
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile (makerName)
+        .getChildFile ("Qel System 3");
 }
 
 juce::File getAnalysisResultsFolder()
 {
-    static const juce::File folder = ensureDirectoryExists(getProductDocumentsFolder().getChildFile("AnalysisResults"));
+    static const juce::File folder = ensureDirectoryExists (getProductDocumentsFolder().getChildFile ("AnalysisResults"));
     return folder;
 }
 
 juce::File getLegacyAnalysisResultsFolder()
 {
-    static const juce::File folder = getProductDocumentsFolder().getChildFile("AnaylsisResults");
+    static const juce::File folder = getProductDocumentsFolder().getChildFile ("AnaylsisResults");
     return folder;
 }
 
 juce::File getCorrectionPresetsFolder()
 {
-    static const juce::File folder = ensureDirectoryExists(getProductDocumentsFolder().getChildFile("CorrectionPresets"));
+    static const juce::File folder = ensureDirectoryExists (getProductDocumentsFolder().getChildFile ("CorrectionPresets"));
     return folder;
 }
 
 juce::File getProductInstallFolder()
 {
-    return juce::File(QEL_INSTALL_DATA_DIR).getChildFile(makerName).getChildFile("Qel System 3");
+    return juce::File (QEL_INSTALL_DATA_DIR).getChildFile (makerName).getChildFile ("Qel System 3");
 }
 
 juce::File getUserConfigFolder()
 {
-    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env != nullptr && env[0] == '/')
-        return juce::File(juce::CharPointer_UTF8(env));
-    return juce::File("~/.config");
+    if (const char* env = std::getenv ("XDG_CONFIG_HOME"); env != nullptr && env[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (env));
+    return juce::File ("~/.config");
 }
 
-juce::File ensureDirectoryExists(const juce::File& folder)
+juce::File ensureDirectoryExists (const juce::File& folder)
 {
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         folder.createDirectory();
     return folder;
 }
@@ -62,19 +62,19 @@ juce::File ensureDirectoryExists(const juce::File& folder)
 juce::File findResourcePackFile()
 {
     std::string path;
-    if (RegistrySettings(0, productKey, makerName).readString("ResPath", path) && !path.empty())
+    if (RegistrySettings (0, productKey, makerName).readString ("ResPath", path) && ! path.empty())
     {
         // Only an absolute path names a place; anything else would depend on
         // the working folder of whoever started the process.
-        const juce::String text(juce::CharPointer_UTF8(path.c_str()));
-        if (juce::File::isAbsolutePath(text) && juce::File(text).exists())
-            return juce::File(text);
+        const juce::String text (juce::CharPointer_UTF8 (path.c_str()));
+        if (juce::File::isAbsolutePath (text) && juce::File (text).exists())
+            return juce::File (text);
     }
 
     const auto install = getProductInstallFolder();
-    if (const auto folder = install.getChildFile("Qel3"); folder.isDirectory())
+    if (const auto folder = install.getChildFile ("Qel3"); folder.isDirectory())
         return folder;
-    return install.getChildFile("Qel3.pak");
+    return install.getChildFile ("Qel3.pak");
 }
 
 juce::File getResourcePackFile()
@@ -86,50 +86,50 @@ juce::File getResourcePackFile()
 juce::String getUserManualPath()
 {
     std::string path;
-    if (RegistrySettings(0, productKey, makerName).readString("UserManualPath", path))
-        return juce::String(juce::CharPointer_UTF8(path.c_str()));
+    if (RegistrySettings (0, productKey, makerName).readString ("UserManualPath", path))
+        return juce::String (juce::CharPointer_UTF8 (path.c_str()));
     return {};
 }
 
-juce::File measurementFileIn(const juce::File& folder, const juce::String& name)
+juce::File measurementFileIn (const juce::File& folder, const juce::String& name)
 {
-    if (name.isEmpty() || name.containsAnyOf("/\\") || name.contains(".."))
+    if (name.isEmpty() || name.containsAnyOf ("/\\") || name.contains (".."))
         return {};
-    for (auto p = name.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
         if (*p < 32 || *p == 127)
             return {};
     // Joined as text: getChildFile would take a name starting with '~' for
     // a path of its own, outside the folder.
-    return juce::File(folder.getFullPathName() + juce::File::getSeparatorString() + name + "." + measurementFileExtension);
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + "." + measurementFileExtension);
 }
 
-bool isNamedMeasurementFile(const juce::File& file)
+bool isNamedMeasurementFile (const juce::File& file)
 {
     // A name JUCE could not decode comes back as other bytes, naming no file.
-    const auto named = measurementFileIn(file.getParentDirectory(), file.getFileNameWithoutExtension());
-    return named == file && file.getFileExtension() == juce::String(".") + measurementFileExtension && named.exists();
+    const auto named = measurementFileIn (file.getParentDirectory(), file.getFileNameWithoutExtension());
+    return named == file && file.getFileExtension() == juce::String (".") + measurementFileExtension && named.exists();
 }
 
 std::vector<juce::File> listMeasurementFiles()
 {
     // Hidden files are never measurements: a writer's temporary file, or one
     // left behind by a crash, must not become the plug-in's choice.
-    const auto pattern = juce::String("*.") + measurementFileExtension;
+    const auto pattern = juce::String ("*.") + measurementFileExtension;
     const auto kinds = juce::File::findFiles | juce::File::ignoreHiddenFiles;
     juce::Array<juce::File> found;
     const auto legacy = getLegacyAnalysisResultsFolder();
     if (legacy.isDirectory())
-        found.addArray(legacy.findChildFiles(kinds, false, pattern));
-    found.addArray(getAnalysisResultsFolder().findChildFiles(kinds, false, pattern));
+        found.addArray (legacy.findChildFiles (kinds, false, pattern));
+    found.addArray (getAnalysisResultsFolder().findChildFiles (kinds, false, pattern));
 
     // The full paths decide the order, so the results folder ("AnalysisResults")
     // comes before the legacy one ("AnaylsisResults").
     std::vector<juce::File> files;
     for (const auto& f : found)
-        if (isNamedMeasurementFile(f))
-            files.push_back(f);
-    std::stable_sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-        return a.getFullPathName().compareNatural(b.getFullPathName(), false) < 0;
+        if (isNamedMeasurementFile (f))
+            files.push_back (f);
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+        return a.getFullPathName().compareNatural (b.getFullPathName(), false) < 0;
     });
     return files;
 }

@@ -36,7 +36,7 @@ juce::File getProductInstallFolder();
 juce::File getUserConfigFolder();
 
 /** The folder after creating it when it does not exist. */
-juce::File ensureDirectoryExists(const juce::File& folder);
+juce::File ensureDirectoryExists (const juce::File& folder);
 
 /** "ResPath" when it names something that exists (pack file or folder, used
     unchanged); else the install folder's "Qel3" folder; else its "Qel3.pak",
@@ -59,12 +59,12 @@ std::vector<juce::File> listMeasurementFiles();
     and no control character; its file is "<name>.qel3a" (that exact case)
     directly inside the folder, whatever the name starts with. An empty File
     for an unusable name. */
-juce::File measurementFileIn(const juce::File& folder, const juce::String& name);
+juce::File measurementFileIn (const juce::File& folder, const juce::String& name);
 
 /** Whether a file found in a folder is one `measurementFileIn` gives for its
     own name: false for "Room.QEL3A", a bare ".qel3a", a name with a
     backslash or a file name that is not valid UTF-8. */
-bool isNamedMeasurementFile(const juce::File& file);
+bool isNamedMeasurementFile (const juce::File& file);
 
 /** Settings files hold a few kilobytes of keys; one beyond this size is
     damage and is neither read nor written. */

@@ -58,8 +58,7 @@ PropertyDefinition PropertyDefinition::makeText (const juce::String& defaultValu
 
     if (maxNumChars > 0 || allowedCharacters.isNotEmpty())
     {
-        definition.constrain = [allowedCharacters, maxNumChars] (juce::var& v)
-        {
+        definition.constrain = [allowedCharacters, maxNumChars] (juce::var& v) {
             auto text = v.toString();
             if (allowedCharacters.isNotEmpty())
                 text = text.retainCharacters (allowedCharacters);
@@ -81,8 +80,7 @@ PropertyDefinition PropertyDefinition::makeEnum (const juce::var& defaultValue, 
     definition.attributes.set (Ids::Default, defaultValue);
 
     definition.makeDefault = [defaultValue] (juce::var& v) { v = defaultValue; };
-    definition.constrain = [defaultValue, allowedValues] (juce::var& v)
-    {
+    definition.constrain = [defaultValue, allowedValues] (juce::var& v) {
         if (! allowedValues.contains (v))
             v = defaultValue;
     };
@@ -94,13 +92,11 @@ PropertyDefinition PropertyDefinition::makeEnum (const juce::var& defaultValue, 
             nameValues.add (name);
         definition.attributes.set (Ids::AllowedValuesNames, nameValues);
 
-        definition.toDisplayText = [allowedValues, names] (const juce::var& v)
-        {
+        definition.toDisplayText = [allowedValues, names] (const juce::var& v) {
             const auto index = allowedValues.indexOf (v);
             return juce::isPositiveAndBelow (index, names.size()) ? names[index] : v.toString();
         };
-        definition.fromDisplayText = [allowedValues, names] (const juce::String& text)
-        {
+        definition.fromDisplayText = [allowedValues, names] (const juce::String& text) {
             const auto index = names.indexOf (text);
             return juce::isPositiveAndBelow (index, allowedValues.size()) ? allowedValues.getReference (index) : juce::var (text);
         };
@@ -118,8 +114,7 @@ PropertyDefinition PropertyDefinition::makeInt32 (int defaultValue, int min, int
     definition.attributes.set (Ids::Min, min);
     definition.attributes.set (Ids::Max, max);
 
-    definition.constrain = [min, max] (juce::var& v)
-    {
+    definition.constrain = [min, max] (juce::var& v) {
         // Wide values are clamped before they become an int: a double or
         // 64-bit number beyond the int range (from a crafted saved state) has
         // no int value to convert to.
@@ -256,8 +251,7 @@ PropertyDefinition::ToText PropertyDefinition::makeFrequencyText (int decimals)
 
 PropertyDefinition::ToText PropertyDefinition::makeMillisecondsText()
 {
-    return [] (const juce::var& v)
-    {
+    return [] (const juce::var& v) {
         // The small bias sends halves upward (12.5 -> 13, -12.5 -> -12).
         return juce::String (static_cast<juce::int64> (std::floor (static_cast<double> (v) + 1.5e-8 + 0.5))) + " ms";
     };
@@ -265,8 +259,7 @@ PropertyDefinition::ToText PropertyDefinition::makeMillisecondsText()
 
 PropertyDefinition::ToText PropertyDefinition::makeDecibelText (int decimals, float floor, bool showPlus)
 {
-    return [decimals, floor, showPlus] (const juce::var& v)
-    {
+    return [decimals, floor, showPlus] (const juce::var& v) {
         return formatDecibels (static_cast<float> (v), decimals, floor, showPlus, true);
     };
 }

@@ -20,8 +20,8 @@ juce::String audioBufferToText (const juce::var& value)
         return "Invalid AudioBuffer";
 
     return "AudioBuffer with SR=" + StorageTextCodec::formatGeneral (audio->sampleRate)
-         + ", Size=" + juce::String (audio->buffer.getNumSamples())
-         + ", NumCh=" + juce::String (audio->buffer.getNumChannels());
+           + ", Size=" + juce::String (audio->buffer.getNumSamples())
+           + ", NumCh=" + juce::String (audio->buffer.getNumChannels());
 }
 
 juce::var audioBufferFromText (const juce::String&)

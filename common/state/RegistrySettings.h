@@ -34,36 +34,36 @@ namespace Zo::Products::Qel3::Common
 class RegistrySettings
 {
 public:
-    RegistrySettings(const std::string& product, const std::string& maker);
-    RegistrySettings(int root, const std::string& product, const std::string& maker);
+    RegistrySettings (const std::string& product, const std::string& maker);
+    RegistrySettings (int root, const std::string& product, const std::string& maker);
 
     /** True with out set when the value exists and fits; otherwise false and
         out unchanged. */
-    bool readString(const std::string& name, std::string& out) const;
+    bool readString (const std::string& name, std::string& out) const;
 
     /** As readString, from the 32-bit or the 64-bit view whatever this
         process's own view is. */
-    bool readStringFrom32BitView(const std::string& name, std::string& out) const;
-    bool readStringFrom64BitView(const std::string& name, std::string& out) const;
+    bool readStringFrom32BitView (const std::string& name, std::string& out) const;
+    bool readStringFrom64BitView (const std::string& name, std::string& out) const;
 
     /** Bytes stored by writeBinary. True, with the bytes in out and size set
         to their count, only when the value is bytes and size (the capacity of
         out) holds them; when it does not, or out is null, size is set to the
         count needed and false is returned. Any other value, or none: false,
         size and out unchanged. */
-    bool readBinary(const std::string& name, void* out, size_t& size) const;
-    void writeBinary(const std::string& name, const void* bytes, size_t size) const;
+    bool readBinary (const std::string& name, void* out, size_t& size) const;
+    void writeBinary (const std::string& name, const void* bytes, size_t size) const;
 
     /** True with out set only when the value is a whole decimal int32
         (what writeInt stores); otherwise false and out unchanged. */
-    bool readInt(const std::string& name, int32_t& out) const;
-    void writeInt(const std::string& name, int32_t value) const;
+    bool readInt (const std::string& name, int32_t& out) const;
+    void writeInt (const std::string& name, int32_t value) const;
 
     /** Stores the value, creating the file and its folder when missing. Names
         or values holding a line break or '=' in the name cannot be stored and
         are ignored. */
-    void writeValue(const std::string& name, const std::string& text) const;
-    void deleteValue(const std::string& name) const;
+    void writeValue (const std::string& name, const std::string& text) const;
+    void deleteValue (const std::string& name) const;
 
     /** The value names in file order; empty when the file cannot be read. */
     std::vector<std::string> listValues() const;
@@ -71,7 +71,7 @@ public:
     /** The file the values are read from; empty for an unknown root. */
     std::string getFilePath() const;
     /** The file of the 32-bit or the 64-bit view. */
-    std::string getFilePathOfView(int bits) const;
+    std::string getFilePathOfView (int bits) const;
 
     static constexpr size_t maxValueBytes = 511;
     static constexpr const char* machineFolderVariable = "QEL3_MACHINE_SETTINGS_DIR";

@@ -14,11 +14,16 @@ namespace
 
     int base64Value (juce::juce_wchar c) noexcept
     {
-        if (c >= 'A' && c <= 'Z') return static_cast<int> (c - 'A');
-        if (c >= 'a' && c <= 'z') return static_cast<int> (c - 'a') + 26;
-        if (c >= '0' && c <= '9') return static_cast<int> (c - '0') + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
+        if (c >= 'A' && c <= 'Z')
+            return static_cast<int> (c - 'A');
+        if (c >= 'a' && c <= 'z')
+            return static_cast<int> (c - 'a') + 26;
+        if (c >= '0' && c <= '9')
+            return static_cast<int> (c - '0') + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
         return -1;
     }
 
@@ -30,7 +35,10 @@ namespace
         while (p < stop)
         {
             const auto lead = *p;
-            const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
+            const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2
+                                             : (lead >> 4) == 0xe   ? 3
+                                             : (lead >> 3) == 0x1e  ? 4
+                                                                    : 0;
             if (length == 0 || stop - p < length)
                 break;
             bool whole = true;
@@ -127,8 +135,8 @@ juce::String encodeFloats (const std::vector<float>& values)
     {
         const auto remaining = bytes.size() - i;
         const uint32_t group = (uint32_t { bytes[i] } << 16)
-                             | (remaining > 1 ? uint32_t { bytes[i + 1] } << 8 : 0u)
-                             | (remaining > 2 ? uint32_t { bytes[i + 2] } : 0u);
+                               | (remaining > 1 ? uint32_t { bytes[i + 1] } << 8 : 0u)
+                               | (remaining > 2 ? uint32_t { bytes[i + 2] } : 0u);
 
         out += base64Alphabet[(group >> 18) & 63];
         out += base64Alphabet[(group >> 12) & 63];

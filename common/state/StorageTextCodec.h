@@ -11,33 +11,33 @@
 */
 namespace Zo::Products::Qel3::Common::State::StorageTextCodec
 {
-    /** The most elements a list read from a storage text may have. Counts come
+/** The most elements a list read from a storage text may have. Counts come
         from session blobs, preset and settings files, so a crafted count must
         not make the reader allocate gigabytes or throw into a host. */
-    inline constexpr int maxListCount = 1 << 20;
+inline constexpr int maxListCount = 1 << 20;
 
-    /** The text split at every comma; empty fields count. */
-    juce::StringArray splitFields (const juce::String& text);
+/** The text split at every comma; empty fields count. */
+juce::StringArray splitFields (const juce::String& text);
 
-    /** The field at index, or an empty text when the text has fewer fields. */
-    juce::String field (const juce::StringArray& fields, int index);
+/** The field at index, or an empty text when the text has fewer fields. */
+juce::String field (const juce::StringArray& fields, int index);
 
-    /** A count read with atoi's rules, clamped into 0 ... maxListCount. */
-    int readCount (const juce::String& text);
+/** A count read with atoi's rules, clamped into 0 ... maxListCount. */
+int readCount (const juce::String& text);
 
-    /** A number in C's %g form with six significant digits, whatever the
+/** A number in C's %g form with six significant digits, whatever the
         process locale. */
-    juce::String formatGeneral (double value);
+juce::String formatGeneral (double value);
 
-    /** Standard base64 (with '=' filling) of the floats as little-endian
+/** Standard base64 (with '=' filling) of the floats as little-endian
         IEEE 754 single-precision bytes. */
-    juce::String encodeFloats (const std::vector<float>& values);
+juce::String encodeFloats (const std::vector<float>& values);
 
-    /** Decodes base64 into the bytes of the list as it stands: at most its size
+/** Decodes base64 into the bytes of the list as it stands: at most its size
         in bytes is written, missing bytes stay as they were, decoding stops at
         the first character outside the base64 alphabet. */
-    void decodeFloats (const juce::String& base64, std::vector<float>& values);
+void decodeFloats (const juce::String& base64, std::vector<float>& values);
 
-    /** A list sized from a count field and filled from a base64 field. */
-    std::vector<float> readList (const juce::String& countField, const juce::String& base64Field);
+/** A list sized from a count field and filled from a base64 field. */
+std::vector<float> readList (const juce::String& countField, const juce::String& base64Field);
 } // namespace Zo::Products::Qel3::Common::State::StorageTextCodec

@@ -75,9 +75,9 @@ juce::String vmResponseToText (const juce::var& value)
 
     using namespace StorageTextCodec;
     return formatGeneral (response->referenceLevel) + ","
-         + juce::String (response->frequencies.size()) + "," + encodeFloats (response->frequencies) + ","
-         + juce::String (response->levels.size()) + "," + encodeFloats (response->levels) + ","
-         + formatGeneral (response->width) + ",";
+           + juce::String (response->frequencies.size()) + "," + encodeFloats (response->frequencies) + ","
+           + juce::String (response->levels.size()) + "," + encodeFloats (response->levels) + ","
+           + formatGeneral (response->width) + ",";
 }
 
 juce::var vmResponseFromText (const juce::String& text)

@@ -20,7 +20,7 @@ public:
     {
         float x = 0.0f;
         float y = 0.0f;
-        float baseX = 0.0f;  // x before any shear
+        float baseX = 0.0f; // x before any shear
     };
 
     CurveInterpolator() = default;

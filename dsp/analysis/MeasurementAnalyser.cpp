@@ -15,7 +15,7 @@ namespace Zo::Lor::TK
 namespace
 {
     constexpr float pi = std::numbers::pi_v<float>;
-    constexpr int32_t frameFade = 2048;  // samples of the frame before the deconvolved peak
+    constexpr int32_t frameFade = 2048; // samples of the frame before the deconvolved peak
 
     // Where the analysis frame of a stored capture starts: 2048 samples before
     // the deconvolved peak, which lies at the sweep length N.
@@ -69,7 +69,7 @@ void MeasurementAnalyser::release()
 void MeasurementAnalyser::setSampleRate (float rate)
 {
     sampleRate = rate;
-    const bool plausible = rate > 0.0f && rate < 1.0e7f;  // keeps the conversions below defined
+    const bool plausible = rate > 0.0f && rate < 1.0e7f; // keeps the conversions below defined
     fadeInSamples = plausible ? static_cast<int32_t> (rate * 0.001f) : 0;
     fadeOutSamples = plausible ? static_cast<int32_t> (rate * 10.0f * 0.001f) : 0;
     for (auto& follower : followers)
@@ -312,7 +312,7 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
     }
 
     if (! (energy > 0.0f))
-        return {};  // every stored capture is silent: no level to normalise to
+        return {}; // every stored capture is silent: no level to normalise to
 
     const float norm = std::sqrt (energy) / static_cast<float> (captureCount);
     magnitudeSum[0] /= norm;
@@ -337,7 +337,7 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
     const float referenceGain = computeBandGain (reference.data(), static_cast<float> (period));
     const float measuredGain = computeBandGain (magnitudeSum.data(), sampleRate);
     if (! std::isfinite (measuredGain) || ! std::isfinite (referenceGain))
-        return {};  // a silent band: nothing meaningful to normalise
+        return {}; // a silent band: nothing meaningful to normalise
 
     std::vector<float> out (static_cast<std::size_t> (fftSize));
     for (int32_t i = 0; i < fftSize; ++i)
@@ -378,7 +378,7 @@ int32_t MeasurementAnalyser::findPeak (const float* values, int32_t count) noexc
     for (int32_t i = 0; i < count; ++i)
     {
         const float v = std::abs (values[i]);
-        if (v > largest)  // only a strictly larger value moves the peak
+        if (v > largest) // only a strictly larger value moves the peak
         {
             largest = v;
             peak = i;
@@ -411,7 +411,7 @@ bool isUsableSpectrum (const float* values, int32_t count) noexcept
     for (int32_t i = 0; i < count; ++i)
     {
         const float magnitude = std::abs (values[i]);
-        if (! (magnitude <= maxSpectrumMagnitude))  // NaN fails here too
+        if (! (magnitude <= maxSpectrumMagnitude)) // NaN fails here too
             return false;
         peak = std::max (peak, magnitude);
     }

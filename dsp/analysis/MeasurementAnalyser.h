@@ -14,13 +14,13 @@ namespace Zo::Lor::TK
 /** Result of MeasurementAnalyser::addCapture. */
 enum class CaptureStatus : int32_t
 {
-    Ok = 0,             // stored and counted
-    TooWeak = 2,        // the averaged second is below -48 dBFS RMS (level check on)
-    Inconsistent = 3,   // a repetition's envelope strays from the average's (envelope check on)
-    StartTooEarly = 4,  // the start lies before the first sample (early-start rejection on)
-    Full = 5,           // 21 captures are already held
-    TooShort = 6,       // fewer samples than the start plus four periods: nothing stored
-    NotReady = 7        // not prepared, or no supported rate (44100, 48000 Hz) set: nothing stored
+    Ok = 0,            // stored and counted
+    TooWeak = 2,       // the averaged second is below -48 dBFS RMS (level check on)
+    Inconsistent = 3,  // a repetition's envelope strays from the average's (envelope check on)
+    StartTooEarly = 4, // the start lies before the first sample (early-start rejection on)
+    Full = 5,          // 21 captures are already held
+    TooShort = 6,      // fewer samples than the start plus four periods: nothing stored
+    NotReady = 7       // not prepared, or no supported rate (44100, 48000 Hz) set: nothing stored
 };
 
 /** Turns the sweep captures of one monitor channel, taken at up to 21
@@ -57,8 +57,8 @@ public:
     static constexpr int32_t deconvolverTaps = 24000;
     static constexpr int32_t deconvolverMaxBlock = 96000;
     static constexpr int32_t peakSearchCapacity = 60000;
-    static constexpr float levelFloor = 0.0039810717f;   // -48 dBFS RMS
-    static constexpr float noiseFloor = 0.0031622776f;   // -50 dBFS RMS
+    static constexpr float levelFloor = 0.0039810717f; // -48 dBFS RMS
+    static constexpr float noiseFloor = 0.0031622776f; // -50 dBFS RMS
 
     MeasurementAnalyser();
     ~MeasurementAnalyser();
@@ -152,7 +152,7 @@ private:
     bool envelopeCheckEnabled = false;
     bool levelCheckEnabled = true;
     bool rejectEarlyStart = false;
-    float envelopeTolerance = 0.031622775f;  // -30 dB
+    float envelopeTolerance = 0.031622775f; // -30 dB
     MicType micType = MicType::Flat;
     Buffer<numBins> customMicGain {};
     Buffer<numBins> customMicSecond {};
@@ -161,8 +161,8 @@ private:
     int32_t irCalcMode = 0;
     float captureStartMs = 0.0f;
     PartitionedConvolver deconvolver;
-    bool tablesLoaded = false;  // the inverse filter and reference of sampleRate are in place
-    float capturesRate = 0.0f;  // the rate the stored captures were taken at
+    bool tablesLoaded = false; // the inverse filter and reference of sampleRate are in place
+    float capturesRate = 0.0f; // the rate the stored captures were taken at
 };
 
 /** Whether a room spectrum (magnitudes, as computeAverageResponse gives) is

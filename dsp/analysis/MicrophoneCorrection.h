@@ -10,11 +10,11 @@ namespace Zo::Lor::TK
     in a measurement's "SelectedMicType" as text names. */
 enum class MicType : int32_t
 {
-    Condenser = 0,        // built-in correction impulse response 0
-    CondenserOrange = 1,  // built-in correction impulse response 1
-    MEMS = 2,             // built-in correction impulse response 2
-    Generic = 3,          // the user's calibration times the built-in curve
-    Flat = 4              // no correction
+    Condenser = 0,       // built-in correction impulse response 0
+    CondenserOrange = 1, // built-in correction impulse response 1
+    MEMS = 2,            // built-in correction impulse response 2
+    Generic = 3,         // the user's calibration times the built-in curve
+    Flat = 4             // no correction
 };
 
 /** Built-in microphone correction data of the measurement analyser.
@@ -33,9 +33,9 @@ namespace MicrophoneCorrection
 
     struct CurvePoint
     {
-        float frequency;  // Hz
-        float level;      // dB
-        float second;     // used without conversion
+        float frequency; // Hz
+        float level;     // dB
+        float second;    // used without conversion
     };
 
     /** The built-in curve of generic microphones: point 0 at 0 Hz repeating

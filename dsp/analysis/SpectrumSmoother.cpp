@@ -21,7 +21,8 @@ void SpectrumSmoother::prepare (int32_t n)
 
     for (int32_t i = 0; i < numBins; ++i)
         weights[i] = Weights::ofBin (i);
-    Weights::prefixSums (weightSums.data(), 0, numBins, [] (int64_t) { return 1.0f; }, [this] (int64_t i) { return weights[i]; });
+    Weights::prefixSums (
+        weightSums.data(), 0, numBins, [] (int64_t) { return 1.0f; }, [this] (int64_t i) { return weights[i]; });
 }
 
 void SpectrumSmoother::release()
@@ -73,7 +74,7 @@ void SpectrumSmoother::smooth (const float* values, float* out, float width) noe
             std::copy (values, values + numBins, out);
         return;
     }
-    buildSums (values);  // complete before the first output: out may be values
+    buildSums (values); // complete before the first output: out may be values
     for (int32_t i = 0; i < numBins; ++i)
         out[i] = windowMean (i, width);
 }

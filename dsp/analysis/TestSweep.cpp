@@ -21,7 +21,7 @@ namespace
         const double endFrequency = fs / 2.0;
         const double duration = n / fs;
         const double logRatio = std::log (endFrequency / startFrequency);
-        const double sweepRate = duration / logRatio;  // seconds per e-fold of frequency
+        const double sweepRate = duration / logRatio; // seconds per e-fold of frequency
         const auto fadeIn = static_cast<int32_t> (fadeInSeconds * fs);
 
         Tables t;

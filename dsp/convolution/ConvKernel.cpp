@@ -22,132 +22,132 @@ namespace
 namespace Impl
 {
 
-//==============================================================================
-UniformKernel::UniformKernel (const float* t, int32_t count, int32_t block)
-    : blockSize (std::max (block, 1)), taps (std::max (count, 0))
-{
-    fftSize = choosePartitionFftSize (blockSize, taps);
-    const int32_t step = fftSize - blockSize;
-    partitionCount = std::max ((taps - 1) / step + 1, 1);
-
-    fft = std::make_unique<RealFFT> (fftSize);
-    partitions.resize (static_cast<std::size_t> (partitionCount));
-    spectra.resize (static_cast<std::size_t> (partitionCount));
-    for (int32_t j = 0; j < partitionCount; ++j)
+    //==============================================================================
+    UniformKernel::UniformKernel (const float* t, int32_t count, int32_t block)
+        : blockSize (std::max (block, 1)), taps (std::max (count, 0))
     {
-        auto& spectrum = partitions[static_cast<std::size_t> (j)];
-        spectrum.allocate (fftSize + 2);
-        const int32_t first = j * step;
-        copyFloats (spectrum.data(), t + first, std::min (step, taps - first));
-        fft->forward (spectrum.data());
-        spectra[static_cast<std::size_t> (j)] = spectrum.data();
-    }
-}
+        fftSize = choosePartitionFftSize (blockSize, taps);
+        const int32_t step = fftSize - blockSize;
+        partitionCount = std::max ((taps - 1) / step + 1, 1);
 
-HeadUniformKernel::HeadUniformKernel (const float* t, int32_t count, int32_t block)
-    : headLength (std::max (std::min (count, block), 0)), taps (std::max (count, 0))
-{
-    headStorage.allocate (headLength);
-    copyFloats (headStorage.data(), t, headLength);
-    head = headStorage.data();
-    uniform = std::make_unique<UniformKernel> (t + headLength, taps - headLength, headLength);
-}
-
-//==============================================================================
-KernelSegment::KernelSegment (const float* t, int32_t length, int32_t fft)
-    : fftSize (fft), partitionLength (fft / 2)
-{
-    partitionCount = (length - 1) / partitionLength + 1;
-    RealFFT transform (fftSize);
-    partitions.resize (static_cast<std::size_t> (partitionCount));
-    spectra.resize (static_cast<std::size_t> (partitionCount));
-    for (int32_t j = 0; j < partitionCount; ++j)
-    {
-        auto& spectrum = partitions[static_cast<std::size_t> (j)];
-        spectrum.allocate (fftSize + 2);
-        const int32_t first = j * partitionLength;
-        copyFloats (spectrum.data(), t + first, std::min (partitionLength, length - first));
-        transform.forward (spectrum.data());
-        spectra[static_cast<std::size_t> (j)] = spectrum.data();
-    }
-}
-
-SegmentedKernel::SegmentedKernel (const float* t, int32_t count, int32_t block)
-    : blockSize (block), sourceTaps (t), sourceCount (std::max (count, 0))
-{
-    // Each segment of partition length P starts at tap P + B, the delay with
-    // which its line delivers; the head covers everything before.
-    struct Piece
-    {
-        int32_t fftSize, first, last;
-    };
-    constexpr int32_t end = -1;
-    std::vector<Piece> pieces;
-    int32_t headEnd = -1;
-
-    const int32_t c = sourceCount;
-    if (block == 32)
-    {
-        headEnd = 287;
-        if (c > 8191)
-            pieces = { { 1024, 544, end }, { 512, 288, 543 } };
-        else
-            pieces = { { 512, 288, end } };
-    }
-    else if (block == 64)
-    {
-        headEnd = 319;
-        if (c >= 32768)
-            pieces = { { 8192, 4160, end }, { 4096, 2112, 4159 }, { 2048, 1088, 2111 }, { 1024, 576, 1087 }, { 512, 320, 575 } };
-        else if (c >= 8192)
-            pieces = { { 2048, 1088, end }, { 1024, 576, 1087 }, { 512, 320, 575 } };
-        else if (c >= 4096)
-            pieces = { { 1024, 576, end }, { 512, 320, 575 } };
-        else
-            pieces = { { 512, 320, end } };
+        fft = std::make_unique<RealFFT> (fftSize);
+        partitions.resize (static_cast<std::size_t> (partitionCount));
+        spectra.resize (static_cast<std::size_t> (partitionCount));
+        for (int32_t j = 0; j < partitionCount; ++j)
+        {
+            auto& spectrum = partitions[static_cast<std::size_t> (j)];
+            spectrum.allocate (fftSize + 2);
+            const int32_t first = j * step;
+            copyFloats (spectrum.data(), t + first, std::min (step, taps - first));
+            fft->forward (spectrum.data());
+            spectra[static_cast<std::size_t> (j)] = spectrum.data();
+        }
     }
 
-    for (const auto& piece : pieces)
-        addSegment (piece.fftSize, piece.first, piece.last == end ? c - 1 : piece.last);
-    if (headEnd >= 0)
-        setHead (0, headEnd);
+    HeadUniformKernel::HeadUniformKernel (const float* t, int32_t count, int32_t block)
+        : headLength (std::max (std::min (count, block), 0)), taps (std::max (count, 0))
+    {
+        headStorage.allocate (headLength);
+        copyFloats (headStorage.data(), t, headLength);
+        head = headStorage.data();
+        uniform = std::make_unique<UniformKernel> (t + headLength, taps - headLength, headLength);
+    }
 
-    sourceTaps = nullptr;
-    sourceCount = 0;
-}
+    //==============================================================================
+    KernelSegment::KernelSegment (const float* t, int32_t length, int32_t fft)
+        : fftSize (fft), partitionLength (fft / 2)
+    {
+        partitionCount = (length - 1) / partitionLength + 1;
+        RealFFT transform (fftSize);
+        partitions.resize (static_cast<std::size_t> (partitionCount));
+        spectra.resize (static_cast<std::size_t> (partitionCount));
+        for (int32_t j = 0; j < partitionCount; ++j)
+        {
+            auto& spectrum = partitions[static_cast<std::size_t> (j)];
+            spectrum.allocate (fftSize + 2);
+            const int32_t first = j * partitionLength;
+            copyFloats (spectrum.data(), t + first, std::min (partitionLength, length - first));
+            transform.forward (spectrum.data());
+            spectra[static_cast<std::size_t> (j)] = spectrum.data();
+        }
+    }
 
-void SegmentedKernel::addSegment (int32_t fftSize, int32_t firstTap, int32_t lastTap)
-{
-    lastTap = std::min (lastTap, sourceCount - 1);
-    if (lastTap < firstTap)
-        return;
-    segments.push_back (std::make_unique<KernelSegment> (sourceTaps + firstTap, lastTap - firstTap + 1, fftSize));
-}
+    SegmentedKernel::SegmentedKernel (const float* t, int32_t count, int32_t block)
+        : blockSize (block), sourceTaps (t), sourceCount (std::max (count, 0))
+    {
+        // Each segment of partition length P starts at tap P + B, the delay with
+        // which its line delivers; the head covers everything before.
+        struct Piece
+        {
+            int32_t fftSize, first, last;
+        };
+        constexpr int32_t end = -1;
+        std::vector<Piece> pieces;
+        int32_t headEnd = -1;
 
-void SegmentedKernel::setHead (int32_t firstTap, int32_t lastTap)
-{
-    lastTap = std::min (lastTap, sourceCount - 1);
-    const int32_t length = std::max (lastTap - firstTap + 1, 0);
+        const int32_t c = sourceCount;
+        if (block == 32)
+        {
+            headEnd = 287;
+            if (c > 8191)
+                pieces = { { 1024, 544, end }, { 512, 288, 543 } };
+            else
+                pieces = { { 512, 288, end } };
+        }
+        else if (block == 64)
+        {
+            headEnd = 319;
+            if (c >= 32768)
+                pieces = { { 8192, 4160, end }, { 4096, 2112, 4159 }, { 2048, 1088, 2111 }, { 1024, 576, 1087 }, { 512, 320, 575 } };
+            else if (c >= 8192)
+                pieces = { { 2048, 1088, end }, { 1024, 576, 1087 }, { 512, 320, 575 } };
+            else if (c >= 4096)
+                pieces = { { 1024, 576, end }, { 512, 320, 575 } };
+            else
+                pieces = { { 512, 320, end } };
+        }
 
-    // The whole lines come in 256 and 512 points.
-    headFftSize = 256;
-    while (headFftSize < blockSize + length)
-        headFftSize *= 2;
+        for (const auto& piece : pieces)
+            addSegment (piece.fftSize, piece.first, piece.last == end ? c - 1 : piece.last);
+        if (headEnd >= 0)
+            setHead (0, headEnd);
 
-    headSpectrumStorage.allocate (headFftSize + 2);
-    copyFloats (headSpectrumStorage.data(), sourceTaps + firstTap, length);
-    RealFFT (headFftSize).forward (headSpectrumStorage.data());
-    headSpectrum = headSpectrumStorage.data();
-}
+        sourceTaps = nullptr;
+        sourceCount = 0;
+    }
 
-HeadSegmentedKernel::HeadSegmentedKernel (const float* t, int32_t count, int32_t block)
-    : headLength (std::max (std::min (count, block), 0)), taps (std::max (count, 0))
-{
-    headStorage.allocate (headLength);
-    copyFloats (headStorage.data(), t, headLength);
-    head = headStorage.data();
-    segmented = std::make_unique<SegmentedKernel> (t + headLength, taps - headLength, headLength);
-}
+    void SegmentedKernel::addSegment (int32_t fftSize, int32_t firstTap, int32_t lastTap)
+    {
+        lastTap = std::min (lastTap, sourceCount - 1);
+        if (lastTap < firstTap)
+            return;
+        segments.push_back (std::make_unique<KernelSegment> (sourceTaps + firstTap, lastTap - firstTap + 1, fftSize));
+    }
+
+    void SegmentedKernel::setHead (int32_t firstTap, int32_t lastTap)
+    {
+        lastTap = std::min (lastTap, sourceCount - 1);
+        const int32_t length = std::max (lastTap - firstTap + 1, 0);
+
+        // The whole lines come in 256 and 512 points.
+        headFftSize = 256;
+        while (headFftSize < blockSize + length)
+            headFftSize *= 2;
+
+        headSpectrumStorage.allocate (headFftSize + 2);
+        copyFloats (headSpectrumStorage.data(), sourceTaps + firstTap, length);
+        RealFFT (headFftSize).forward (headSpectrumStorage.data());
+        headSpectrum = headSpectrumStorage.data();
+    }
+
+    HeadSegmentedKernel::HeadSegmentedKernel (const float* t, int32_t count, int32_t block)
+        : headLength (std::max (std::min (count, block), 0)), taps (std::max (count, 0))
+    {
+        headStorage.allocate (headLength);
+        copyFloats (headStorage.data(), t, headLength);
+        head = headStorage.data();
+        segmented = std::make_unique<SegmentedKernel> (t + headLength, taps - headLength, headLength);
+    }
 
 } // namespace Impl
 

@@ -13,89 +13,89 @@ namespace Zo::Lor::TK::Conv
 
 enum class KernelForm : int32_t
 {
-    Uniform = 0,        // fewer than 8192 taps, output one block late
-    Segmented = 1,      // 8192 taps or more, output one block late
-    HeadUniform = 2,    // fewer than 8192 taps, no latency
-    HeadSegmented = 3   // 8192 taps or more, no latency
+    Uniform = 0,      // fewer than 8192 taps, output one block late
+    Segmented = 1,    // 8192 taps or more, output one block late
+    HeadUniform = 2,  // fewer than 8192 taps, no latency
+    HeadSegmented = 3 // 8192 taps or more, no latency
 };
 
 namespace Impl
 {
 
-/** Kernel cut into partitions of F - B taps, each zero-padded to F points and
+    /** Kernel cut into partitions of F - B taps, each zero-padded to F points and
     transformed. */
-struct UniformKernel
-{
-    UniformKernel (const float* taps, int32_t count, int32_t block);
-
-    bool hasSameShape (const UniformKernel& other) const noexcept
+    struct UniformKernel
     {
-        return blockSize == other.blockSize && fftSize == other.fftSize && partitionCount == other.partitionCount;
-    }
+        UniformKernel (const float* taps, int32_t count, int32_t block);
 
-    int32_t blockSize = 0;
-    int32_t fftSize = 0;
-    int32_t partitionCount = 0;
-    std::vector<const float*> spectra;
-    int32_t taps = 0;
-    std::unique_ptr<RealFFT> fft;
-    std::vector<AlignedBuffer> partitions;
-};
+        bool hasSameShape (const UniformKernel& other) const noexcept
+        {
+            return blockSize == other.blockSize && fftSize == other.fftSize && partitionCount == other.partitionCount;
+        }
 
-/** The first H = min(taps, block) taps as they are, for a direct convolution,
+        int32_t blockSize = 0;
+        int32_t fftSize = 0;
+        int32_t partitionCount = 0;
+        std::vector<const float*> spectra;
+        int32_t taps = 0;
+        std::unique_ptr<RealFFT> fft;
+        std::vector<AlignedBuffer> partitions;
+    };
+
+    /** The first H = min(taps, block) taps as they are, for a direct convolution,
     and the rest in a uniform kernel of block H. */
-struct HeadUniformKernel
-{
-    HeadUniformKernel (const float* taps, int32_t count, int32_t block);
+    struct HeadUniformKernel
+    {
+        HeadUniformKernel (const float* taps, int32_t count, int32_t block);
 
-    int32_t headLength = 0;
-    AlignedBuffer headStorage;
-    const float* head = nullptr;
-    int32_t taps = 0;
-    std::unique_ptr<UniformKernel> uniform;
-};
+        int32_t headLength = 0;
+        AlignedBuffer headStorage;
+        const float* head = nullptr;
+        int32_t taps = 0;
+        std::unique_ptr<UniformKernel> uniform;
+    };
 
-/** One segment of a segmented kernel: partitions of P = F/2 taps. */
-struct KernelSegment
-{
-    KernelSegment (const float* taps, int32_t length, int32_t fftSize);
+    /** One segment of a segmented kernel: partitions of P = F/2 taps. */
+    struct KernelSegment
+    {
+        KernelSegment (const float* taps, int32_t length, int32_t fftSize);
 
-    int32_t fftSize = 0;
-    int32_t partitionLength = 0;
-    int32_t partitionCount = 0;
-    std::vector<const float*> spectra;
-    std::vector<AlignedBuffer> partitions;
-};
+        int32_t fftSize = 0;
+        int32_t partitionLength = 0;
+        int32_t partitionCount = 0;
+        std::vector<const float*> spectra;
+        std::vector<AlignedBuffer> partitions;
+    };
 
-/** A head transformed whole and up to five segments whose partitions grow with
+    /** A head transformed whole and up to five segments whose partitions grow with
     their distance from the start (block 32 or 64 only; other blocks get
     neither head nor segments). */
-struct SegmentedKernel
-{
-    SegmentedKernel (const float* taps, int32_t count, int32_t block);
+    struct SegmentedKernel
+    {
+        SegmentedKernel (const float* taps, int32_t count, int32_t block);
 
-    void addSegment (int32_t fftSize, int32_t firstTap, int32_t lastTap);
-    void setHead (int32_t firstTap, int32_t lastTap);
+        void addSegment (int32_t fftSize, int32_t firstTap, int32_t lastTap);
+        void setHead (int32_t firstTap, int32_t lastTap);
 
-    int32_t blockSize = 0;
-    std::vector<std::unique_ptr<KernelSegment>> segments;  // longest partitions first
-    const float* headSpectrum = nullptr;
-    int32_t headFftSize = 0;
-    const float* sourceTaps = nullptr;  // only while building
-    int32_t sourceCount = 0;
-    AlignedBuffer headSpectrumStorage;
-};
+        int32_t blockSize = 0;
+        std::vector<std::unique_ptr<KernelSegment>> segments; // longest partitions first
+        const float* headSpectrum = nullptr;
+        int32_t headFftSize = 0;
+        const float* sourceTaps = nullptr; // only while building
+        int32_t sourceCount = 0;
+        AlignedBuffer headSpectrumStorage;
+    };
 
-struct HeadSegmentedKernel
-{
-    HeadSegmentedKernel (const float* taps, int32_t count, int32_t block);
+    struct HeadSegmentedKernel
+    {
+        HeadSegmentedKernel (const float* taps, int32_t count, int32_t block);
 
-    int32_t headLength = 0;
-    int32_t taps = 0;
-    AlignedBuffer headStorage;
-    const float* head = nullptr;
-    std::unique_ptr<SegmentedKernel> segmented;
-};
+        int32_t headLength = 0;
+        int32_t taps = 0;
+        AlignedBuffer headStorage;
+        const float* head = nullptr;
+        std::unique_ptr<SegmentedKernel> segmented;
+    };
 
 } // namespace Impl
 
@@ -128,7 +128,8 @@ private:
     std::variant<std::unique_ptr<Impl::UniformKernel>,
                  std::unique_ptr<Impl::SegmentedKernel>,
                  std::unique_ptr<Impl::HeadUniformKernel>,
-                 std::unique_ptr<Impl::HeadSegmentedKernel>> data;
+                 std::unique_ptr<Impl::HeadSegmentedKernel>>
+        data;
     KernelForm form;
     int32_t numTaps;
 };

@@ -26,8 +26,8 @@ MultiSegmentedComponent::~MultiSegmentedComponent() = default;
 WholeLine::WholeLine (int32_t b, int32_t f, OverlapAddBuffer& sharedRing)
     : MultiSegmentedComponent (b, f, sharedRing)
 {
-    buffer1.allocate (f + 2);  // input block, then its spectrum
-    buffer2.allocate (f + 2);  // product
+    buffer1.allocate (f + 2); // input block, then its spectrum
+    buffer2.allocate (f + 2); // product
 }
 
 void WholeLine::setSpectrum (const float* spectrum) noexcept
@@ -62,8 +62,8 @@ SegmentedLine::SegmentedLine (int32_t b, int32_t f, OverlapAddBuffer& sharedRing
       periodEnd (f / 2 / b - 1),
       writePosition (b)
 {
-    buffer1.allocate (partitionLength);  // the period's input
-    buffer2.allocate (f + 2);            // its spectrum X
+    buffer1.allocate (partitionLength); // the period's input
+    buffer2.allocate (f + 2);           // its spectrum X
 }
 
 void SegmentedLine::load (const float* const* spectrumTable, int32_t n)
@@ -102,7 +102,7 @@ void SegmentedLine::load (const float* const* spectrumTable, int32_t n)
     count = 0;
     ringIndex = 0;
     state = FirstProducts;
-    spreadPartition = n;  // nothing to spread before the first period's products
+    spreadPartition = n; // nothing to spread before the first period's products
     spreadElement = 2;
 }
 

@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-
 namespace Zo::Lor::TK
 {
 
@@ -29,11 +28,11 @@ namespace
     // The resolver that picks a clone runs while the program is being loaded,
     // before a sanitizer's runtime is ready for the instrumented code in it:
     // sanitizer builds (QEL_NO_TARGET_CLONES) use the default code only.
-   #if QEL_NO_TARGET_CLONES
+#if QEL_NO_TARGET_CLONES
     #define QEL_AVX2_CLONES
-   #else
+#else
     #define QEL_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
-   #endif
+#endif
 
     // out[i] = sum over k of history[i + k] * reversed[k]. Looping over the
     // outputs innermost keeps each sum in tap order and vectorises without
@@ -118,8 +117,8 @@ PartitionedConvolver::Layout PartitionedConvolver::planLayout (int32_t length, i
         budget = 0;
 
     int32_t remaining = length;
-    int32_t offset = 0;      // offset used for block sizes: the piece's delay
-    int32_t irPosition = 0;  // where the next piece starts in the IR
+    int32_t offset = 0;     // offset used for block sizes: the piece's delay
+    int32_t irPosition = 0; // where the next piece starts in the IR
 
     if (budget == 0)
     {
@@ -180,7 +179,7 @@ PartitionedConvolver::~PartitionedConvolver() = default;
 
 void PartitionedConvolver::init (int32_t length, int32_t budget)
 {
-    assert (! prepared);  // release first; done here for callers that forget
+    assert (! prepared); // release first; done here for callers that forget
     if (prepared)
         release();
 
@@ -385,7 +384,7 @@ void PartitionedConvolver::FftStage::init (int32_t stageLength, int32_t blockSiz
     partitions = (length + block - 1) / block;
     slots = partitions + extraSlots;
     const int32_t fftSize = 2 * block;
-    stride = (fftSize + 2 + 7) / 8 * 8;  // keeps every slot 32-byte aligned
+    stride = (fftSize + 2 + 7) / 8 * 8; // keeps every slot 32-byte aligned
 
     fft = std::make_unique<RealFFT> (fftSize);
     irSpectra.allocate (partitions * stride);

@@ -48,7 +48,7 @@ public:
     struct Layout
     {
         int32_t headTaps = 0;
-        StagePlan uniform;  // length 0: no uniform stage
+        StagePlan uniform; // length 0: no uniform stage
         std::array<StagePlan, maxDistributedStages> distributed {};
         int32_t numDistributed = 0;
         int32_t latency = 0;
@@ -116,8 +116,8 @@ public:
 private:
     int32_t numTaps = 0;
     int32_t blockSize = 0;
-    AlignedBuffer reversed;  // element T-1-k holds tap k
-    AlignedBuffer history;   // T-1 past inputs, then room for one block
+    AlignedBuffer reversed; // element T-1-k holds tap k
+    AlignedBuffer history;  // T-1 past inputs, then room for one block
 };
 
 /** What the uniform and distributed stages share: partitioned IR spectra, the
@@ -156,7 +156,7 @@ protected:
     void overlapAdd() noexcept;
 
     int32_t length = 0, block = 0, partitions = 0, slots = 0;
-    int32_t stride = 0;  // floats between slots: 2B + 2 rounded up for alignment
+    int32_t stride = 0; // floats between slots: 2B + 2 rounded up for alignment
     std::unique_ptr<RealFFT> fft;
     AlignedBuffer irSpectra, inputSpectra, output, accumulator, result, conversion;
     int32_t ringPosition = 0;

@@ -9,8 +9,8 @@ namespace Zo::Lor::TK
     anything above 0.45 * sampleRate designs as 0.45 * sampleRate. */
 float prewarpFrequency (float frequency, float sampleRate) noexcept;
 
-float gainToDecibels (float gain) noexcept;      // 20 log10 x; 0 gives -inf
-float decibelsToGain (float decibels) noexcept;  // 10^(dB / 20)
+float gainToDecibels (float gain) noexcept;     // 20 log10 x; 0 gives -inf
+float decibelsToGain (float decibels) noexcept; // 10^(dB / 20)
 double gainToDecibels (double gain) noexcept;
 double decibelsToGain (double decibels) noexcept;
 

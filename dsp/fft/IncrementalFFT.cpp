@@ -54,7 +54,7 @@ void IncrementalFFT::prepare (int32_t newSize, int32_t sampleBudget)
     for (int32_t n = complexCount; n > 1; n >>= 1)
         ++stages;
 
-    bitReversalPacing.totalUnits = size;  // two per complex index
+    bitReversalPacing.totalUnits = size; // two per complex index
     butterflyPacing.totalUnits = complexCount / 2 * stages;
     untanglingPacing.totalUnits = size / 4;
 
@@ -127,15 +127,15 @@ bool IncrementalFFT::advance (int32_t samplesArrived) noexcept
 
         // A phase takes the samples its budget still lacks; the rest carries
         // over to the next phase.
-        auto& pacing = phase == Phase::bitReversal ? bitReversalPacing
-                     : phase == Phase::butterflies ? butterflyPacing
-                                                   : untanglingPacing;
+        auto& pacing = phase == Phase::bitReversal   ? bitReversalPacing
+                       : phase == Phase::butterflies ? butterflyPacing
+                                                     : untanglingPacing;
         const int32_t taken = std::min (remaining, pacing.remainingBudget());
         remaining -= taken;
 
-        const bool finished = phase == Phase::bitReversal ? stepBitReversal (taken)
-                            : phase == Phase::butterflies ? stepButterflies (taken)
-                                                          : stepUntangling (taken);
+        const bool finished = phase == Phase::bitReversal   ? stepBitReversal (taken)
+                              : phase == Phase::butterflies ? stepButterflies (taken)
+                                                            : stepUntangling (taken);
         if (! finished)
             return false;
 

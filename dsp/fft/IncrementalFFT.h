@@ -34,7 +34,11 @@ namespace Zo::Lor::TK
 class IncrementalFFT
 {
 public:
-    enum class Direction { forward, inverse };
+    enum class Direction
+    {
+        forward,
+        inverse
+    };
 
     IncrementalFFT() = default;
     IncrementalFFT (const IncrementalFFT&) = delete;
@@ -69,7 +73,13 @@ public:
     void resetButterflies() noexcept;
 
 private:
-    enum class Phase { bitReversal, butterflies, untangling, dcNyquist };
+    enum class Phase
+    {
+        bitReversal,
+        butterflies,
+        untangling,
+        dcNyquist
+    };
     static constexpr int numPhases = 4;
 
     struct Pacing
@@ -80,15 +90,19 @@ private:
         int32_t units = 0;
         int32_t totalUnits = 0;
 
-        void restart() noexcept { arrived = 0; units = 0; }
+        void restart() noexcept
+        {
+            arrived = 0;
+            units = 0;
+        }
         int32_t allowanceAfter (int32_t samplesArrived) noexcept;
         int32_t remainingBudget() const noexcept { return budget - arrived; }
     };
 
     struct BitReversalState
     {
-        int32_t i = 0;  // complex index reached
-        int32_t j = 0;  // its bit-reversed counterpart
+        int32_t i = 0; // complex index reached
+        int32_t j = 0; // its bit-reversed counterpart
     };
 
     struct ButterflyState

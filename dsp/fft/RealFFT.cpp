@@ -171,10 +171,13 @@ namespace
         const auto fn = static_cast<float> (n);
         switch (part)
         {
-            case WindowPart::Whole: return { 2.0f * pi / fn, pi };
-            case WindowPart::FallingHalf: return { pi / fn, 0.0f };
+            case WindowPart::Whole:
+                return { 2.0f * pi / fn, pi };
+            case WindowPart::FallingHalf:
+                return { pi / fn, 0.0f };
             case WindowPart::RisingHalf:
-            default: return { pi / fn, pi };
+            default:
+                return { pi / fn, pi };
         }
     }
 
@@ -183,10 +186,13 @@ namespace
         const auto fn = static_cast<float> (n);
         switch (part)
         {
-            case WindowPart::Whole: return { 2.0f * pi / fn, 0.0f };
-            case WindowPart::FallingHalf: return { pi / fn, pi };
+            case WindowPart::Whole:
+                return { 2.0f * pi / fn, 0.0f };
+            case WindowPart::FallingHalf:
+                return { pi / fn, pi };
             case WindowPart::RisingHalf:
-            default: return { pi / fn, 0.0f };
+            default:
+                return { pi / fn, 0.0f };
         }
     }
 
@@ -210,18 +216,16 @@ void applyHammingWindow (float* buffer, int32_t n, WindowPart part) noexcept
 
 void applyBlackmanHarrisWindow (float* buffer, int32_t n, WindowPart part) noexcept
 {
-    applyWindow (buffer, n, blackmanPhase (n, part), [] (float p)
-    {
+    applyWindow (buffer, n, blackmanPhase (n, part), [] (float p) {
         return 0.35875f - 0.48829f * std::cos (p) + 0.14128f * std::cos (2.0f * p) - 0.01168f * std::cos (3.0f * p);
     });
 }
 
 void applyFlatTopWindow (float* buffer, int32_t n, WindowPart part) noexcept
 {
-    applyWindow (buffer, n, blackmanPhase (n, part), [] (float p)
-    {
+    applyWindow (buffer, n, blackmanPhase (n, part), [] (float p) {
         return 1.0f - 1.93f * std::cos (p) + 1.29f * std::cos (2.0f * p) - 0.388f * std::cos (3.0f * p)
-             + 0.028f * std::cos (4.0f * p);
+               + 0.028f * std::cos (4.0f * p);
     });
 }
 

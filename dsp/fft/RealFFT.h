@@ -53,9 +53,9 @@ void releaseFFTMemory();
 
 enum class WindowPart : int32_t
 {
-    Whole = 0,       // a full periodic window over n samples
-    RisingHalf = 1,  // the first half of a window stretched over n samples
-    FallingHalf = 2  // the second half stretched over n samples
+    Whole = 0,      // a full periodic window over n samples
+    RisingHalf = 1, // the first half of a window stretched over n samples
+    FallingHalf = 2 // the second half stretched over n samples
 };
 
 // Multiply buffer[0 .. n-1] in place. A WindowPart outside the three values

@@ -13,22 +13,26 @@ namespace
     template <int N>
     struct Expansion;
 
-    template <> struct Expansion<1>
+    template <>
+    struct Expansion<1>
     {
         static constexpr int rows[2][2] = { { 1, 1 }, { 1, -1 } };
     };
 
-    template <> struct Expansion<2>
+    template <>
+    struct Expansion<2>
     {
         static constexpr int rows[3][3] = { { 1, 2, 1 }, { 1, 0, -1 }, { 1, -2, 1 } };
     };
 
-    template <> struct Expansion<3>
+    template <>
+    struct Expansion<3>
     {
         static constexpr int rows[4][4] = { { 1, 3, 3, 1 }, { 1, 1, -1, -1 }, { 1, -1, -1, 1 }, { 1, -3, 3, -1 } };
     };
 
-    template <> struct Expansion<4>
+    template <>
+    struct Expansion<4>
     {
         static constexpr int rows[5][5] = { { 1, 4, 6, 4, 1 },
                                             { 1, 2, 0, -2, -1 },

@@ -56,7 +56,7 @@ public:
 private:
     void startCrossfade (int32_t d) noexcept;
     void plainRead (float* out, int32_t n) noexcept;
-    int32_t crossfadingRead (float* out, int32_t n) noexcept;  // samples output
+    int32_t crossfadingRead (float* out, int32_t n) noexcept; // samples output
     void copyFromRing (float* dest, int32_t& position, int32_t n) const noexcept;
 
     AlignedBuffer ring;
@@ -65,8 +65,8 @@ private:
     int32_t writePosition = 0;
     int32_t readPosition = 0;
     int32_t newReadPosition = 0;
-    int32_t delay = 0;     // the delay readPosition stands for
-    int32_t newDelay = 0;  // the delay newReadPosition stands for
+    int32_t delay = 0;    // the delay readPosition stands for
+    int32_t newDelay = 0; // the delay newReadPosition stands for
     int32_t fadeLength = 0;
     int32_t fadeCount = 0;
     bool fading = false;

@@ -33,7 +33,12 @@ namespace
         static constexpr double c2 = 3.4142135623731;
     };
 
-    enum class Kind { highpass, lowpass, allpass };
+    enum class Kind
+    {
+        highpass,
+        lowpass,
+        allpass
+    };
 
     /** Butterworth prototype of order N (ascending powers of s) at time
         constant tau, bilinearly transformed and scaled by the gain. */
@@ -47,20 +52,30 @@ namespace
         T A[N + 1] {};
         if constexpr (N == 1)
         {
-            A[0] = 1; A[1] = tau;
+            A[0] = 1;
+            A[1] = tau;
         }
         else if constexpr (N == 2)
         {
-            A[0] = 1; A[1] = C::sqrt2 * tau; A[2] = tau * tau;
+            A[0] = 1;
+            A[1] = C::sqrt2 * tau;
+            A[2] = tau * tau;
         }
         else if constexpr (N == 3)
         {
-            A[0] = 1; A[1] = 2 * tau; A[2] = 2 * tau * tau; A[3] = tau * tau * tau;
+            A[0] = 1;
+            A[1] = 2 * tau;
+            A[2] = 2 * tau * tau;
+            A[3] = tau * tau * tau;
         }
         else
         {
             const T tau2 = tau * tau;
-            A[0] = 1; A[1] = C::c1 * tau; A[2] = C::c2 * tau2; A[3] = C::c1 * tau2 * tau; A[4] = tau2 * tau2;
+            A[0] = 1;
+            A[1] = C::c1 * tau;
+            A[2] = C::c2 * tau2;
+            A[3] = C::c1 * tau2 * tau;
+            A[4] = tau2 * tau2;
         }
 
         T B[N + 1] {};
@@ -70,7 +85,7 @@ namespace
                 B[0] = 1;
                 break;
             case Kind::highpass:
-                B[N] = A[N];  // tau^N s^N
+                B[N] = A[N]; // tau^N s^N
                 break;
             case Kind::allpass:
                 for (int k = 0; k <= N; ++k)
@@ -171,18 +186,18 @@ namespace
     }
 } // namespace
 
-#define QEL_BUTTERWORTH(T, N)                                                                                          \
-    void designButterworthHighpass##N (T* b, T* a, float gain, float cutoff, float sampleRate) noexcept                \
-    {                                                                                                                  \
-        designButterworth<N, T> (b, a, Kind::highpass, gain, cutoff, sampleRate);                                      \
-    }                                                                                                                  \
-    void designButterworthLowpass##N (T* b, T* a, float gain, float cutoff, float sampleRate) noexcept                 \
-    {                                                                                                                  \
-        designButterworth<N, T> (b, a, Kind::lowpass, gain, cutoff, sampleRate);                                       \
-    }                                                                                                                  \
-    void designButterworthAllpass##N (T* b, T* a, float gain, float cutoff, float sampleRate) noexcept                 \
-    {                                                                                                                  \
-        designButterworth<N, T> (b, a, Kind::allpass, gain, cutoff, sampleRate);                                       \
+#define QEL_BUTTERWORTH(T, N)                                                                           \
+    void designButterworthHighpass##N (T* b, T* a, float gain, float cutoff, float sampleRate) noexcept \
+    {                                                                                                   \
+        designButterworth<N, T> (b, a, Kind::highpass, gain, cutoff, sampleRate);                       \
+    }                                                                                                   \
+    void designButterworthLowpass##N (T* b, T* a, float gain, float cutoff, float sampleRate) noexcept  \
+    {                                                                                                   \
+        designButterworth<N, T> (b, a, Kind::lowpass, gain, cutoff, sampleRate);                        \
+    }                                                                                                   \
+    void designButterworthAllpass##N (T* b, T* a, float gain, float cutoff, float sampleRate) noexcept  \
+    {                                                                                                   \
+        designButterworth<N, T> (b, a, Kind::allpass, gain, cutoff, sampleRate);                        \
     }
 
 QEL_BUTTERWORTH (float, 1)
@@ -196,7 +211,10 @@ QEL_BUTTERWORTH (double, 4)
 
 #undef QEL_BUTTERWORTH
 
-void designOnePoleHighpass (float* b, float* a, float gain, float cutoff, float sampleRate) noexcept { onePole (b, a, Kind::highpass, gain, cutoff, sampleRate); }
+void designOnePoleHighpass (float* b, float* a, float gain, float cutoff, float sampleRate) noexcept
+{
+    onePole (b, a, Kind::highpass, gain, cutoff, sampleRate);
+}
 void designOnePoleLowpass (float* b, float* a, float gain, float cutoff, float sampleRate) noexcept { onePole (b, a, Kind::lowpass, gain, cutoff, sampleRate); }
 void designOnePoleAllpass (float* b, float* a, float gain, float cutoff, float sampleRate) noexcept { onePole (b, a, Kind::allpass, gain, cutoff, sampleRate); }
 void designOnePoleHighpass (double* b, double* a, float gain, float cutoff, float sampleRate) noexcept { onePole (b, a, Kind::highpass, gain, cutoff, sampleRate); }

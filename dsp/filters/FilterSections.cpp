@@ -65,8 +65,10 @@ namespace
     T steadyGain (const std::array<T, NB>& b, const std::array<T, NA>& a) noexcept
     {
         T num = 0, den = 1;
-        for (auto v : b) num += v;
-        for (auto v : a) den += v;
+        for (auto v : b)
+            num += v;
+        for (auto v : a)
+            den += v;
         if (den == T (0))
             return std::numeric_limits<T>::quiet_NaN();
         return num / den;
@@ -77,15 +79,19 @@ namespace
 template <typename Coeff, int Order>
 void TransposedSection<Coeff, Order>::setCoefficients (const Coeff* numerator, const Coeff* denominator) noexcept
 {
-    for (int i = 0; i <= Order; ++i) b[(std::size_t) i] = numerator[i];
-    for (int i = 0; i < Order; ++i) a[(std::size_t) i] = denominator[i];
+    for (int i = 0; i <= Order; ++i)
+        b[(std::size_t) i] = numerator[i];
+    for (int i = 0; i < Order; ++i)
+        a[(std::size_t) i] = denominator[i];
 }
 
 template <typename Coeff, int Order>
 void TransposedSection<Coeff, Order>::getCoefficients (Coeff* numerator, Coeff* denominator) const noexcept
 {
-    for (int i = 0; i <= Order; ++i) numerator[i] = b[(std::size_t) i];
-    for (int i = 0; i < Order; ++i) denominator[i] = a[(std::size_t) i];
+    for (int i = 0; i <= Order; ++i)
+        numerator[i] = b[(std::size_t) i];
+    for (int i = 0; i < Order; ++i)
+        denominator[i] = a[(std::size_t) i];
 }
 
 template <typename Coeff, int Order>
@@ -123,8 +129,7 @@ void TransposedSection<Coeff, Order>::process (const float* in, float* out, int3
     const auto aa = a;
     auto st = s;
 
-    auto tick = [&] (float input) noexcept -> float
-    {
+    auto tick = [&] (float input) noexcept -> float {
         const Coeff x = input;
         const Coeff y = bb[0] * x + st[0];
         for (int k = 0; k < Order - 1; ++k)
@@ -180,7 +185,11 @@ void BiquadDirectForm1::setCoefficients (const float* numerator, const float* de
 
 void BiquadDirectForm1::getCoefficients (float& b0, float& b1, float& b2, float& a1, float& a2) const noexcept
 {
-    b0 = b[0]; b1 = b[1]; b2 = b[2]; a1 = a[0]; a2 = a[1];
+    b0 = b[0];
+    b1 = b[1];
+    b2 = b[2];
+    a1 = a[0];
+    a2 = a[1];
 }
 
 void BiquadDirectForm1::getCoefficients (float* numerator, float* denominator) const noexcept
@@ -205,11 +214,12 @@ void BiquadDirectForm1::process (const float* in, float* out, int32_t n) noexcep
     const float b0 = b[0], b1 = b[1], b2 = b[2], a1 = a[0], a2 = a[1];
     float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
 
-    auto tick = [&] (float x) noexcept -> float
-    {
+    auto tick = [&] (float x) noexcept -> float {
         const float y = b0 * x + b1 * sx1 + b2 * sx2 - a1 * sy1 - a2 * sy2;
-        sx2 = sx1; sx1 = x;
-        sy2 = sy1; sy1 = y;
+        sx2 = sx1;
+        sx1 = x;
+        sy2 = sy1;
+        sy1 = y;
         return y;
     };
 
@@ -224,7 +234,10 @@ void BiquadDirectForm1::process (const float* in, float* out, int32_t n) noexcep
     for (; i < n; ++i)
         out[i] = tick (in[i]);
 
-    x1 = sx1; x2 = sx2; y1 = sy1; y2 = sy2;
+    x1 = sx1;
+    x2 = sx2;
+    y1 = sy1;
+    y2 = sy2;
 }
 
 auto BiquadDirectForm1::response (Complex z) const noexcept -> Complex
@@ -269,7 +282,11 @@ void RampedBiquad::copyCoefficientsFrom (const RampedBiquad& other) noexcept
 
 void RampedBiquad::getCoefficients (float& b0, float& b1, float& b2, float& a1, float& a2) const noexcept
 {
-    b0 = pending[0]; b1 = pending[1]; b2 = pending[2]; a1 = pending[3]; a2 = pending[4];
+    b0 = pending[0];
+    b1 = pending[1];
+    b2 = pending[2];
+    a1 = pending[3];
+    a2 = pending[4];
 }
 
 void RampedBiquad::getCoefficients (float* numerator, float* denominator) const noexcept
@@ -316,8 +333,10 @@ void RampedBiquad::process (const float* in, float* out, int32_t n) noexcept
 
         const float x = in[i];
         const float y = c[0] * x + c[1] * x1 + c[2] * x2 - c[3] * y1 - c[4] * y2;
-        x2 = x1; x1 = x;
-        y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         out[i] = y;
 
         if (step != 0.0f)

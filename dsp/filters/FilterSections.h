@@ -38,7 +38,11 @@ public:
     /** Stores b0 .. bN and a1 .. aN; the state is kept. */
     void setCoefficients (const Coeff* numerator, const Coeff* denominator) noexcept;
     void getCoefficients (Coeff* numerator, Coeff* denominator) const noexcept;
-    void copyCoefficientsFrom (const TransposedSection& other) noexcept { b = other.b; a = other.a; }
+    void copyCoefficientsFrom (const TransposedSection& other) noexcept
+    {
+        b = other.b;
+        a = other.a;
+    }
 
     /** All state to 0. */
     void reset() noexcept { s.fill (Coeff (0)); }
@@ -82,7 +86,9 @@ public:
 
     void getCoefficients (Coeff& b0, Coeff& b1, Coeff& a1) const noexcept
     {
-        b0 = this->b[0]; b1 = this->b[1]; a1 = this->a[0];
+        b0 = this->b[0];
+        b1 = this->b[1];
+        a1 = this->a[0];
     }
 };
 
@@ -101,8 +107,11 @@ public:
 
     void getCoefficients (Coeff& b0, Coeff& b1, Coeff& b2, Coeff& a1, Coeff& a2) const noexcept
     {
-        b0 = this->b[0]; b1 = this->b[1]; b2 = this->b[2];
-        a1 = this->a[0]; a2 = this->a[1];
+        b0 = this->b[0];
+        b1 = this->b[1];
+        b2 = this->b[2];
+        a1 = this->a[0];
+        a2 = this->a[1];
     }
 };
 
@@ -123,8 +132,15 @@ public:
     void getCoefficients (Coeff& b0, Coeff& b1, Coeff& b2, Coeff& b3, Coeff& b4,
                           Coeff& a1, Coeff& a2, Coeff& a3, Coeff& a4) const noexcept
     {
-        b0 = this->b[0]; b1 = this->b[1]; b2 = this->b[2]; b3 = this->b[3]; b4 = this->b[4];
-        a1 = this->a[0]; a2 = this->a[1]; a3 = this->a[2]; a4 = this->a[3];
+        b0 = this->b[0];
+        b1 = this->b[1];
+        b2 = this->b[2];
+        b3 = this->b[3];
+        b4 = this->b[4];
+        a1 = this->a[0];
+        a2 = this->a[1];
+        a3 = this->a[2];
+        a4 = this->a[3];
     }
 };
 
@@ -148,7 +164,11 @@ public:
     void setCoefficients (const float* numerator, const float* denominator) noexcept;
     void getCoefficients (float& b0, float& b1, float& b2, float& a1, float& a2) const noexcept;
     void getCoefficients (float* numerator, float* denominator) const noexcept;
-    void copyCoefficientsFrom (const BiquadDirectForm1& other) noexcept { b = other.b; a = other.a; }
+    void copyCoefficientsFrom (const BiquadDirectForm1& other) noexcept
+    {
+        b = other.b;
+        a = other.a;
+    }
 
     void reset() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
     /** Steady state for the constant input x (reset to 0 without a finite DC gain). */
@@ -177,7 +197,7 @@ class RampedBiquad
 {
 public:
     using Complex = std::complex<float>;
-    using Coefficients = std::array<float, 5>;  // b0, b1, b2, a1, a2
+    using Coefficients = std::array<float, 5>; // b0, b1, b2, a1, a2
 
     RampedBiquad() noexcept;
 
@@ -234,7 +254,11 @@ public:
     void process (const float* in, float* out, int32_t n) noexcept;
     /** The glide towards a constant target. */
     void fill (float target, float* out, int32_t n) noexcept;
-    Coeff step (Coeff x) noexcept { state = (state - x) * k + x; return state; }
+    Coeff step (Coeff x) noexcept
+    {
+        state = (state - x) * k + x;
+        return state;
+    }
 
 private:
     Coeff k = 0;

@@ -20,8 +20,8 @@ namespace Zo::Lor::TK
 class LevelFollower
 {
 public:
-    static constexpr float lowerBound = 0.031622775f;  // -30 dBFS
-    static constexpr float upperBound = 0.31622776f;   // -10 dBFS
+    static constexpr float lowerBound = 0.031622775f; // -30 dBFS
+    static constexpr float upperBound = 0.31622776f;  // -10 dBFS
 
     LevelFollower();
 

@@ -13,10 +13,22 @@ namespace
     // Filter type by mode and rate band: below 88000 Hz, below 176000 Hz,
     // below 352000 Hz, below 704000 Hz, above.
     constexpr int8_t typeByModeAndBand[16][5] = {
-        { 3, 0, 0, 0, 0 },     { 12, 0, 0, 0, 0 },    { 4, 0, 0, 0, 0 },     { 5, 0, 0, 0, 0 },
-        { 6, 0, 0, 0, 0 },     { 7, 0, 0, 0, 0 },     { 8, 4, 0, 0, 0 },     { 9, 7, 0, 0, 0 },
-        { 10, 9, 7, 0, 0 },    { 11, 10, 9, 7, 0 },   { 15, 14, 13, 12, 0 }, { 13, 12, 0, 0, 0 },
-        { 9, 9, 9, 9, 9 },     { 7, 7, 7, 7, 7 },     { 13, 13, 13, 13, 13 }, { 12, 12, 12, 12, 12 },
+        { 3, 0, 0, 0, 0 },
+        { 12, 0, 0, 0, 0 },
+        { 4, 0, 0, 0, 0 },
+        { 5, 0, 0, 0, 0 },
+        { 6, 0, 0, 0, 0 },
+        { 7, 0, 0, 0, 0 },
+        { 8, 4, 0, 0, 0 },
+        { 9, 7, 0, 0, 0 },
+        { 10, 9, 7, 0, 0 },
+        { 11, 10, 9, 7, 0 },
+        { 15, 14, 13, 12, 0 },
+        { 13, 12, 0, 0, 0 },
+        { 9, 9, 9, 9, 9 },
+        { 7, 7, 7, 7, 7 },
+        { 13, 13, 13, 13, 13 },
+        { 12, 12, 12, 12, 12 },
     };
 
     constexpr int32_t factors[16] = { 1, 0, 1, 2, 2, 2, 2, 2, 4, 4, 8, 16, 2, 4, 8, 16 };
@@ -56,7 +68,9 @@ namespace
 
     int32_t cascadeIndex (int32_t factor) noexcept
     {
-        return factor == 2 ? 0 : factor == 4 ? 1 : factor == 8 ? 2 : 3;
+        return factor == 2 ? 0 : factor == 4 ? 1
+                             : factor == 8   ? 2
+                                             : 3;
     }
 } // namespace
 
@@ -78,9 +92,13 @@ int32_t Oversampler::filterTypeFor (int32_t m, float rate, bool bypassed) noexce
 
     int32_t band = 0;
     if (m == 6 || m == 7)
-        band = rate <= 88000.0f ? 0 : rate <= 176000.0f ? 1 : 2;
+        band = rate <= 88000.0f ? 0 : rate <= 176000.0f ? 1
+                                                        : 2;
     else
-        band = rate < 88000.0f ? 0 : rate < 176000.0f ? 1 : rate < 352000.0f ? 2 : rate < 704000.0f ? 3 : 4;
+        band = rate < 88000.0f ? 0 : rate < 176000.0f ? 1
+                                 : rate < 352000.0f   ? 2
+                                 : rate < 704000.0f   ? 3
+                                                      : 4;
     return typeByModeAndBand[m][band];
 }
 
@@ -100,11 +118,22 @@ int32_t Oversampler::getModeFactor (int32_t m) noexcept
         return 2;
     switch (m)
     {
-        case 6: case 7: case 11: case 12: case 14: return 4;
-        case 8: return 8;
-        case 9: case 10: return 16;
-        case 13: case 15: return 2;
-        default: return 0;
+        case 6:
+        case 7:
+        case 11:
+        case 12:
+        case 14:
+            return 4;
+        case 8:
+            return 8;
+        case 9:
+        case 10:
+            return 16;
+        case 13:
+        case 15:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -153,8 +182,12 @@ void Oversampler::prepare()
         convolver.init();
 
     const float* tables[numTables] = {
-        OversamplerFirTables::firstStage32,  OversamplerFirTables::firstStage64,  OversamplerFirTables::firstStage128,
-        OversamplerFirTables::secondStage32, OversamplerFirTables::secondStage64, OversamplerFirTables::secondStage128,
+        OversamplerFirTables::firstStage32,
+        OversamplerFirTables::firstStage64,
+        OversamplerFirTables::firstStage128,
+        OversamplerFirTables::secondStage32,
+        OversamplerFirTables::secondStage64,
+        OversamplerFirTables::secondStage128,
     };
     const int32_t lengths[numTables] = { 32, 64, 128, 32, 64, 128 };
     for (int t = 0; t < numTables; ++t)
@@ -283,16 +316,21 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
         case 4:
             stuff (in, out, n, 2);
             break;
-        case 5: case 6: case 7:
+        case 5:
+        case 6:
+        case 7:
             stuff (in, w1, n, 2);
             upConvolver (static_cast<Table> (firstStage32 + filterType - 5)).process (w1, out, 2 * n);
             break;
         case 8:
             stuff (in, out, n, 4);
             break;
-        case 9: case 10: case 11:
+        case 9:
+        case 10:
+        case 11:
         {
-            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4 : 8;
+            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4
+                                                                     : 8;
             stuff (in, w1, n, 2);
             upConvolver (firstStage128).process (w1, w2, 2 * n);
             stuff (w2, w3, 2 * n, k);
@@ -303,7 +341,9 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
             stuff (in, w1, n, 2);
             upCascades[0].process (w1, out, 2 * n);
             break;
-        case 13: case 14: case 15:
+        case 13:
+        case 14:
+        case 15:
         {
             const int32_t k = factorOfType (filterType);
             stuff (in, w3, n, k);
@@ -330,7 +370,9 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
             firDown2Short.process (in, w1, n);
             decimate (w1, out, n, 2);
             break;
-        case 5: case 6: case 7:
+        case 5:
+        case 6:
+        case 7:
             downConvolver (static_cast<Table> (firstStage32 + filterType - 5)).process (in, w1, n);
             decimate (w1, out, n, 2);
             break;
@@ -338,9 +380,12 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
             firDown4.process (in, w3, n);
             decimate (w3, out, n, 4);
             break;
-        case 9: case 10: case 11:
+        case 9:
+        case 10:
+        case 11:
         {
-            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4 : 8;
+            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4
+                                                                     : 8;
             downConvolver (static_cast<Table> (secondStage32 + filterType - 9)).process (in, w3, n);
             decimate (w3, w1, n, k);
             downConvolver (firstStage128).process (w1, w2, n / k);
@@ -351,7 +396,9 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
             downCascades[0].process (in, w1, n);
             decimate (w1, out, n, 2);
             break;
-        case 13: case 14: case 15:
+        case 13:
+        case 14:
+        case 15:
         {
             const int32_t k = factorOfType (filterType);
             downCascades[static_cast<std::size_t> (cascadeIndex (k))].process (in, w3, n);

@@ -86,10 +86,10 @@ private:
     int32_t filterType = 0;
     AlignedBuffer work1, work2, work3;
     FirLowpass firUp2, firDown2, firDown2Short, firDown4;
-    std::array<IirCascade, 4> upCascades;    // 2x, 4x, 8x, 16x
-    std::array<IirCascade, 4> downCascades;  // 2x, 4x, 8x, 16x
+    std::array<IirCascade, 4> upCascades;   // 2x, 4x, 8x, 16x
+    std::array<IirCascade, 4> downCascades; // 2x, 4x, 8x, 16x
     std::array<std::unique_ptr<Conv::Kernel>, numTables> kernels;
-    std::array<Conv::Convolver, 2 * numTables> convolvers;  // per table: up, down
+    std::array<Conv::Convolver, 2 * numTables> convolvers; // per table: up, down
 };
 
 } // namespace Zo::Lor::TK

@@ -54,7 +54,7 @@ void SincInterpolator::process (const float* input, float fromRate, int32_t inpu
     const auto ratio = reduceRates (fromRate, toRate);
     const int64_t l = ratio.up;
     const int64_t m = ratio.down;
-    const int64_t reach = l * halfWidth;  // table entries: distances below W inputs
+    const int64_t reach = l * halfWidth; // table entries: distances below W inputs
     if (! prepared || l <= 0 || reach > table.size())
     {
         std::memset (output, 0, static_cast<std::size_t> (outputLength) * sizeof (float));

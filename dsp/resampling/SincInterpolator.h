@@ -40,8 +40,8 @@ public:
 
     struct Ratio
     {
-        int64_t up = 0;    // L
-        int64_t down = 0;  // M
+        int64_t up = 0;   // L
+        int64_t down = 0; // M
     };
 
     /** Both rates rounded to whole hertz and reduced by their common divisor. */

@@ -20,137 +20,142 @@
 
 namespace
 {
-    struct JuceEnvironment : ::testing::Environment
+struct JuceEnvironment : ::testing::Environment
+{
+    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { initialiser.reset(); }
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+
+enum class Format
+{
+    vst3,
+    vst2
+};
+
+std::string formatName (Format f) { return f == Format::vst3 ? "VST3" : "VST2"; }
+
+struct Host
+{
+    juce::AudioPluginFormatManager formats;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+
+    explicit Host (Format f)
     {
-        void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { initialiser.reset(); }
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    };
-
-    const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-
-    enum class Format { vst3, vst2 };
-
-    std::string formatName (Format f) { return f == Format::vst3 ? "VST3" : "VST2"; }
-
-    struct Host
-    {
-        juce::AudioPluginFormatManager formats;
-        juce::OwnedArray<juce::PluginDescription> descriptions;
-
-        explicit Host (Format f)
-        {
-            if (f == Format::vst3)
-                formats.addFormat (new juce::VST3PluginFormat());
-            else
-                formats.addFormat (new juce::VSTPluginFormat());
-            formats.getFormat (0)->findAllTypesForFile (descriptions, f == Format::vst3 ? QEL_PLUGIN_VST3 : QEL_PLUGIN_VST2);
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> create (double rate, int block)
-        {
-            if (descriptions.isEmpty())
-                return {};
-            juce::String error;
-            auto instance = formats.createPluginInstance (*descriptions[0], rate, block, error);
-            EXPECT_TRUE (error.isEmpty()) << error;
-            return instance;
-        }
-    };
-
-    bool isBadSample (float s)
-    {
-        return ! std::isfinite (s) || (s != 0.0f && std::abs (s) < FLT_MIN);
+        if (f == Format::vst3)
+            formats.addFormat (new juce::VST3PluginFormat());
+        else
+            formats.addFormat (new juce::VSTPluginFormat());
+        formats.getFormat (0)->findAllTypesForFile (descriptions, f == Format::vst3 ? QEL_PLUGIN_VST3 : QEL_PLUGIN_VST2);
     }
 
-    struct NoiseSource
+    std::unique_ptr<juce::AudioPluginInstance> create (double rate, int block)
     {
-        std::mt19937 rng { 7 };
-        std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
-
-        juce::AudioBuffer<float> block (int n)
-        {
-            juce::AudioBuffer<float> buffer (2, n);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (ch, i, noise (rng));
-            return buffer;
-        }
-    };
-
-    // Runs `total` samples of stereo noise through the instance in blocks whose
-    // sizes come from `sizes` in turn; fails on a bad output sample.
-    // A block larger than the size the plug-in was prepared for is preceded by
-    // a new prepare, as a DAW does when its buffer grows: the VST3 and VST2
-    // contracts forbid larger blocks, and JUCE's adapters size their scratch
-    // buffers by the prepared size.
-    ::testing::AssertionResult runAudio (juce::AudioPluginInstance& plugin, const std::vector<int>& sizes, int total)
-    {
-        int prepared = plugin.getBlockSize();
-        NoiseSource source;
-        juce::MidiBuffer midi;
-        int done = 0;
-        for (std::size_t k = 0; done < total; ++k)
-        {
-            const int n = std::min (sizes[k % sizes.size()], total - done);
-            if (n > prepared)
-            {
-                plugin.releaseResources();
-                plugin.prepareToPlay (plugin.getSampleRate(), n);
-                prepared = n;
-            }
-            auto buffer = source.block (n);
-            plugin.processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    if (const float s = buffer.getSample (ch, i); isBadSample (s))
-                        return ::testing::AssertionFailure() << "bad sample " << s << " at block size " << n;
-            done += n;
-        }
-        return ::testing::AssertionSuccess();
+        if (descriptions.isEmpty())
+            return {};
+        juce::String error;
+        auto instance = formats.createPluginInstance (*descriptions[0], rate, block, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
     }
+};
 
-    // Until the background thread has staged the pass-through filter, however
-    // long the machine makes that take, the output is not yet the filter's.
-    // The staged filter runs at 44.1 or 48 kHz, on the oversampler's lower
-    // rate above 88.2 kHz, so white noise (rms 0.29) keeps the share of its
-    // power that lies below half that rate. Feeds blocks of the prepared size,
-    // as a host in real time would, until a tenth of a second of output has
-    // that level.
-    ::testing::AssertionResult settlesToPassThrough (juce::AudioPluginInstance& plugin)
+bool isBadSample (float s)
+{
+    return ! std::isfinite (s) || (s != 0.0f && std::abs (s) < FLT_MIN);
+}
+
+struct NoiseSource
+{
+    std::mt19937 rng { 7 };
+    std::uniform_real_distribution<float> noise { -0.5f, 0.5f };
+
+    juce::AudioBuffer<float> block (int n)
     {
-        const int n = plugin.getBlockSize();
-        const int window = std::max (1, (int) plugin.getSampleRate() / 10 / n);
-        NoiseSource source;
-        juce::MidiBuffer midi;
-        std::vector<double> energies;
-        const double rate = plugin.getSampleRate();
-        const double factor = rate >= 176400.0 ? 4.0 : rate >= 88200.0 ? 2.0 : 1.0;
-        const double expected = std::sqrt (1.0 / 12.0 / factor);
-        double rms = 0.0;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            auto buffer = source.block (n);
-            plugin.processBlock (buffer, midi);
-            double energy = 0.0;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < n; ++i)
-                    energy += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
-            energies.push_back (energy);
-            if ((int) energies.size() >= window)
-            {
-                double sum = 0.0;
-                for (auto it = energies.end() - window; it != energies.end(); ++it)
-                    sum += *it;
-                rms = std::sqrt (sum / (2.0 * n * window));
-                if (rms > 0.9 * expected && rms < 1.08 * expected)
-                    return ::testing::AssertionSuccess();
-            }
-            juce::Thread::sleep (1);
-        }
-        return ::testing::AssertionFailure() << "output rms " << rms << " after 20 s, expected " << expected;
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, noise (rng));
+        return buffer;
     }
+};
+
+// Runs `total` samples of stereo noise through the instance in blocks whose
+// sizes come from `sizes` in turn; fails on a bad output sample.
+// A block larger than the size the plug-in was prepared for is preceded by
+// a new prepare, as a DAW does when its buffer grows: the VST3 and VST2
+// contracts forbid larger blocks, and JUCE's adapters size their scratch
+// buffers by the prepared size.
+::testing::AssertionResult runAudio (juce::AudioPluginInstance& plugin, const std::vector<int>& sizes, int total)
+{
+    int prepared = plugin.getBlockSize();
+    NoiseSource source;
+    juce::MidiBuffer midi;
+    int done = 0;
+    for (std::size_t k = 0; done < total; ++k)
+    {
+        const int n = std::min (sizes[k % sizes.size()], total - done);
+        if (n > prepared)
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay (plugin.getSampleRate(), n);
+            prepared = n;
+        }
+        auto buffer = source.block (n);
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                if (const float s = buffer.getSample (ch, i); isBadSample (s))
+                    return ::testing::AssertionFailure() << "bad sample " << s << " at block size " << n;
+        done += n;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Until the background thread has staged the pass-through filter, however
+// long the machine makes that take, the output is not yet the filter's.
+// The staged filter runs at 44.1 or 48 kHz, on the oversampler's lower
+// rate above 88.2 kHz, so white noise (rms 0.29) keeps the share of its
+// power that lies below half that rate. Feeds blocks of the prepared size,
+// as a host in real time would, until a tenth of a second of output has
+// that level.
+::testing::AssertionResult settlesToPassThrough (juce::AudioPluginInstance& plugin)
+{
+    const int n = plugin.getBlockSize();
+    const int window = std::max (1, (int) plugin.getSampleRate() / 10 / n);
+    NoiseSource source;
+    juce::MidiBuffer midi;
+    std::vector<double> energies;
+    const double rate = plugin.getSampleRate();
+    const double factor = rate >= 176400.0 ? 4.0 : rate >= 88200.0 ? 2.0
+                                                                   : 1.0;
+    const double expected = std::sqrt (1.0 / 12.0 / factor);
+    double rms = 0.0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        auto buffer = source.block (n);
+        plugin.processBlock (buffer, midi);
+        double energy = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                energy += (double) buffer.getSample (ch, i) * buffer.getSample (ch, i);
+        energies.push_back (energy);
+        if ((int) energies.size() >= window)
+        {
+            double sum = 0.0;
+            for (auto it = energies.end() - window; it != energies.end(); ++it)
+                sum += *it;
+            rms = std::sqrt (sum / (2.0 * n * window));
+            if (rms > 0.9 * expected && rms < 1.08 * expected)
+                return ::testing::AssertionSuccess();
+        }
+        juce::Thread::sleep (1);
+    }
+    return ::testing::AssertionFailure() << "output rms " << rms << " after 20 s, expected " << expected;
+}
 } // namespace
 
 class PluginHost : public ::testing::TestWithParam<Format>
@@ -170,7 +175,7 @@ TEST_P (PluginHost, AnnouncesTheIdentity)
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
     if (GetParam() == Format::vst2)
-        EXPECT_EQ (d.uniqueId, 0x51656c33);  // 'Qel3'
+        EXPECT_EQ (d.uniqueId, 0x51656c33); // 'Qel3'
     else
         EXPECT_EQ (d.category, "Fx");
 
@@ -193,8 +198,7 @@ TEST_P (PluginHost, ProcessesAtEveryRateAndBlockSize)
     // natural-phase unit impulse: loaded as it is at 44.1 kHz, elsewhere
     // resampled behind 32 samples of pre-delay (at 44.1 kHz), plus 3 samples
     // of the processor's block FIFO.
-    const std::pair<double, int> rates[] = { { 44100.0, 3 },  { 48000.0, 37 },   { 88200.0, 67 },
-                                             { 96000.0, 72 }, { 176400.0, 131 }, { 192000.0, 142 } };
+    const std::pair<double, int> rates[] = { { 44100.0, 3 }, { 48000.0, 37 }, { 88200.0, 67 }, { 96000.0, 72 }, { 176400.0, 131 }, { 192000.0, 142 } };
     for (const auto& [rate, latency] : rates)
     {
         auto plugin = host.create (rate, 512);
@@ -243,7 +247,7 @@ TEST (Vst3Factory, ClassIdsCarryTheVst2UniqueId)
     const auto library = juce::File (QEL_PLUGIN_VST3).getChildFile ("Contents/x86_64-linux/Qel 3.so");
     void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (handle, nullptr) << dlerror();
-    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory"));
     ASSERT_NE (getFactory, nullptr);
     auto* factory = getFactory();
@@ -315,7 +319,7 @@ TEST (Vst2Entry, AnnouncesIdVersionAndFlags)
     });
     ASSERT_NE (effect, nullptr);
     EXPECT_EQ (effect->magic, kEffectMagic);
-    EXPECT_EQ (effect->uniqueID, 0x51656c33);  // 'Qel3'
+    EXPECT_EQ (effect->uniqueID, 0x51656c33); // 'Qel3'
     EXPECT_EQ (effect->version, 0x30100);
     EXPECT_EQ (effect->numInputs, 2);
     EXPECT_EQ (effect->numOutputs, 2);

@@ -9,20 +9,20 @@
 
 namespace
 {
-    [[maybe_unused]] std::size_t pageSize() noexcept { return (std::size_t) ::sysconf (_SC_PAGESIZE); }
+[[maybe_unused]] std::size_t pageSize() noexcept { return (std::size_t)::sysconf (_SC_PAGESIZE); }
 
-    thread_local bool armed = false;
-    thread_local int64_t allocations = 0;
-    thread_local std::size_t largestRequest = 0;
+thread_local bool armed = false;
+thread_local int64_t allocations = 0;
+thread_local std::size_t largestRequest = 0;
 
-    inline void noteAllocation (std::size_t size = 0) noexcept
+inline void noteAllocation (std::size_t size = 0) noexcept
+{
+    if (armed)
     {
-        if (armed)
-        {
-            ++allocations;
-            largestRequest = size > largestRequest ? size : largestRequest;
-        }
+        ++allocations;
+        largestRequest = size > largestRequest ? size : largestRequest;
     }
+}
 
 } // namespace
 
@@ -34,10 +34,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onMalloc) (cons
 
 namespace
 {
-    void onAllocation (const volatile void*, std::size_t size) { noteAllocation (size); }
-    void onFree (const volatile void*) {}
+void onAllocation (const volatile void*, std::size_t size) { noteAllocation (size); }
+void onFree (const volatile void*) {}
 
-    [[maybe_unused]] const bool hooksInstalled = (__sanitizer_install_malloc_and_free_hooks (onAllocation, onFree), true);
+[[maybe_unused]] const bool hooksInstalled = (__sanitizer_install_malloc_and_free_hooks (onAllocation, onFree), true);
 } // namespace
 
 #else
@@ -54,21 +54,21 @@ extern "C"
 
 namespace
 {
-    void* allocateOrThrow (std::size_t size)
-    {
-        noteAllocation (size);
-        if (void* p = __libc_malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocateOrThrow (std::size_t size)
+{
+    noteAllocation (size);
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
 
-    void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
-    {
-        noteAllocation (size);
-        if (void* p = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
+void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
+{
+    noteAllocation (size);
+    if (void* p = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
 } // namespace
 
 // Every entry point a library may allocate through: FFTW's own allocator, for
@@ -130,8 +130,16 @@ extern "C"
 
 void* operator new (std::size_t size) { return allocateOrThrow (size); }
 void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation (size); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation (size); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation (size);
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation (size);
+    return __libc_malloc (size == 0 ? 1 : size);
+}
 void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
 void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAlignedOrThrow (size, alignment); }
 void operator delete (void* p) noexcept { __libc_free (p); }

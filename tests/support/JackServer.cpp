@@ -20,53 +20,53 @@ namespace Zo::Testing
 {
 namespace
 {
-jack_client_t* openControlClient (const std::string& server)
-{
-    // A busy server may turn a client away for a moment.
-    for (int attempt = 0; attempt < 3; ++attempt)
+    jack_client_t* openControlClient (const std::string& server)
     {
-        jack_status_t status {};
-        if (auto* client = jack_client_open ("qel_test_control",
-                                             static_cast<jack_options_t> (JackNoStartServer | JackServerName),
-                                             &status, server.c_str()))
-            return client;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        // A busy server may turn a client away for a moment.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            jack_status_t status {};
+            if (auto* client = jack_client_open ("qel_test_control",
+                                                 static_cast<jack_options_t> (JackNoStartServer | JackServerName),
+                                                 &status, server.c_str()))
+                return client;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        }
+        return nullptr;
     }
-    return nullptr;
-}
 
-// jackd prints to the terminal; the tests' output stays readable without it.
-void silenceJackErrors()
-{
-    jack_set_error_function ([] (const char*) {});
-    jack_set_info_function ([] (const char*) {});
-}
+    // jackd prints to the terminal; the tests' output stays readable without it.
+    void silenceJackErrors()
+    {
+        jack_set_error_function ([] (const char*) {});
+        jack_set_info_function ([] (const char*) {});
+    }
 } // namespace
 
 namespace
 {
-// jackd servers starting at the same moment race on JACK's shared registry;
-// test processes running side by side start theirs one at a time.
-class StartUpLock
-{
-public:
-    StartUpLock() : fd (::open ("/tmp/qel-test-jackd.lock", O_CREAT | O_RDWR, 0666))
+    // jackd servers starting at the same moment race on JACK's shared registry;
+    // test processes running side by side start theirs one at a time.
+    class StartUpLock
     {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~StartUpLock()
-    {
-        if (fd >= 0)
+    public:
+        StartUpLock() : fd (::open ("/tmp/qel-test-jackd.lock", O_CREAT | O_RDWR, 0666))
         {
-            ::flock (fd, LOCK_UN);
-            ::close (fd);
+            if (fd >= 0)
+                ::flock (fd, LOCK_EX);
         }
-    }
+        ~StartUpLock()
+        {
+            if (fd >= 0)
+            {
+                ::flock (fd, LOCK_UN);
+                ::close (fd);
+            }
+        }
 
-private:
-    int fd;
-};
+    private:
+        int fd;
+    };
 } // namespace
 
 JackServer::JackServer (Options o) : options (o)

@@ -3,7 +3,7 @@
 #include <string>
 
 #if __has_include(<juce_core/juce_core.h>)
- #include <juce_core/juce_core.h>
+    #include <juce_core/juce_core.h>
 #endif
 
 namespace Zo::Testing
@@ -23,8 +23,11 @@ std::string getTestMachineSettingsPath();
 
 // The same as files, for the tests that use JUCE.
 #if __has_include(<juce_core/juce_core.h>)
-inline juce::File getTestHome() { return juce::File(getTestHomePath()); }
-inline juce::File getTestMachineSettingsFolder() { return juce::File(getTestMachineSettingsPath()); }
+inline juce::File getTestHome()
+{
+    return juce::File (getTestHomePath());
+}
+inline juce::File getTestMachineSettingsFolder() { return juce::File (getTestMachineSettingsPath()); }
 #endif
 
 } // namespace Zo::Testing

@@ -215,7 +215,8 @@ void AudioProcessorValueTreeState::timerCallback()
         }
 
     const int period = getTimerInterval();
-    startTimer (wrote ? 20 : period < 30 ? 50 : std::min (period + 20, 500));
+    startTimer (wrote ? 20 : period < 30 ? 50
+                                         : std::min (period + 20, 500));
 }
 
 void AudioProcessorValueTreeState::updateParameterConnections()

@@ -45,8 +45,8 @@ public:
 
     struct Functions
     {
-        ValueToText valueToText;       // for the user interface
-        TextToValue textToValue;       // for the user interface
+        ValueToText valueToText; // for the user interface
+        TextToValue textToValue; // for the user interface
         ValueToText hostValueToText;
         TextToValue hostTextToValue;
         Conversion valueToNormalised;

@@ -129,12 +129,39 @@ namespace
             const auto payload = static_cast<std::size_t> (numBytes - 1);
             switch (marker)
             {
-                case markerInt: { int32_t v = 0; if (! readLittleEndian (v)) return false; value = (int) v; return true; }
-                case markerInt64: { int64_t v = 0; if (! readLittleEndian (v)) return false; value = (juce::int64) v; return true; }
-                case markerDouble: { double v = 0; if (! readLittleEndian (v)) return false; value = v; return true; }
-                case markerBoolTrue: value = true; return true;
-                case markerBoolFalse: value = false; return true;
-                case markerUndefined: value = juce::var::undefined(); return true;
+                case markerInt:
+                {
+                    int32_t v = 0;
+                    if (! readLittleEndian (v))
+                        return false;
+                    value = (int) v;
+                    return true;
+                }
+                case markerInt64:
+                {
+                    int64_t v = 0;
+                    if (! readLittleEndian (v))
+                        return false;
+                    value = (juce::int64) v;
+                    return true;
+                }
+                case markerDouble:
+                {
+                    double v = 0;
+                    if (! readLittleEndian (v))
+                        return false;
+                    value = v;
+                    return true;
+                }
+                case markerBoolTrue:
+                    value = true;
+                    return true;
+                case markerBoolFalse:
+                    value = false;
+                    return true;
+                case markerUndefined:
+                    value = juce::var::undefined();
+                    return true;
 
                 case markerString:
                 {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define ZO_PIM_DENORMALS_MXCSR 1
+    #include <xmmintrin.h>
+    #define ZO_PIM_DENORMALS_MXCSR 1
 #endif
 
 namespace Zo::Pim
@@ -27,11 +27,16 @@ public:
 
     DenormalsGuard() noexcept
     {
-        asm volatile ("mrs %0, fpcr" : "=r"(saved));
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(saved));
         const uint64_t flushed = saved | flushBits;
-        asm volatile ("msr fpcr, %0" : : "r"(flushed));
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(flushed));
     }
-    ~DenormalsGuard() { asm volatile ("msr fpcr, %0" : : "r"(saved)); }
+    ~DenormalsGuard() { asm volatile("msr fpcr, %0"
+                                     :
+                                     : "r"(saved)); }
 #else
     DenormalsGuard() noexcept = default;
 #endif

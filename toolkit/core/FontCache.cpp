@@ -9,29 +9,29 @@ namespace Zo::Pim
 namespace
 {
 
-// JUCE's FreeType typeface dereferences the face without checking that
-// FreeType could open the data, so anything that is no font would crash it.
-bool isLoadableFont(const juce::MemoryBlock& data)
-{
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0)
-        return false;
-    FT_Face face = nullptr;
-    const bool ok = FT_New_Memory_Face(library, static_cast<const FT_Byte*>(data.getData()), (FT_Long) data.getSize(), 0, &face) == 0
-                 && face != nullptr && face->num_charmaps > 0;
-    if (face != nullptr)
-        FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    return ok;
-}
+    // JUCE's FreeType typeface dereferences the face without checking that
+    // FreeType could open the data, so anything that is no font would crash it.
+    bool isLoadableFont (const juce::MemoryBlock& data)
+    {
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType (&library) != 0)
+            return false;
+        FT_Face face = nullptr;
+        const bool ok = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data.getData()), (FT_Long) data.getSize(), 0, &face) == 0
+                        && face != nullptr && face->num_charmaps > 0;
+        if (face != nullptr)
+            FT_Done_Face (face);
+        FT_Done_FreeType (library);
+        return ok;
+    }
 
 } // namespace
 
-int FontSpecHash::generateHash(const FontSpec& fontSpec, int upperLimit) const noexcept
+int FontSpecHash::generateHash (const FontSpec& fontSpec, int upperLimit) const noexcept
 {
     const auto n = (juce::uint32) upperLimit;
     const auto h1 = (juce::uint32) fontSpec.name.hashCode() % n;
-    const auto h2 = (juce::uint32) juce::String((double) fontSpec.height).hashCode() % n;
+    const auto h2 = (juce::uint32) juce::String ((double) fontSpec.height).hashCode() % n;
     const auto h3 = (juce::uint32) fontSpec.flags % n;
 
     juce::uint32 seed = h1 + 0x9E3779B9u;
@@ -40,16 +40,16 @@ int FontSpecHash::generateHash(const FontSpec& fontSpec, int upperLimit) const n
     return (int) (seed % n);
 }
 
-FontCache::FontCache(Resources::Ptr resourcesToUse)
-    : resources(std::move(resourcesToUse))
+FontCache::FontCache (Resources::Ptr resourcesToUse)
+    : resources (std::move (resourcesToUse))
 {
 }
 
-FontSpec FontCache::parseDescription(const juce::String& description)
+FontSpec FontCache::parseDescription (const juce::String& description)
 {
     FontSpec fontSpec;
     juce::StringArray tokens;
-    tokens.addTokens(description, ",; \t\r\n", "'");
+    tokens.addTokens (description, ",; \t\r\n", "'");
     for (auto token : tokens)
     {
         token = token.trim();
@@ -64,49 +64,49 @@ FontSpec FontCache::parseDescription(const juce::String& description)
         else if (token == "underlined")
             fontSpec.flags |= juce::Font::underlined;
         else
-            fontSpec.name = token.trimCharactersAtStart("'").trimCharactersAtEnd("'");
+            fontSpec.name = token.trimCharactersAtStart ("'").trimCharactersAtEnd ("'");
     }
 
-    if (description.containsIgnoreCase("bold"))
+    if (description.containsIgnoreCase ("bold"))
         fontSpec.flags |= juce::Font::bold;
-    if (description.containsIgnoreCase("italic"))
+    if (description.containsIgnoreCase ("italic"))
         fontSpec.flags |= juce::Font::italic;
-    if (description.containsIgnoreCase("underlined"))
+    if (description.containsIgnoreCase ("underlined"))
         fontSpec.flags |= juce::Font::underlined;
     return fontSpec;
 }
 
-juce::Font FontCache::getFont(const juce::String& description)
+juce::Font FontCache::getFont (const juce::String& description)
 {
-    const auto fontSpec = parseDescription(description);
-    if (fonts.contains(fontSpec))
+    const auto fontSpec = parseDescription (description);
+    if (fonts.contains (fontSpec))
         return fonts[fontSpec];
 
-    juce::Font font(fontSpec.height, fontSpec.flags);
+    juce::Font font (fontSpec.height, fontSpec.flags);
     if (fontSpec.name.isNotEmpty())
     {
-        if (!typefaces.contains(fontSpec.name) && resources != nullptr)
+        if (! typefaces.contains (fontSpec.name) && resources != nullptr)
         {
-            if (auto stream = resources->createInputStream(fontSpec.name))
+            if (auto stream = resources->createInputStream (fontSpec.name))
             {
                 juce::MemoryBlock data;
-                stream->readIntoMemoryBlock(data);
+                stream->readIntoMemoryBlock (data);
                 // Data that is no font gives a typeface without a name; the
                 // system font of that name is used instead.
-                if (isLoadableFont(data))
-                    if (auto typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+                if (isLoadableFont (data))
+                    if (auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
                         typeface != nullptr && typeface->getName().isNotEmpty())
-                        typefaces.set(fontSpec.name, typeface);
+                        typefaces.set (fontSpec.name, typeface);
             }
         }
 
-        if (typefaces.contains(fontSpec.name))
-            font = juce::Font(typefaces[fontSpec.name]).withHeight(fontSpec.height);
+        if (typefaces.contains (fontSpec.name))
+            font = juce::Font (typefaces[fontSpec.name]).withHeight (fontSpec.height);
         else
-            font = juce::Font(fontSpec.name, fontSpec.height, fontSpec.flags);
+            font = juce::Font (fontSpec.name, fontSpec.height, fontSpec.flags);
     }
 
-    fonts.set(fontSpec, font);
+    fonts.set (fontSpec, font);
     return font;
 }
 

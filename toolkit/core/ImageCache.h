@@ -18,16 +18,16 @@ class ImageCache : public juce::ReferenceCountedObject
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<ImageCache>;
 
-    explicit ImageCache(Resources::Ptr resources);
+    explicit ImageCache (Resources::Ptr resources);
 
     /** Null when there are no resources, the name is nowhere, or its data
         does not decode; nothing is cached then, so a later request tries
         again. */
-    juce::Image getImage(const juce::String& name);
+    juce::Image getImage (const juce::String& name);
 
     /** The process-wide id of the name: 0, 1, 2 ... in order of first
         request, by any cache; never reused. Any thread. */
-    static juce::int64 getImageId(const juce::String& name);
+    static juce::int64 getImageId (const juce::String& name);
 
     juce::CriticalSection& getLock() noexcept { return lock; }
     const Resources::Ptr& getResources() const noexcept { return resources; }
@@ -36,7 +36,7 @@ private:
     Resources::Ptr resources;
     juce::CriticalSection lock;
 
-    JUCE_DECLARE_NON_COPYABLE(ImageCache)
+    JUCE_DECLARE_NON_COPYABLE (ImageCache)
 };
 
 } // namespace Zo::Pim

@@ -6,102 +6,102 @@
 namespace Zo::Pim
 {
 
-ImageLoader::ImageLoader(ScaleManager& manager)
-    : juce::Thread("ImageLoader"), scaleManager(manager)
+ImageLoader::ImageLoader (ScaleManager& manager)
+    : juce::Thread ("ImageLoader"), scaleManager (manager)
 {
     displayScale = scaleManager.getDisplayScale();
-    scaleManager.addListener(this);
+    scaleManager.addListener (this);
     startThread();
 }
 
 ImageLoader::~ImageLoader()
 {
-    scaleManager.removeListener(this);
-    stopThread(10000);
+    scaleManager.removeListener (this);
+    stopThread (10000);
     cancelPendingUpdate();
 }
 
 bool ImageLoader::stop()
 {
-    return stopThread(10000);
+    return stopThread (10000);
 }
 
-void ImageLoader::addListener(Listener* listener)
+void ImageLoader::addListener (Listener* listener)
 {
     if (listener != nullptr)
-        listeners.addIfNotAlreadyThere(listener);
+        listeners.addIfNotAlreadyThere (listener);
 }
 
-void ImageLoader::removeListener(Listener* listener)
+void ImageLoader::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue(listener);
+    listeners.removeFirstMatchingValue (listener);
 }
 
-juce::String ImageLoader::getBaseName(const juce::String& name) const
+juce::String ImageLoader::getBaseName (const juce::String& name) const
 {
-    const auto ext = name.containsChar('.') ? name.fromLastOccurrenceOf(".", true, false) : juce::String(".png");
-    return name.replace(ext, {}) + normalSuffix + ext;
+    const auto ext = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", true, false) : juce::String (".png");
+    return name.replace (ext, {}) + normalSuffix + ext;
 }
 
-juce::String ImageLoader::getHighResName(const juce::String& name) const
+juce::String ImageLoader::getHighResName (const juce::String& name) const
 {
-    const auto ext = name.containsChar('.') ? name.fromLastOccurrenceOf(".", true, false) : juce::String(".png");
-    return name.replace(ext, {}) + highResSuffix + ext;
+    const auto ext = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", true, false) : juce::String (".png");
+    return name.replace (ext, {}) + highResSuffix + ext;
 }
 
-juce::int64 ImageLoader::getKey(const juce::String& name) const
+juce::int64 ImageLoader::getKey (const juce::String& name) const
 {
-    return imageCache != nullptr ? ImageCache::getImageId(name) : name.hashCode64();
+    return imageCache != nullptr ? ImageCache::getImageId (name) : name.hashCode64();
 }
 
-juce::Image ImageLoader::load(const juce::String& name)
+juce::Image ImageLoader::load (const juce::String& name)
 {
     if (imageCache != nullptr)
-        return imageCache->getImage(name);
+        return imageCache->getImage (name);
     // Without a cache names are file paths; only absolute ones name a file.
-    if (!juce::File::isAbsolutePath(name) || !isRegularFile(juce::File(name)))
+    if (! juce::File::isAbsolutePath (name) || ! isRegularFile (juce::File (name)))
         return {};
-    return juce::ImageFileFormat::loadFrom(juce::File(name));
+    return juce::ImageFileFormat::loadFrom (juce::File (name));
 }
 
-juce::Image ImageLoader::loadImageNow(const juce::String& name)
+juce::Image ImageLoader::loadImageNow (const juce::String& name)
 {
-    return imageCache != nullptr ? imageCache->getImage(name) : juce::Image();
+    return imageCache != nullptr ? imageCache->getImage (name) : juce::Image();
 }
 
-juce::Image ImageLoader::getImage(const juce::String& name)
+juce::Image ImageLoader::getImage (const juce::String& name)
 {
-    const auto baseName = getBaseName(name);
-    const auto highResName = getHighResName(name);
-    const auto key = getKey(highResName);
+    const auto baseName = getBaseName (name);
+    const auto highResName = getHighResName (name);
+    const auto key = getKey (highResName);
 
-    const juce::ScopedLock guard(lock);
-    if (scaledImages.contains(key))
+    const juce::ScopedLock guard (lock);
+    if (scaledImages.contains (key))
         if (auto image = scaledImages[key]; image.isValid())
             return image;
 
     if (scaleManager.getScaleX() != 1.0f || scaleManager.getScaleY() != 1.0f || scaleManager.getDisplayScale() != 1.0f)
-        requests.addIfNotAlreadyThere(highResName);
+        requests.addIfNotAlreadyThere (highResName);
 
-    return load(baseName);
+    return load (baseName);
 }
 
-juce::Image ImageLoader::rescaleForDisplay(const juce::Image& image) const
+juce::Image ImageLoader::rescaleForDisplay (const juce::Image& image) const
 {
-    if (!image.isValid())
+    if (! image.isValid())
         return image;
     const double factor = (double) scaleManager.getScaleX() / (double) highResScale * (double) displayScale.load();
     const int width = (int) (factor * image.getWidth());
     const int height = (int) (factor * image.getHeight());
     if (width < 1 || height < 1)
         return {};
-    return resampleImage(image, width, height);
+    return resampleImage (image, width, height);
 }
 
 void ImageLoader::clearCache()
 {
     {
-        const juce::ScopedLock guard(lock);
+        const juce::ScopedLock guard (lock);
         requests.clearQuick();
         requests.minimiseStorageOverheads();
         scaledImages.clear();
@@ -115,7 +115,7 @@ void ImageLoader::processRequests()
 {
     juce::StringArray names;
     {
-        const juce::ScopedLock guard(lock);
+        const juce::ScopedLock guard (lock);
         names = requests;
     }
 
@@ -130,23 +130,23 @@ void ImageLoader::processRequests()
         if (juce::Thread::getCurrentThread() == this && threadShouldExit())
             return;
 
-        const auto key = getKey(name);
+        const auto key = getKey (name);
         {
-            const juce::ScopedLock guard(lock);
-            if (scaledImages.contains(key) || failed.count(name) != 0)
+            const juce::ScopedLock guard (lock);
+            if (scaledImages.contains (key) || failed.count (name) != 0)
                 continue;
         }
 
-        const auto scaled = rescaleForDisplay(load(name));
-        const juce::ScopedLock guard(lock);
+        const auto scaled = rescaleForDisplay (load (name));
+        const juce::ScopedLock guard (lock);
         if (scaled.isValid())
         {
-            scaledImages.set(key, scaled);
+            scaledImages.set (key, scaled);
             stored = true;
         }
         else
         {
-            failed.insert(name);
+            failed.insert (name);
         }
     }
 
@@ -158,22 +158,22 @@ void ImageLoader::processRequests()
 
 int ImageLoader::getNumRequests() const
 {
-    const juce::ScopedLock guard(lock);
+    const juce::ScopedLock guard (lock);
     return requests.size();
 }
 
 int ImageLoader::getNumScaledImages() const
 {
-    const juce::ScopedLock guard(lock);
+    const juce::ScopedLock guard (lock);
     return scaledImages.size();
 }
 
 void ImageLoader::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         processRequests();
-        wait(100);
+        wait (100);
     }
 }
 
@@ -181,7 +181,7 @@ void ImageLoader::handleAsyncUpdate()
 {
     for (int i = listeners.size(); --i >= 0;)
         if (i < listeners.size())
-            listeners.getUnchecked(i)->imagesChanged();
+            listeners.getUnchecked (i)->imagesChanged();
 }
 
 void ImageLoader::resizeEnded()
@@ -189,7 +189,7 @@ void ImageLoader::resizeEnded()
     displayScale = scaleManager.getDisplayScale();
     resetPending = true;
     // A stopped loader has no thread to act on the flag.
-    if (!isThreadRunning())
+    if (! isThreadRunning())
         clearCache();
 }
 

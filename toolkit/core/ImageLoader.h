@@ -32,23 +32,23 @@ public:
         virtual void imagesChanged() = 0;
     };
 
-    explicit ImageLoader(ScaleManager& scaleManager);
+    explicit ImageLoader (ScaleManager& scaleManager);
     ~ImageLoader() override;
 
-    void setNormalSuffix(const juce::String& suffix) { normalSuffix = suffix; }
-    void setHighResSuffix(const juce::String& suffix) { highResSuffix = suffix; }
-    void setHighResScale(float scale) { highResScale = scale; }
-    void setImageCache(ImageCache* cache) { imageCache = cache; }
+    void setNormalSuffix (const juce::String& suffix) { normalSuffix = suffix; }
+    void setHighResSuffix (const juce::String& suffix) { highResSuffix = suffix; }
+    void setHighResScale (float scale) { highResScale = scale; }
+    void setImageCache (ImageCache* cache) { imageCache = cache; }
 
     /** The best image available now; may queue high-resolution work. */
-    juce::Image getImage(const juce::String& name);
+    juce::Image getImage (const juce::String& name);
 
     /** The image cache's image of exactly that name, on the calling thread;
         null without an image cache. */
-    juce::Image loadImageNow(const juce::String& name);
+    juce::Image loadImageNow (const juce::String& name);
 
-    void addListener(Listener* listener);
-    void removeListener(Listener* listener);
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
     /** Stops the thread, waiting up to 10 s. */
     bool stop();
@@ -57,15 +57,15 @@ public:
 
     /** The key of a high-resolution name: its process-wide image id with an
         image cache, else the 64-bit hash of the path. */
-    juce::int64 getKey(const juce::String& name) const;
+    juce::int64 getKey (const juce::String& name) const;
 
     /** An image resampled to the size the current scale needs; a null image
         is returned unchanged. */
-    juce::Image rescaleForDisplay(const juce::Image& image) const;
+    juce::Image rescaleForDisplay (const juce::Image& image) const;
 
     /** The base and high-resolution names of a requested name. */
-    juce::String getBaseName(const juce::String& name) const;
-    juce::String getHighResName(const juce::String& name) const;
+    juce::String getBaseName (const juce::String& name) const;
+    juce::String getHighResName (const juce::String& name) const;
 
     /** Drops every request and resampled image and tells the listeners. */
     void clearCache();
@@ -86,7 +86,7 @@ public:
 private:
     void run() override;
     void handleAsyncUpdate() override;
-    juce::Image load(const juce::String& name);
+    juce::Image load (const juce::String& name);
 
     ScaleManager& scaleManager;
     juce::Array<Listener*> listeners;
@@ -104,7 +104,7 @@ private:
     std::atomic<bool> resetPending { false };
     mutable juce::CriticalSection lock;
 
-    JUCE_DECLARE_NON_COPYABLE(ImageLoader)
+    JUCE_DECLARE_NON_COPYABLE (ImageLoader)
 };
 
 } // namespace Zo::Pim

@@ -14,8 +14,7 @@ namespace
 
     const std::array<uint8_t, fromLinearSize>& fromLinearTable()
     {
-        static const auto table = []
-        {
+        static const auto table = [] {
             std::array<uint8_t, fromLinearSize> t {};
             for (int i = 0; i < fromLinearSize; ++i)
                 t[static_cast<std::size_t> (i)] = static_cast<uint8_t> (juce::jlimit (0, 255, static_cast<int> (255.0 * i / fromLinearSize + 0.5)));
@@ -28,9 +27,12 @@ namespace
     {
         switch (format)
         {
-            case juce::Image::RGB: return 3;
-            case juce::Image::ARGB: return 4;
-            default: return 1;
+            case juce::Image::RGB:
+                return 3;
+            case juce::Image::ARGB:
+                return 4;
+            default:
+                return 1;
         }
     }
 } // namespace
@@ -45,7 +47,7 @@ juce::Image resampleImage (const juce::Image& source, int width, int height)
     const auto format = source.getFormat();
     const int channels = channelCount (format);
     const bool hasAlpha = format == juce::Image::ARGB;
-    const int alphaChannel = 3;  // the fourth byte of a premultiplied ARGB pixel
+    const int alphaChannel = 3; // the fourth byte of a premultiplied ARGB pixel
     const int srcWidth = source.getWidth();
     const int srcHeight = source.getHeight();
 
@@ -111,8 +113,8 @@ juce::Image resampleImage (const juce::Image& source, int width, int height)
                 {
                     const float v = rows[static_cast<std::size_t> (c)][x];
                     px[c] = (hasAlpha && c == alphaChannel)
-                              ? static_cast<uint8_t> (juce::jlimit (0, 255, static_cast<int> (255.0f * v + 0.5f)))
-                              : fromLinear[static_cast<std::size_t> (juce::jlimit (0, fromLinearSize - 1, static_cast<int> (4096.0f * v + 0.5f)))];
+                                ? static_cast<uint8_t> (juce::jlimit (0, 255, static_cast<int> (255.0f * v + 0.5f)))
+                                : fromLinear[static_cast<std::size_t> (juce::jlimit (0, fromLinearSize - 1, static_cast<int> (4096.0f * v + 0.5f)))];
                 }
                 if (hasAlpha)
                 {

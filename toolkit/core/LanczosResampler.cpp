@@ -46,7 +46,7 @@ namespace
             for (int j = lo; j <= hi; ++j)
             {
                 const double w = lanczos4 ((j - centre) / filterScale);
-                taps[static_cast<std::size_t> (std::clamp (j, 0, srcSize - 1) - first)] += w;  // clamped edges
+                taps[static_cast<std::size_t> (std::clamp (j, 0, srcSize - 1) - first)] += w; // clamped edges
                 sum += w;
             }
 

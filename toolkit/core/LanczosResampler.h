@@ -18,7 +18,7 @@ public:
     {
         ok,
         outOfMemory,
-        bufferFull  // more source rows pending than `maxPendingRows`
+        bufferFull // more source rows pending than `maxPendingRows`
     };
 
     static constexpr int maxPendingRows = 16384;

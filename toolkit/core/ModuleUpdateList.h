@@ -76,7 +76,7 @@ public:
             delete node;
             node = next;
         }
-        delete slotHead;  // the stub's slot, if any, is also carried by a pool node
+        delete slotHead; // the stub's slot, if any, is also carried by a pool node
 
         for (auto* node = queueNodePoolHead; node != nullptr;)
         {
@@ -108,7 +108,7 @@ public:
     void queue (Slot& slot, Closure closure)
     {
         auto* node = takeClosureNode();
-        node->closure = std::move (closure);  // a recycled node's old closure dies here
+        node->closure = std::move (closure); // a recycled node's old closure dies here
         node->next.store (nullptr, std::memory_order_relaxed);
 
         if (auto* older = slot.pending.exchange (node, std::memory_order_acq_rel))
@@ -145,7 +145,7 @@ public:
 
             Slot* slot = next->slot;
             slotHead = next;
-            stub->slot = slot;  // the recycled node carries the slot, so a one-shot slot is freed on reuse
+            stub->slot = slot; // the recycled node carries the slot, so a one-shot slot is freed on reuse
 
             if (auto* node = slot->pending.exchange (nullptr, std::memory_order_acq_rel))
             {

@@ -402,7 +402,8 @@ namespace
 
         // A file or link of that name is replaced; a folder is not.
         const auto& leaf = parts.back();
-        struct stat existing {};
+        struct stat existing
+        {};
         if (::fstatat (dir.fd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
             if (S_ISDIR (existing.st_mode) || ::unlinkat (dir.fd, leaf.c_str(), 0) != 0)
                 return false;

@@ -13,41 +13,41 @@
 
 namespace
 {
-    constexpr const char* usageText = "usage: qel_pak create <folder> <pack>    pack every non-hidden file under <folder>\n"
-                                      "       qel_pak list <pack>               print each entry's size and name\n"
-                                      "       qel_pak extract <pack> <folder>   write every entry into <folder>\n"
-                                      "       qel_pak --help                    print this text\n";
+constexpr const char* usageText = "usage: qel_pak create <folder> <pack>    pack every non-hidden file under <folder>\n"
+                                  "       qel_pak list <pack>               print each entry's size and name\n"
+                                  "       qel_pak extract <pack> <folder>   write every entry into <folder>\n"
+                                  "       qel_pak --help                    print this text\n";
 
-    int usage()
-    {
-        std::cerr << usageText;
-        return 2;
-    }
+int usage()
+{
+    std::cerr << usageText;
+    return 2;
+}
 
-    int failure (const juce::String& reason)
-    {
-        std::cerr << "qel_pak: " << reason << "\n";
-        return 1;
-    }
+int failure (const juce::String& reason)
+{
+    std::cerr << "qel_pak: " << reason << "\n";
+    return 1;
+}
 
-    juce::File fileFromArgument (const char* argument)
-    {
-        return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argument));
-    }
+juce::File fileFromArgument (const char* argument)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argument));
+}
 
-    // Why a file cannot be read as a pack, or empty when it can.
-    juce::String whyNotAPack (const juce::File& file, const Zo::Pim::Pak& pack)
-    {
-        if (! file.exists())
-            return file.getFullPathName() + " does not exist";
-        if (file.isDirectory())
-            return file.getFullPathName() + " is a folder, not a pack";
-        if (! pack.isOpen())
-            return file.getFullPathName() + " could not be opened";
-        if (! pack.hasValidIndex())
-            return file.getFullPathName() + " is not a pack";
-        return {};
-    }
+// Why a file cannot be read as a pack, or empty when it can.
+juce::String whyNotAPack (const juce::File& file, const Zo::Pim::Pak& pack)
+{
+    if (! file.exists())
+        return file.getFullPathName() + " does not exist";
+    if (file.isDirectory())
+        return file.getFullPathName() + " is a folder, not a pack";
+    if (! pack.isOpen())
+        return file.getFullPathName() + " could not be opened";
+    if (! pack.hasValidIndex())
+        return file.getFullPathName() + " is not a pack";
+    return {};
+}
 } // namespace
 
 int main (int argc, char* argv[])

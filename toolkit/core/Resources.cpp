@@ -7,25 +7,25 @@ namespace Zo::Pim
 
 Resources::~Resources() = default;
 
-void Resources::addLocation(const juce::File& file)
+void Resources::addLocation (const juce::File& file)
 {
-    if (!file.exists())
+    if (! file.exists())
         return;
     for (const auto* location : locations)
         if (location->file == file)
             return;
 
-    auto* location = locations.add(new Location { file, nullptr });
-    if (file.hasFileExtension("pak"))
-        location->pak = new Pak(file);
+    auto* location = locations.add (new Location { file, nullptr });
+    if (file.hasFileExtension ("pak"))
+        location->pak = new Pak (file);
 }
 
-void Resources::removeLocation(const juce::File& file)
+void Resources::removeLocation (const juce::File& file)
 {
     for (int i = 0; i < locations.size(); ++i)
-        if (locations.getUnchecked(i)->file == file)
+        if (locations.getUnchecked (i)->file == file)
         {
-            locations.remove(i);
+            locations.remove (i);
             return;
         }
 }
@@ -35,30 +35,30 @@ void Resources::clearLocations()
     locations.clear();
 }
 
-const Resources::Location* Resources::getLocation(int index) const noexcept
+const Resources::Location* Resources::getLocation (int index) const noexcept
 {
-    return juce::isPositiveAndBelow(index, locations.size()) ? locations.getUnchecked(index) : nullptr;
+    return juce::isPositiveAndBelow (index, locations.size()) ? locations.getUnchecked (index) : nullptr;
 }
 
-std::unique_ptr<juce::InputStream> Resources::createInputStream(const juce::String& name) const
+std::unique_ptr<juce::InputStream> Resources::createInputStream (const juce::String& name) const
 {
     for (const auto* location : locations)
     {
         if (location->pak != nullptr)
         {
-            if (auto stream = location->pak->createInputStream(name))
+            if (auto stream = location->pak->createInputStream (name))
                 return stream;
             continue;
         }
 
         // Names come from panels and other pack content: one that climbs out
         // of the folder (or is absolute) must not open files elsewhere.
-        if (name.isEmpty() || juce::File::isAbsolutePath(name) || !Pak::isSafeEntryName(name.toStdString()))
+        if (name.isEmpty() || juce::File::isAbsolutePath (name) || ! Pak::isSafeEntryName (name.toStdString()))
             continue;
-        const auto child = location->file.getChildFile(name);
-        if (!child.isAChildOf(location->file) || !isRegularFile(child))
+        const auto child = location->file.getChildFile (name);
+        if (! child.isAChildOf (location->file) || ! isRegularFile (child))
             continue;
-        auto stream = std::make_unique<juce::FileInputStream>(child);
+        auto stream = std::make_unique<juce::FileInputStream> (child);
         if (stream->openedOk())
             return stream;
     }

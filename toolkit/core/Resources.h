@@ -33,23 +33,23 @@ public:
     /** Ignored for a file that does not exist or is listed already. A ".pak"
         file (any case) is listed as a pack even when it cannot be read, so
         that it answers every name with null; anything else as a folder. */
-    void addLocation(const juce::File& file);
-    void removeLocation(const juce::File& file);
+    void addLocation (const juce::File& file);
+    void removeLocation (const juce::File& file);
     void clearLocations();
 
     int getNumLocations() const noexcept { return locations.size(); }
     /** Null outside 0 .. count - 1. */
-    const Location* getLocation(int index) const noexcept;
+    const Location* getLocation (int index) const noexcept;
 
     /** A stream from the first place holding the name, or null. In a folder
         only names that stay inside it are looked up. */
-    std::unique_ptr<juce::InputStream> createInputStream(const juce::String& name) const;
+    std::unique_ptr<juce::InputStream> createInputStream (const juce::String& name) const;
 
 private:
     juce::OwnedArray<Location> locations;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE(Resources)
-    JUCE_DECLARE_NON_COPYABLE(Resources)
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Resources)
+    JUCE_DECLARE_NON_COPYABLE (Resources)
 };
 
 } // namespace Zo::Pim

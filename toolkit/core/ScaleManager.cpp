@@ -10,11 +10,11 @@ ScaleManager::ScaleManager() = default;
 ScaleManager::~ScaleManager()
 {
     if (attached != nullptr)
-        attached->removeComponentListener(this);
+        attached->removeComponentListener (this);
     listeners.clear();
 }
 
-void ScaleManager::setBaseSize(int width, int height, float scale)
+void ScaleManager::setBaseSize (int width, int height, float scale)
 {
     scaleX = scale;
     scaleY = scale;
@@ -23,84 +23,84 @@ void ScaleManager::setBaseSize(int width, int height, float scale)
     updateLimits();
 }
 
-void ScaleManager::setMinimumScale(float scale)
+void ScaleManager::setMinimumScale (float scale)
 {
     minScale = scale;
     updateLimits();
 }
 
-void ScaleManager::setMaximumScale(float scale)
+void ScaleManager::setMaximumScale (float scale)
 {
     maxScale = scale;
     updateLimits();
 }
 
-void ScaleManager::setContentComponent(juce::Component* component)
+void ScaleManager::setContentComponent (juce::Component* component)
 {
     content = component;
     if (content == nullptr)
         return;
-    content->setSize(baseWidth, baseHeight);
+    content->setSize (baseWidth, baseHeight);
     if (attached != nullptr)
-        componentMovedOrResized(*attached, false, true);
+        componentMovedOrResized (*attached, false, true);
 }
 
-void ScaleManager::attachTo(juce::Component* component)
+void ScaleManager::attachTo (juce::Component* component)
 {
     if (attached != nullptr)
-        attached->removeComponentListener(this);
+        attached->removeComponentListener (this);
     attached = component;
 
     if (attached != nullptr)
     {
-        attached->addComponentListener(this);
-        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(attached.getComponent()))
+        attached->addComponentListener (this);
+        if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (attached.getComponent()))
         {
-            editor->setConstrainer(this);
-            editor->setResizable(true, true);
-            editor->setSize(getScaledWidth(), getScaledHeight());
+            editor->setConstrainer (this);
+            editor->setResizable (true, true);
+            editor->setSize (getScaledWidth(), getScaledHeight());
         }
     }
     updateLimits();
 }
 
-void ScaleManager::setScale(float x, float y)
+void ScaleManager::setScale (float x, float y)
 {
     scaleX = x;
     scaleY = y;
     updateLimits();
-    callListeners([x, y](Listener& l) { l.scaleChanged(x, y); });
+    callListeners ([x, y] (Listener& l) { l.scaleChanged (x, y); });
 }
 
-void ScaleManager::changeBaseSize(int width, int height)
+void ScaleManager::changeBaseSize (int width, int height)
 {
     if (auto* window = getWindow())
-        window->setConstrainer(nullptr);
-    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*>(attached.getComponent()))
-        editor->setConstrainer(nullptr);
+        window->setConstrainer (nullptr);
+    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (attached.getComponent()))
+        editor->setConstrainer (nullptr);
 
     baseWidth = width;
     baseHeight = height;
-    attachTo(attached.getComponent());
+    attachTo (attached.getComponent());
     installOnWindow();
 
     if (content != nullptr)
-        content->setSize(baseWidth, baseHeight);
+        content->setSize (baseWidth, baseHeight);
     if (attached != nullptr)
-        componentMovedOrResized(*attached, false, true);
-    callListeners([](Listener& l) { l.baseSizeChanged(); });
+        componentMovedOrResized (*attached, false, true);
+    callListeners ([] (Listener& l) { l.baseSizeChanged(); });
 }
 
 juce::ResizableWindow* ScaleManager::getWindow() const
 {
-    return attached != nullptr ? dynamic_cast<juce::ResizableWindow*>(attached->getParentComponent()) : nullptr;
+    return attached != nullptr ? dynamic_cast<juce::ResizableWindow*> (attached->getParentComponent()) : nullptr;
 }
 
 const juce::Displays::Display* ScaleManager::getDisplay() const
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     if (attached != nullptr)
-        if (const auto* display = displays.getDisplayForPoint(attached->getScreenBounds().getCentre()))
+        if (const auto* display = displays.getDisplayForPoint (attached->getScreenBounds().getCentre()))
             return display;
     return displays.getPrimaryDisplay();
 }
@@ -122,7 +122,7 @@ float ScaleManager::getDisplayScale() const
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const juce::Displays::Display* display = nullptr;
     if (attached != nullptr && attached->isShowing())
-        display = displays.getDisplayForPoint(attached->getScreenBounds().getCentre());
+        display = displays.getDisplayForPoint (attached->getScreenBounds().getCentre());
     if (display == nullptr)
         display = displays.getPrimaryDisplay();
     return display != nullptr ? (float) display->scale : 1.0f;
@@ -142,7 +142,7 @@ int ScaleManager::getPluginMargin() const
     return juce::JUCEApplicationBase::isStandaloneApp() ? 0 : 100;
 }
 
-bool ScaleManager::isFullScreen(const juce::Component& component) const
+bool ScaleManager::isFullScreen (const juce::Component& component) const
 {
     if (auto* window = getWindow())
         if (window->getPeer() != nullptr && window->isFullScreen())
@@ -150,30 +150,30 @@ bool ScaleManager::isFullScreen(const juce::Component& component) const
     const auto size = component.getLocalBounds();
     const auto user = getDisplayUserArea();
     const auto total = getDisplayTotalArea();
-    return (!user.isEmpty() && size.getWidth() == user.getWidth() && size.getHeight() == user.getHeight())
-        || (!total.isEmpty() && size.getWidth() == total.getWidth() && size.getHeight() == total.getHeight());
+    return (! user.isEmpty() && size.getWidth() == user.getWidth() && size.getHeight() == user.getHeight())
+           || (! total.isEmpty() && size.getWidth() == total.getWidth() && size.getHeight() == total.getHeight());
 }
 
 void ScaleManager::updateLimits()
 {
     const auto [frameWidth, frameHeight] = getFrameSize();
-    int minW = frameWidth + juce::roundToInt((float) baseWidth * minScale);
-    int maxW = frameWidth + juce::roundToInt((float) baseWidth * maxScale);
-    int minH = frameHeight + juce::roundToInt((float) baseHeight * minScale);
-    int maxH = frameHeight + juce::roundToInt((float) baseHeight * maxScale);
+    int minW = frameWidth + juce::roundToInt ((float) baseWidth * minScale);
+    int maxW = frameWidth + juce::roundToInt ((float) baseWidth * maxScale);
+    int minH = frameHeight + juce::roundToInt ((float) baseHeight * minScale);
+    int maxH = frameHeight + juce::roundToInt ((float) baseHeight * maxScale);
     if (minW < 1)
         return;
 
     const double aspect = (double) (frameWidth + baseWidth) / (double) (frameHeight + baseHeight);
     bool scaleChangedHere = false;
 
-    if (attached != nullptr && !isFullScreen(*attached))
+    if (attached != nullptr && ! isFullScreen (*attached))
     {
         auto area = getDisplayUserArea();
         if (area.isEmpty())
             area = getDisplayTotalArea();
         const int displayHeight = area.getHeight() - getPluginMargin();
-        const int displayWidth = juce::roundToInt(displayHeight * aspect);
+        const int displayWidth = juce::roundToInt (displayHeight * aspect);
         const float fittedScale = (float) displayHeight / (float) baseHeight;
 
         if (displayHeight < minH)
@@ -184,7 +184,7 @@ void ScaleManager::updateLimits()
             minH = maxH = displayHeight;
             scaleChangedHere = true;
         }
-        else if (displayHeight < juce::roundToInt(getScaleY() * (float) baseHeight))
+        else if (displayHeight < juce::roundToInt (getScaleY() * (float) baseHeight))
         {
             scaleX = (float) displayWidth / (float) baseWidth;
             scaleY = fittedScale;
@@ -194,46 +194,46 @@ void ScaleManager::updateLimits()
         }
     }
 
-    setSizeLimits(minW, minH, maxW, maxH);
-    setFixedAspectRatio(aspect);
-    setMinimumOnscreenAmounts(100, 100, 100, 100);
+    setSizeLimits (minW, minH, maxW, maxH);
+    setFixedAspectRatio (aspect);
+    setMinimumOnscreenAmounts (100, 100, 100, 100);
 
     if (scaleChangedHere)
     {
         if (auto* window = getWindow())
-            checkComponentBounds(window);
+            checkComponentBounds (window);
         else if (attached != nullptr)
-            checkComponentBounds(attached.getComponent());
+            checkComponentBounds (attached.getComponent());
     }
 }
 
-void ScaleManager::addListener(Listener* listener)
+void ScaleManager::addListener (Listener* listener)
 {
     if (listener != nullptr)
-        listeners.addIfNotAlreadyThere(listener);
+        listeners.addIfNotAlreadyThere (listener);
 }
 
-void ScaleManager::removeListener(Listener* listener)
+void ScaleManager::removeListener (Listener* listener)
 {
-    listeners.removeFirstMatchingValue(listener);
+    listeners.removeFirstMatchingValue (listener);
 }
 
 template <typename Call>
-void ScaleManager::callListeners(Call&& call)
+void ScaleManager::callListeners (Call&& call)
 {
     for (int i = listeners.size(); --i >= 0;)
     {
         if (i >= listeners.size())
             continue; // a listener removed others during its call
-        call(*listeners.getUnchecked(i));
+        call (*listeners.getUnchecked (i));
     }
 }
 
-void ScaleManager::layout(int width, int height, bool fullScreen)
+void ScaleManager::layout (int width, int height, bool fullScreen)
 {
     const double aspect = (double) baseWidth / (double) baseHeight;
-    const int heightForWidth = juce::roundToInt(width / aspect);
-    const int widthForHeight = juce::roundToInt(height * aspect);
+    const int heightForWidth = juce::roundToInt (width / aspect);
+    const int widthForHeight = juce::roundToInt (height * aspect);
     const bool inPlugin = getPluginMargin() > 0;
     int moveX = 0, moveY = 0;
     float x, y;
@@ -267,15 +267,15 @@ void ScaleManager::layout(int width, int height, bool fullScreen)
 
     scaleX = x;
     scaleY = y;
-    content->setTransform(juce::AffineTransform::scale(x, y).translated((float) moveX, (float) moveY));
-    callListeners([x, y](Listener& l) { l.scaleChanged(x, y); });
+    content->setTransform (juce::AffineTransform::scale (x, y).translated ((float) moveX, (float) moveY));
+    callListeners ([x, y] (Listener& l) { l.scaleChanged (x, y); });
 }
 
-void ScaleManager::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
+void ScaleManager::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
-    if (!wasResized || component.getWidth() <= 128 || component.getHeight() == 0 || content == nullptr)
+    if (! wasResized || component.getWidth() <= 128 || component.getHeight() == 0 || content == nullptr)
         return;
-    layout(component.getWidth(), component.getHeight(), isFullScreen(component));
+    layout (component.getWidth(), component.getHeight(), isFullScreen (component));
 }
 
 void ScaleManager::installOnWindow()
@@ -283,66 +283,66 @@ void ScaleManager::installOnWindow()
     auto* window = getWindow();
     if (window == nullptr)
         return;
-    const bool fullScreen = isFullScreen(*attached);
+    const bool fullScreen = isFullScreen (*attached);
     updateLimits();
-    window->setConstrainer(this);
+    window->setConstrainer (this);
     if (fullScreen)
     {
         if (content != nullptr && attached->getWidth() > 128 && attached->getHeight() != 0)
-            layout(attached->getWidth(), attached->getHeight(), true);
+            layout (attached->getWidth(), attached->getHeight(), true);
     }
     else
     {
-        attached->setSize(getScaledWidth(), getScaledHeight());
+        attached->setSize (getScaledWidth(), getScaledHeight());
     }
 }
 
-void ScaleManager::componentParentHierarchyChanged(juce::Component&)
+void ScaleManager::componentParentHierarchyChanged (juce::Component&)
 {
     installOnWindow();
 }
 
-void ScaleManager::componentBeingDeleted(juce::Component& component)
+void ScaleManager::componentBeingDeleted (juce::Component& component)
 {
     // The attached component may go first (an editor closed by the host).
     if (&component == attached.getComponent())
     {
-        component.removeComponentListener(this);
+        component.removeComponentListener (this);
         attached = nullptr;
     }
 }
 
-void ScaleManager::checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
-                               const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                               bool isStretchingBottom, bool isStretchingRight)
+void ScaleManager::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                                bool isStretchingBottom, bool isStretchingRight)
 {
     const bool dragging = isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight;
     if (dragging)
         updateLimits();
 
-    juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
-                                                  isStretchingBottom, isStretchingRight);
-    if (!dragging)
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
+                                                   isStretchingBottom, isStretchingRight);
+    if (! dragging)
         return;
 
     int tallest = getMaximumHeight();
     if (getPluginMargin() > 0 && attached != nullptr)
-        tallest = juce::jmax(0, getDisplayUserArea().getHeight() - 100);
+        tallest = juce::jmax (0, getDisplayUserArea().getHeight() - 100);
     if (bounds.getHeight() > tallest)
     {
-        bounds.setHeight(tallest);
-        bounds.setWidth(juce::roundToInt(getFixedAspectRatio() * tallest));
+        bounds.setHeight (tallest);
+        bounds.setWidth (juce::roundToInt (getFixedAspectRatio() * tallest));
     }
 }
 
 void ScaleManager::resizeStart()
 {
-    callListeners([](Listener& l) { l.resizeStarted(); });
+    callListeners ([] (Listener& l) { l.resizeStarted(); });
 }
 
 void ScaleManager::resizeEnd()
 {
-    callListeners([](Listener& l) { l.resizeEnded(); });
+    callListeners ([] (Listener& l) { l.resizeEnded(); });
 }
 
 } // namespace Zo::Pim

@@ -29,33 +29,33 @@ public:
         virtual void resizeStarted() {}
         virtual void resizeEnded() {}
         virtual void baseSizeChanged() {}
-        virtual void scaleChanged(float /*scaleX*/, float /*scaleY*/) {}
+        virtual void scaleChanged (float /*scaleX*/, float /*scaleY*/) {}
     };
 
     ScaleManager();
     ~ScaleManager() override;
 
-    void setBaseSize(int width, int height, float scale);
-    void setMinimumScale(float scale);
-    void setMaximumScale(float scale);
+    void setBaseSize (int width, int height, float scale);
+    void setMinimumScale (float scale);
+    void setMaximumScale (float scale);
 
     /** The component drawn at base size and transformed. */
-    void setContentComponent(juce::Component* component);
+    void setContentComponent (juce::Component* component);
 
     /** The top-level component to follow: a plug-in editor, or the content
         component of a resizable window. Null detaches. */
-    void attachTo(juce::Component* component);
+    void attachTo (juce::Component* component);
 
     /** Sets the scale and tells the listeners; resizes nothing. */
-    void setScale(float x, float y);
-    void changeBaseSize(int width, int height);
+    void setScale (float x, float y);
+    void changeBaseSize (int width, int height);
 
-    float getScaleX() const noexcept { return scaleX.load(std::memory_order_relaxed); }
-    float getScaleY() const noexcept { return scaleY.load(std::memory_order_relaxed); }
+    float getScaleX() const noexcept { return scaleX.load (std::memory_order_relaxed); }
+    float getScaleY() const noexcept { return scaleY.load (std::memory_order_relaxed); }
     int getBaseWidth() const noexcept { return baseWidth; }
     int getBaseHeight() const noexcept { return baseHeight; }
-    int getScaledWidth() const noexcept { return juce::roundToInt((float) baseWidth * getScaleX()); }
-    int getScaledHeight() const noexcept { return juce::roundToInt((float) baseHeight * getScaleY()); }
+    int getScaledWidth() const noexcept { return juce::roundToInt ((float) baseWidth * getScaleX()); }
+    int getScaledHeight() const noexcept { return juce::roundToInt ((float) baseHeight * getScaleY()); }
     float getMinimumScale() const noexcept { return minScale; }
     float getMaximumScale() const noexcept { return maxScale; }
 
@@ -70,21 +70,21 @@ public:
     /** 100 inside a plug-in, 0 in a standalone program. */
     virtual int getPluginMargin() const;
 
-    bool isFullScreen(const juce::Component& component) const;
+    bool isFullScreen (const juce::Component& component) const;
     void updateLimits();
 
-    void addListener(Listener* listener);
-    void removeListener(Listener* listener);
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
     // juce::ComponentListener
-    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
-    void componentParentHierarchyChanged(juce::Component& component) override;
-    void componentBeingDeleted(juce::Component& component) override;
+    void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    void componentParentHierarchyChanged (juce::Component& component) override;
+    void componentBeingDeleted (juce::Component& component) override;
 
     // juce::ComponentBoundsConstrainer
-    void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
-                     const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                     bool isStretchingBottom, bool isStretchingRight) override;
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                      bool isStretchingBottom, bool isStretchingRight) override;
     void resizeStart() override;
     void resizeEnd() override;
 
@@ -97,10 +97,10 @@ protected:
 private:
     juce::ResizableWindow* getWindow() const;
     const juce::Displays::Display* getDisplay() const;
-    void layout(int width, int height, bool fullScreen);
+    void layout (int width, int height, bool fullScreen);
     void installOnWindow();
     template <typename Call>
-    void callListeners(Call&& call);
+    void callListeners (Call&& call);
 
     juce::Component::SafePointer<juce::Component> content;
     juce::Component::SafePointer<juce::Component> attached;
@@ -109,7 +109,7 @@ private:
     float minScale = 1.0f, maxScale = 1.0f;
     std::atomic<float> scaleX { 1.0f }, scaleY { 1.0f };
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ScaleManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaleManager)
 };
 
 } // namespace Zo::Pim

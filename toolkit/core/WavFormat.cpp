@@ -35,7 +35,7 @@ bool readLayout (juce::InputStream& stream, Layout& layout)
             format.formatTag = static_cast<uint16_t> (stream.readShort());
             format.numChannels = static_cast<uint16_t> (stream.readShort());
             format.sampleRate = stream.readInt();
-            stream.readInt();  // bytes per second: derived, never trusted
+            stream.readInt(); // bytes per second: derived, never trusted
             format.blockAlign = static_cast<uint16_t> (stream.readShort());
             format.bitsPerSample = static_cast<uint16_t> (stream.readShort());
             layout.hasFormat = format.numChannels > 0 && format.blockAlign == format.numChannels * (format.bitsPerSample / 8);
@@ -78,7 +78,7 @@ float decodeValue (const unsigned char* b, const Format& format) noexcept
         default:
         {
             const uint32_t u = static_cast<uint32_t> (b[0]) | (static_cast<uint32_t> (b[1]) << 8)
-                             | (static_cast<uint32_t> (b[2]) << 16) | (static_cast<uint32_t> (b[3]) << 24);
+                               | (static_cast<uint32_t> (b[2]) << 16) | (static_cast<uint32_t> (b[3]) << 24);
             if (format.formatTag == formatPcm)
                 return static_cast<float> (static_cast<int32_t> (u)) / 2147483648.0f;
             float v;

@@ -42,8 +42,8 @@ struct Layout
         least one channel and a block align of channels x bytes per value. */
     bool hasFormat = false;
     Format format;
-    juce::int64 dataOffset = 0;  // the first sample byte
-    juce::int64 dataSize = 0;    // as the chunk declares it: may reach past the stream's end
+    juce::int64 dataOffset = 0; // the first sample byte
+    juce::int64 dataSize = 0;   // as the chunk declares it: may reach past the stream's end
 };
 
 /** Walks a RIFF WAVE stream from its current position (its start) to the

@@ -108,7 +108,7 @@ void Base::applyPaintIndex (int index, juce::ValueTree& paintModifierNode, const
     {
         const auto names = getPaintFunctionNames (node);
         const auto type = juce::isPositiveAndNotGreaterThan (index, names.size()) && index > 0 ? names[index - 1]
-                                                                                                : juce::Identifier();
+                                                                                               : juce::Identifier();
         // An index past the list names no painter: the remembered node is
         // then one that belongs to no modifier and is attached nowhere, so a
         // later 0 only clears the painting.

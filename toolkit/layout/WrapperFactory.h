@@ -10,33 +10,33 @@ namespace Zo::PimLayout
 namespace Interface
 {
 
-/** A product's hook into the runtime: its own widget types, the painter
+    /** A product's hook into the runtime: its own widget types, the painter
     modifiers that "PaintFunction" and "LookAndFeel" select, and designer
     editors. Every operation may decline (an empty list or null), and the
     built-in maps then decide. One per process, see installCustomFactory. */
-class CustomFactory
-{
-public:
-    virtual ~CustomFactory() = default;
+    class CustomFactory
+    {
+    public:
+        virtual ~CustomFactory() = default;
 
-    /** Categories listed after "Juce" and "Pim". */
-    virtual juce::Array<juce::Identifier> getWidgetCategories() = 0;
-    virtual juce::Array<juce::Identifier> getWidgetTypes (const juce::Identifier& category) = 0;
-    /** Modifier types that may paint an element of the node's type, in the
+        /** Categories listed after "Juce" and "Pim". */
+        virtual juce::Array<juce::Identifier> getWidgetCategories() = 0;
+        virtual juce::Array<juce::Identifier> getWidgetTypes (const juce::Identifier& category) = 0;
+        /** Modifier types that may paint an element of the node's type, in the
         order "PaintFunction" 1, 2, ... selects them. */
-    virtual juce::Array<juce::Identifier> getPaintFunctionNames (const juce::ValueTree& element) = 0;
-    virtual std::unique_ptr<Wrappers::Base> createWrapper (juce::ValueTree element, ResourceManager* resourceManager) = 0;
-    virtual std::unique_ptr<Modifiers::Base> createModifier (juce::ValueTree modifierElement, ResourceManager* resourceManager) = 0;
-    /** Designer editors, owned by the caller. */
-    virtual PropertyComponents::Base* createPropertyComponent (juce::ValueTree element, const juce::Identifier& property) = 0;
-    virtual PropertyComponents::Base* createModifierPropertyComponent (juce::ValueTree modifierElement, const juce::Identifier& property) = 0;
-};
+        virtual juce::Array<juce::Identifier> getPaintFunctionNames (const juce::ValueTree& element) = 0;
+        virtual std::unique_ptr<Wrappers::Base> createWrapper (juce::ValueTree element, ResourceManager* resourceManager) = 0;
+        virtual std::unique_ptr<Modifiers::Base> createModifier (juce::ValueTree modifierElement, ResourceManager* resourceManager) = 0;
+        /** Designer editors, owned by the caller. */
+        virtual PropertyComponents::Base* createPropertyComponent (juce::ValueTree element, const juce::Identifier& property) = 0;
+        virtual PropertyComponents::Base* createModifierPropertyComponent (juce::ValueTree modifierElement, const juce::Identifier& property) = 0;
+    };
 
-/** Puts the factory into the process-wide slot, deleting the one there
+    /** Puts the factory into the process-wide slot, deleting the one there
     before; null empties the slot. Message thread. */
-void installCustomFactory (std::unique_ptr<CustomFactory> factory);
-/** The installed factory, or null. */
-CustomFactory* getCustomFactory() noexcept;
+    void installCustomFactory (std::unique_ptr<CustomFactory> factory);
+    /** The installed factory, or null. */
+    CustomFactory* getCustomFactory() noexcept;
 
 } // namespace Interface
 

@@ -37,8 +37,7 @@ void setUpLabelEditor (juce::Label& label, juce::TextEditor& editor, int maximum
     // gives text editors; a colour set nowhere is left to the editor's
     // default. juce::Label sets a black editor text colour on itself, which
     // the explicit colours above carry over: the editing colour must win.
-    const auto copy = [&] (int labelId, int editorId)
-    {
+    const auto copy = [&] (int labelId, int editorId) {
         if (label.isColourSpecified (labelId) || label.getLookAndFeel().isColourSpecified (labelId))
             editor.setColour (editorId, label.findColour (labelId));
         else if (label.getLookAndFeel().isColourSpecified (editorId))

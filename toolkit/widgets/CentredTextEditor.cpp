@@ -36,16 +36,14 @@ private:
 CentredTextEditor::CentredTextEditor()
     : juce::TextEditor ({}, 0)
 {
-    caret.setPaintFunction ([this] (LambdaComponent*, juce::Graphics& g)
-    {
+    caret.setPaintFunction ([this] (LambdaComponent*, juce::Graphics& g) {
         g.fillAll (findColour (juce::CaretComponent::caretColourId, true));
     });
     caret.setInterceptsMouseClicks (false, false);
     addChildComponent (caret);
 
     blinkTimer.setInterval (380);
-    blinkTimer.setCallback ([this]
-    {
+    blinkTimer.setCallback ([this] {
         caret.setVisible (hasKeyboardFocus (false) && ! caret.isVisible());
     });
     blinkTimer.start();
@@ -307,8 +305,7 @@ bool CentredTextEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     const auto code = key.getKeyCode();
-    const auto ctrlKey = [&] (char letter)
-    {
+    const auto ctrlKey = [&] (char letter) {
         return mods.isCommandDown() && juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) code) == (juce::juce_wchar) letter;
     };
 

@@ -17,16 +17,48 @@ public:
 
     DelayGraph() = default;
 
-    void setBackgroundColour (juce::Colour c) { backgroundColour = c; repaint(); }
-    void setBandColour (juce::Colour c) { bandColour = c; repaint(); }
-    void setBandSelectedColour (juce::Colour c) { bandSelectedColour = c; repaint(); }
-    void setBandDivisorColour (juce::Colour c) { divisorColour = c; repaint(); }
-    void setCornerRadius (float r) { cornerRadius = r; repaint(); }
-    void setBandWidth (int w) { bandWidth = w; repaint(); }
-    void setGridScale (float s) { gridScale = s; repaint(); }
+    void setBackgroundColour (juce::Colour c)
+    {
+        backgroundColour = c;
+        repaint();
+    }
+    void setBandColour (juce::Colour c)
+    {
+        bandColour = c;
+        repaint();
+    }
+    void setBandSelectedColour (juce::Colour c)
+    {
+        bandSelectedColour = c;
+        repaint();
+    }
+    void setBandDivisorColour (juce::Colour c)
+    {
+        divisorColour = c;
+        repaint();
+    }
+    void setCornerRadius (float r)
+    {
+        cornerRadius = r;
+        repaint();
+    }
+    void setBandWidth (int w)
+    {
+        bandWidth = w;
+        repaint();
+    }
+    void setGridScale (float s)
+    {
+        gridScale = s;
+        repaint();
+    }
 
     /** A band outside 0..7 selects none. */
-    void setSelectedBand (int band) { selectedBand = band; repaint(); }
+    void setSelectedBand (int band)
+    {
+        selectedBand = band;
+        repaint();
+    }
     /** Ignored while no band is selected. */
     void setSelectedBandHeight (float height);
     void setSelectedBandPosition (float position);
@@ -63,9 +95,21 @@ class WaveDisplayer : public juce::Component
 public:
     WaveDisplayer() = default;
 
-    void setWaveColour (juce::Colour c) { waveColour = c; repaint(); }
-    void setFrequency (float f) { frequency = f; repaint(); }
-    void setAmplitude (float a) { amplitude = a; repaint(); }
+    void setWaveColour (juce::Colour c)
+    {
+        waveColour = c;
+        repaint();
+    }
+    void setFrequency (float f)
+    {
+        frequency = f;
+        repaint();
+    }
+    void setAmplitude (float a)
+    {
+        amplitude = a;
+        repaint();
+    }
     void setFrequencyParameterId (const juce::String& id) { frequencyParameterId = id; }
     void setAmplitudeParameterId (const juce::String& id) { amplitudeParameterId = id; }
     const juce::String& getFrequencyParameterId() const noexcept { return frequencyParameterId; }

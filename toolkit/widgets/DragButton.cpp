@@ -64,17 +64,61 @@ void DragButton::setRange (const juce::var& newMinimum, const juce::var& newMaxi
     setRange ((float) newMinimum, (float) newMaximum);
 }
 
-void DragButton::setDecimalPlaces (int places) { decimalPlaces = places; repaint(); }
-void DragButton::setShowPlusSign (bool show) { showPlusSign = show; repaint(); }
-void DragButton::setDrawBackground (bool draw) { drawBackground = draw; repaint(); }
-void DragButton::setDrawBorder (bool draw) { drawBorder = draw; repaint(); }
-void DragButton::setDrawShadow (bool draw) { drawShadow = draw; repaint(); }
-void DragButton::setDrawLight (bool draw) { drawLight = draw; repaint(); }
-void DragButton::setTextOnColour (juce::Colour c) { textOnColour = c; repaint(); }
-void DragButton::setBackgroundOffColour1 (juce::Colour c) { backgroundOffColour1 = c; repaint(); }
-void DragButton::setBackgroundOffColour2 (juce::Colour c) { backgroundOffColour2 = c; repaint(); }
-void DragButton::setBackgroundOnColour1 (juce::Colour c) { backgroundOnColour1 = c; repaint(); }
-void DragButton::setBackgroundOnColour2 (juce::Colour c) { backgroundOnColour2 = c; repaint(); }
+void DragButton::setDecimalPlaces (int places)
+{
+    decimalPlaces = places;
+    repaint();
+}
+void DragButton::setShowPlusSign (bool show)
+{
+    showPlusSign = show;
+    repaint();
+}
+void DragButton::setDrawBackground (bool draw)
+{
+    drawBackground = draw;
+    repaint();
+}
+void DragButton::setDrawBorder (bool draw)
+{
+    drawBorder = draw;
+    repaint();
+}
+void DragButton::setDrawShadow (bool draw)
+{
+    drawShadow = draw;
+    repaint();
+}
+void DragButton::setDrawLight (bool draw)
+{
+    drawLight = draw;
+    repaint();
+}
+void DragButton::setTextOnColour (juce::Colour c)
+{
+    textOnColour = c;
+    repaint();
+}
+void DragButton::setBackgroundOffColour1 (juce::Colour c)
+{
+    backgroundOffColour1 = c;
+    repaint();
+}
+void DragButton::setBackgroundOffColour2 (juce::Colour c)
+{
+    backgroundOffColour2 = c;
+    repaint();
+}
+void DragButton::setBackgroundOnColour1 (juce::Colour c)
+{
+    backgroundOnColour1 = c;
+    repaint();
+}
+void DragButton::setBackgroundOnColour2 (juce::Colour c)
+{
+    backgroundOnColour2 = c;
+    repaint();
+}
 
 void DragButton::setTextOffColour (juce::Colour c)
 {

@@ -248,8 +248,12 @@ void DynamicLabelHandler::apply (Reaction reaction)
 {
     switch (reaction)
     {
-        case Reaction::hide: label.setLabelVisible (false); break;
-        case Reaction::show: label.setLabelVisible (true); break;
+        case Reaction::hide:
+            label.setLabelVisible (false);
+            break;
+        case Reaction::show:
+            label.setLabelVisible (true);
+            break;
         case Reaction::clicksDecide:
         {
             bool self = true, children = true;
@@ -257,7 +261,8 @@ void DynamicLabelHandler::apply (Reaction reaction)
             label.setLabelVisible (self);
             break;
         }
-        case Reaction::nothing: break;
+        case Reaction::nothing:
+            break;
     }
 }
 

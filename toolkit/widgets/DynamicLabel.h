@@ -114,7 +114,13 @@ public:
     void mouseExit (const juce::MouseEvent& e) override;
 
 private:
-    enum class Reaction { hide, show, clicksDecide, nothing };
+    enum class Reaction
+    {
+        hide,
+        show,
+        clicksDecide,
+        nothing
+    };
     Reaction reactionTo (const juce::MouseEvent& e, Reaction fromControl, Reaction fromLabel, Reaction disabled, Reaction other) const;
     void apply (Reaction reaction);
     bool isPointerOverLabel() const;

@@ -76,11 +76,16 @@ juce::Rectangle<int> GenericKnobLookAndFeel::getKnobBounds (juce::Component& com
         switch (slider->getTextBoxPosition())
         {
             case juce::Slider::TextBoxLeft:
-            case juce::Slider::TextBoxRight: w = juce::jmax (0, w - box.x); break;
+            case juce::Slider::TextBoxRight:
+                w = juce::jmax (0, w - box.x);
+                break;
             case juce::Slider::TextBoxAbove:
-            case juce::Slider::TextBoxBelow: h = juce::jmax (0, h - box.y); break;
+            case juce::Slider::TextBoxBelow:
+                h = juce::jmax (0, h - box.y);
+                break;
             case juce::Slider::NoTextBox:
-            default: break;
+            default:
+                break;
         }
     }
     const auto side = juce::jmin (w, h);
@@ -102,12 +107,21 @@ juce::Rectangle<int> GenericKnobLookAndFeel::getTextBoxBounds (juce::Component& 
     juce::Point<int> at;
     switch (slider->getTextBoxPosition())
     {
-        case juce::Slider::TextBoxLeft: at = { 0, (h - box.y) / 2 }; break;
-        case juce::Slider::TextBoxRight: at = { w - box.x, (h - box.y) / 2 }; break;
-        case juce::Slider::TextBoxAbove: at = { (w - box.x) / 2, 0 }; break;
-        case juce::Slider::TextBoxBelow: at = { (w - box.x) / 2, h - box.y }; break;
+        case juce::Slider::TextBoxLeft:
+            at = { 0, (h - box.y) / 2 };
+            break;
+        case juce::Slider::TextBoxRight:
+            at = { w - box.x, (h - box.y) / 2 };
+            break;
+        case juce::Slider::TextBoxAbove:
+            at = { (w - box.x) / 2, 0 };
+            break;
+        case juce::Slider::TextBoxBelow:
+            at = { (w - box.x) / 2, h - box.y };
+            break;
         case juce::Slider::NoTextBox:
-        default: return {};
+        default:
+            return {};
     }
     return { at.x + textBoxOffset.x, at.y + textBoxOffset.y, box.x, box.y };
 }
@@ -271,8 +285,7 @@ void KnobImageLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int, i
     if (image == nullptr || source.isEmpty() || target.isEmpty())
         return;
 
-    const auto draw = [&] (bool fillAlphaWithColour)
-    {
+    const auto draw = [&] (bool fillAlphaWithColour) {
         g.drawImage (*image, target.getX(), target.getY(), target.getWidth(), target.getHeight(),
                      source.getX(), source.getY(), source.getWidth(), source.getHeight(), fillAlphaWithColour);
     };

@@ -53,8 +53,7 @@ void GlowEffect::drawGlowForShape (juce::Graphics& g, juce::Rectangle<float> sha
                                    const std::function<void (juce::Graphics&)>& drawShape)
 {
     const int e = passes * radius + 1;
-    auto grow = [e] (juce::Rectangle<int> r)
-    {
+    auto grow = [e] (juce::Rectangle<int> r) {
         return juce::Rectangle<int> (r.getX() - e, r.getY() - e, juce::jmax (0, r.getWidth() + 2 * e), juce::jmax (0, r.getHeight() + 2 * e));
     };
     const auto area = grow (shapeBounds.getSmallestIntegerContainer()).getIntersection (grow (g.getClipBounds()));

@@ -12,8 +12,14 @@ void ImageButton::setImages (bool resizeNow, bool rescale, bool preserve, const 
                              const juce::Image& dOff, const juce::Image& disOff, const juce::Image& nOn, const juce::Image& oOn,
                              const juce::Image& dOn, const juce::Image& disOn, float threshold)
 {
-    normalOff = nOff; overOff = oOff; downOff = dOff; disabledOff = disOff;
-    normalOn = nOn; overOn = oOn; downOn = dOn; disabledOn = disOn;
+    normalOff = nOff;
+    overOff = oOff;
+    downOff = dOff;
+    disabledOff = disOff;
+    normalOn = nOn;
+    overOn = oOn;
+    downOn = dOn;
+    disabledOn = disOn;
     rescaleImages = rescale;
     preserveProportions = preserve;
     alphaThreshold = (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (threshold * 255.0f));
@@ -30,10 +36,14 @@ int ImageButton::stateOf (const juce::Image& image) const
 {
     if (image.isNull())
         return -1;
-    if (image == normalOff || image == normalOn) return normalState;
-    if (image == overOff || image == overOn) return overState;
-    if (image == downOff || image == downOn) return downState;
-    if (image == disabledOff || image == disabledOn) return disabledState;
+    if (image == normalOff || image == normalOn)
+        return normalState;
+    if (image == overOff || image == overOn)
+        return overState;
+    if (image == downOff || image == downOn)
+        return downState;
+    if (image == disabledOff || image == disabledOn)
+        return disabledState;
     return -1;
 }
 

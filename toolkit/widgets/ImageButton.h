@@ -47,7 +47,13 @@ protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
-    enum StateIndex { normalState, overState, downState, disabledState };
+    enum StateIndex
+    {
+        normalState,
+        overState,
+        downState,
+        disabledState
+    };
 
     juce::Image orNormal (const juce::Image& image, bool on) const { return image.isValid() ? image : (on ? normalOn : normalOff); }
     juce::Image chooseImage() const;

@@ -44,7 +44,7 @@ juce::Rectangle<float> getComponentViewportInOpenGLContext (juce::OpenGLContext&
 
     const auto refTopLeft = reference->localPointToGlobal (juce::Point<float>());
     const auto refBottomRight = reference->localPointToGlobal (juce::Point<float> (static_cast<float> (reference->getWidth()),
-                                                                                    static_cast<float> (reference->getHeight())));
+                                                                                   static_cast<float> (reference->getHeight())));
     const auto areaTopLeft = component.localPointToGlobal (area.getTopLeft());
     const auto areaBottomRight = component.localPointToGlobal (area.getBottomRight());
     const float refHeight = refBottomRight.y - refTopLeft.y;
@@ -65,19 +65,27 @@ const char* getGLErrorName (GLenum error)
 {
     switch (error)
     {
-        case 0x500: return "GL_INVALID_ENUM";
-        case 0x501: return "GL_INVALID_VALUE";
-        case 0x502: return "GL_INVALID_OPERATION";
-        case 0x503: return "GL_STACK_OVERFLOW";
-        case 0x504: return "GL_STACK_UNDERFLOW";
-        case 0x505: return "GL_OUT_OF_MEMORY";
-        default: return "Unknown error";
+        case 0x500:
+            return "GL_INVALID_ENUM";
+        case 0x501:
+            return "GL_INVALID_VALUE";
+        case 0x502:
+            return "GL_INVALID_OPERATION";
+        case 0x503:
+            return "GL_STACK_OVERFLOW";
+        case 0x504:
+            return "GL_STACK_UNDERFLOW";
+        case 0x505:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "Unknown error";
     }
 }
 
 void clearGLErrors (std::string, int, std::string)
 {
-    while (juce::gl::glGetError() != juce::gl::GL_NO_ERROR) {}
+    while (juce::gl::glGetError() != juce::gl::GL_NO_ERROR)
+    {}
 }
 
 } // namespace Zo::Pim

@@ -28,7 +28,6 @@ void LambdaComponent::setResizedFunction (const ComponentFunction& f)
     resized();
 }
 
-
 void LambdaComponent::mouseMove (const juce::MouseEvent& e) { callIfSet (mouseMoveFunction, this, e); }
 void LambdaComponent::mouseEnter (const juce::MouseEvent& e) { callIfSet (mouseEnterFunction, this, e); }
 void LambdaComponent::mouseExit (const juce::MouseEvent& e) { callIfSet (mouseExitFunction, this, e); }

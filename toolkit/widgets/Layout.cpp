@@ -557,8 +557,7 @@ void LayoutResizerBar::mouseDrag (const juce::MouseEvent& e)
     const int index = layout.indexOf (this);
     if (index < 0)
         return;
-    const int newPosition = mouseDownPosition + (layout.getOrientation() == 0 ? e.getDistanceFromDragStartX()
-                                                                               : e.getDistanceFromDragStartY());
+    const int newPosition = mouseDownPosition + (layout.getOrientation() == 0 ? e.getDistanceFromDragStartX() : e.getDistanceFromDragStartY());
     if (newPosition == layout.getItemPosition (index))
         return;
     layout.setItemPosition (index, newPosition);
@@ -575,7 +574,8 @@ void LayoutResizerBar::paint (juce::Graphics& g)
         return;
     }
     g.fillAll (findColour (isMouseButtonDown() ? barDraggingColourId
-                                               : isMouseOver() ? barMouseOverColourId : barColourId));
+                           : isMouseOver()     ? barMouseOverColourId
+                                               : barColourId));
 }
 
 } // namespace Zo::Pim

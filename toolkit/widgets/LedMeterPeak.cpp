@@ -22,19 +22,67 @@ void LedMeterPeak::setVertical (bool shouldBeVertical)
     resized();
 }
 
-void LedMeterPeak::setNumGreenLeds (int n)  { numLeds[green] = juce::jmax (0, n);  rebuildLeds(); }
-void LedMeterPeak::setNumYellowLeds (int n) { numLeds[yellow] = juce::jmax (0, n); rebuildLeds(); }
-void LedMeterPeak::setNumOrangeLeds (int n) { numLeds[orange] = juce::jmax (0, n); rebuildLeds(); }
-void LedMeterPeak::setNumRedLeds (int n)    { numLeds[red] = juce::jmax (0, n);    rebuildLeds(); }
+void LedMeterPeak::setNumGreenLeds (int n)
+{
+    numLeds[green] = juce::jmax (0, n);
+    rebuildLeds();
+}
+void LedMeterPeak::setNumYellowLeds (int n)
+{
+    numLeds[yellow] = juce::jmax (0, n);
+    rebuildLeds();
+}
+void LedMeterPeak::setNumOrangeLeds (int n)
+{
+    numLeds[orange] = juce::jmax (0, n);
+    rebuildLeds();
+}
+void LedMeterPeak::setNumRedLeds (int n)
+{
+    numLeds[red] = juce::jmax (0, n);
+    rebuildLeds();
+}
 
-void LedMeterPeak::setOffGreenImage (const juce::Image& image)  { offImages[green] = image;  rebuildLeds(); }
-void LedMeterPeak::setOnGreenImage (const juce::Image& image)   { onImages[green] = image;   rebuildLeds(); }
-void LedMeterPeak::setOffYellowImage (const juce::Image& image) { offImages[yellow] = image; rebuildLeds(); }
-void LedMeterPeak::setOnYellowImage (const juce::Image& image)  { onImages[yellow] = image;  rebuildLeds(); }
-void LedMeterPeak::setOffOrangeImage (const juce::Image& image) { offImages[orange] = image; rebuildLeds(); }
-void LedMeterPeak::setOnOrangeImage (const juce::Image& image)  { onImages[orange] = image;  rebuildLeds(); }
-void LedMeterPeak::setOffRedImage (const juce::Image& image)    { offImages[red] = image;    rebuildLeds(); }
-void LedMeterPeak::setOnRedImage (const juce::Image& image)     { onImages[red] = image;     rebuildLeds(); }
+void LedMeterPeak::setOffGreenImage (const juce::Image& image)
+{
+    offImages[green] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOnGreenImage (const juce::Image& image)
+{
+    onImages[green] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOffYellowImage (const juce::Image& image)
+{
+    offImages[yellow] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOnYellowImage (const juce::Image& image)
+{
+    onImages[yellow] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOffOrangeImage (const juce::Image& image)
+{
+    offImages[orange] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOnOrangeImage (const juce::Image& image)
+{
+    onImages[orange] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOffRedImage (const juce::Image& image)
+{
+    offImages[red] = image;
+    rebuildLeds();
+}
+void LedMeterPeak::setOnRedImage (const juce::Image& image)
+{
+    onImages[red] = image;
+    rebuildLeds();
+}
 
 void LedMeterPeak::setLedWidth (int width)
 {
@@ -74,8 +122,10 @@ bool LedMeterPeak::isLit (int i, int n) const
 {
     switch (mode)
     {
-        case Meter:   return i <= nearestEven (n * (double) level - 1.0);
-        case GRMeter: return i <= nearestEven (n * (1.0 - (double) level) - 1.0);
+        case Meter:
+            return i <= nearestEven (n * (double) level - 1.0);
+        case GRMeter:
+            return i <= nearestEven (n * (1.0 - (double) level) - 1.0);
         case Stereo:
         {
             const double at = juce::jlimit (0.0, 1.0, ((double) level - 0.5) * stereoScale + 0.5);
@@ -87,7 +137,8 @@ bool LedMeterPeak::isLit (int i, int n) const
             const int extent = nearestEven ((double) level * centre);
             return centre - extent <= i && i <= centre + extent;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

@@ -13,7 +13,13 @@ namespace Zo::Pim
 class LedMeterPeak : public juce::Component
 {
 public:
-    enum Mode { Meter = 0, GRMeter, Stereo, StereoSpan };
+    enum Mode
+    {
+        Meter = 0,
+        GRMeter,
+        Stereo,
+        StereoSpan
+    };
 
     LedMeterPeak();
 
@@ -51,7 +57,14 @@ public:
     void resized() override;
 
 private:
-    enum Band { green, yellow, orange, red, numBands };
+    enum Band
+    {
+        green,
+        yellow,
+        orange,
+        red,
+        numBands
+    };
 
     void rebuildLeds();
     bool isLit (int index, int count) const;

@@ -95,11 +95,16 @@ float MeterPeak::valueToPosition (float v, juce::Rectangle<int> area) const
     const auto w = (double) area.getWidth(), h = (double) area.getHeight();
     switch (orientation)
     {
-        case PeakTop:    return (float) (h * p);
-        case PeakBottom: return (float) (h - h * p);
-        case PeakLeft:   return (float) (w * p);
-        case PeakRight:  return (float) (w - w * p);
-        default:         return 0.0f;
+        case PeakTop:
+            return (float) (h * p);
+        case PeakBottom:
+            return (float) (h - h * p);
+        case PeakLeft:
+            return (float) (w * p);
+        case PeakRight:
+            return (float) (w - w * p);
+        default:
+            return 0.0f;
     }
 }
 
@@ -191,8 +196,7 @@ void DefaultMeterPeakLookAndFeel::drawMeterPeak (juce::Graphics& g, MeterPeak& m
     g.setColour (findColour (MeterPeak::meterBackgroundColourId));
     g.fillRect (meterArea);
 
-    auto band = [&] (int top, int bandBottom, juce::Colour colour)
-    {
+    auto band = [&] (int top, int bandBottom, juce::Colour colour) {
         const auto r = juce::Rectangle<int>::leftTopRightBottom (x, juce::jmin (top, bandBottom), x + w, juce::jmax (top, bandBottom))
                            .getIntersection (meterArea);
         g.setColour (colour);

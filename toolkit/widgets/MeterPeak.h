@@ -13,8 +13,21 @@ namespace Zo::Pim
 class MeterPeak : public Meter
 {
 public:
-    enum Orientation { PeakTop = 0, PeakBottom, PeakLeft, PeakRight };
-    enum TextStyle { NoText = 0, TextTop, TextBottom, TextLeft, TextRight };
+    enum Orientation
+    {
+        PeakTop = 0,
+        PeakBottom,
+        PeakLeft,
+        PeakRight
+    };
+    enum TextStyle
+    {
+        NoText = 0,
+        TextTop,
+        TextBottom,
+        TextLeft,
+        TextRight
+    };
 
     enum ColourIds
     {

@@ -92,8 +92,7 @@ DimmedWindow::DimmedWindow (const juce::String& title, juce::Colour backgroundCo
       dimmer (std::make_unique<LambdaComponent>()),
       componentToDim (toDim)
 {
-    dimmer->setPaintFunction ([] (LambdaComponent* c, juce::Graphics& g)
-    {
+    dimmer->setPaintFunction ([] (LambdaComponent* c, juce::Graphics& g) {
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.fillRect (c->getLocalBounds());
     });

@@ -100,8 +100,7 @@ void MultipleStatesButton::addState (int stateValue, const juce::Drawable* norma
                                      const juce::Drawable* overOn, const juce::Drawable* downOn, const juce::Drawable* disabledOn)
 {
     const std::array<const juce::Drawable*, 8> given { normal, over, down, disabled, normalOn, overOn, downOn, disabledOn };
-    auto fill = [&given] (State& s)
-    {
+    auto fill = [&given] (State& s) {
         for (size_t i = 0; i < given.size(); ++i)
             s.images[i] = copyOf (given[i]);
     };
@@ -265,8 +264,7 @@ void MultipleStatesButton::showStatesMenu()
     // The callback keeps the shared look alive while the menu shows, also
     // when the button goes first.
     juce::WeakReference<MultipleStatesButton> self (this);
-    menu.showMenuAsync (options, [self, look = popupLookAndFeel] (int result)
-    {
+    menu.showMenuAsync (options, [self, look = popupLookAndFeel] (int result) {
         if (result != 0 && self != nullptr)
             self->value = result - 1;
     });
@@ -325,8 +323,7 @@ void MultipleStatesImageButton::paintButton (juce::Graphics& g, bool, bool)
         return;
 
     const auto area = getLocalBounds().toFloat();
-    auto draw = [&] (const juce::Image& image, float opacity)
-    {
+    auto draw = [&] (const juce::Image& image, float opacity) {
         g.setOpacity (opacity);
         g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
     };

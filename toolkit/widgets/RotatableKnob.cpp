@@ -32,11 +32,31 @@ void RotatableKnob::setAngleValue (float newValue, bool notify)
     repaint();
 }
 
-void RotatableKnob::setDefaultValue (float v) { defaultValue = v; repaint(); }
-void RotatableKnob::setDefaultAngleValue (float v) { defaultAngleValue = v; repaint(); }
-void RotatableKnob::setStartAngle (float radians) { startAngle = radians; repaint(); }
-void RotatableKnob::setEndAngle (float radians) { endAngle = radians; repaint(); }
-void RotatableKnob::setImageInset (int inset) { imageInset = inset; repaint(); }
+void RotatableKnob::setDefaultValue (float v)
+{
+    defaultValue = v;
+    repaint();
+}
+void RotatableKnob::setDefaultAngleValue (float v)
+{
+    defaultAngleValue = v;
+    repaint();
+}
+void RotatableKnob::setStartAngle (float radians)
+{
+    startAngle = radians;
+    repaint();
+}
+void RotatableKnob::setEndAngle (float radians)
+{
+    endAngle = radians;
+    repaint();
+}
+void RotatableKnob::setImageInset (int inset)
+{
+    imageInset = inset;
+    repaint();
+}
 
 void RotatableKnob::addListener (Listener* listener)
 {
@@ -98,8 +118,7 @@ float RotatableKnob::getCurrentAngle() const
 void RotatableKnob::paintFrame (juce::Graphics& g, const juce::Image& frame) const
 {
     g.addTransform (juce::AffineTransform::rotation (getCurrentAngle(), (float) getWidth() / 2.0f, (float) getHeight() / 2.0f));
-    g.drawImage (frame, juce::Rectangle<float> ((float) imageInset, 0.0f, (float) juce::jmax (0, getWidth() - 2 * imageInset),
-                                                (float) juce::jmax (0, getHeight())),
+    g.drawImage (frame, juce::Rectangle<float> ((float) imageInset, 0.0f, (float) juce::jmax (0, getWidth() - 2 * imageInset), (float) juce::jmax (0, getHeight())),
                  juce::RectanglePlacement::stretchToFit);
 }
 

@@ -57,7 +57,11 @@ public:
     void setRightClickEnabled (bool enabled) noexcept { rightClickEnabled = enabled; }
 
     /** Frame numbers of the strip; frames already loaded stay. */
-    void setFrameRange (int first, int last) noexcept { firstFrame = first; lastFrame = last; }
+    void setFrameRange (int first, int last) noexcept
+    {
+        firstFrame = first;
+        lastFrame = last;
+    }
     /** Loads frames first..last named folder + "/" + name + "_" + number
         (printf format) + "." + extension, through the loader when given. */
     void setFilmStrip (juce::String folder, const juce::String& name, const juce::String& numberFormat,

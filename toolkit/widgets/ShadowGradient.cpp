@@ -48,11 +48,24 @@ void ShadowGradient::rebuildGradient()
     const auto fw = (float) w, fh = (float) h;
     switch (direction)
     {
-        case 0: gradient.point1 = { 0.0f, 0.0f }; gradient.point2 = { 0.0f, fh }; break;
-        case 1: gradient.point1 = { 0.0f, fh }; gradient.point2 = { 0.0f, 0.0f }; break;
-        case 2: gradient.point1 = { 0.0f, 0.0f }; gradient.point2 = { fw, 0.0f }; break;
-        case 3: gradient.point1 = { fw, 0.0f }; gradient.point2 = { 0.0f, 0.0f }; break;
-        default: break;
+        case 0:
+            gradient.point1 = { 0.0f, 0.0f };
+            gradient.point2 = { 0.0f, fh };
+            break;
+        case 1:
+            gradient.point1 = { 0.0f, fh };
+            gradient.point2 = { 0.0f, 0.0f };
+            break;
+        case 2:
+            gradient.point1 = { 0.0f, 0.0f };
+            gradient.point2 = { fw, 0.0f };
+            break;
+        case 3:
+            gradient.point1 = { fw, 0.0f };
+            gradient.point2 = { 0.0f, 0.0f };
+            break;
+        default:
+            break;
     }
     repaint();
 }

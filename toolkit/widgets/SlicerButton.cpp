@@ -29,15 +29,52 @@ SlicerButton::~SlicerButton()
         b->setLookAndFeel (nullptr);
 }
 
-void SlicerButton::setNumberOfButtons (int n) { numButtons = juce::jlimit (0, maxButtons, n); resized(); }
-void SlicerButton::setButtonWidth (int w) { buttonWidth = w; resized(); }
-void SlicerButton::setButtonHeight (int h) { buttonHeight = h; resized(); }
-void SlicerButton::setButtonSpacing (int s) { buttonSpacing = s; resized(); }
-void SlicerButton::setButtonColourOn (juce::Colour c) { colourOn = c; resized(); }
-void SlicerButton::setButtonColourOff (juce::Colour c) { colourOff = c; resized(); }
-void SlicerButton::setRectangleColour (juce::Colour c) { rectangleColour = c; resized(); }
-void SlicerButton::setRectangleStep (int step) { rectangleStep = step; resized(); repaint(); }
-void SlicerButton::setShowBorder (bool show) { showBorder = show; repaint(); }
+void SlicerButton::setNumberOfButtons (int n)
+{
+    numButtons = juce::jlimit (0, maxButtons, n);
+    resized();
+}
+void SlicerButton::setButtonWidth (int w)
+{
+    buttonWidth = w;
+    resized();
+}
+void SlicerButton::setButtonHeight (int h)
+{
+    buttonHeight = h;
+    resized();
+}
+void SlicerButton::setButtonSpacing (int s)
+{
+    buttonSpacing = s;
+    resized();
+}
+void SlicerButton::setButtonColourOn (juce::Colour c)
+{
+    colourOn = c;
+    resized();
+}
+void SlicerButton::setButtonColourOff (juce::Colour c)
+{
+    colourOff = c;
+    resized();
+}
+void SlicerButton::setRectangleColour (juce::Colour c)
+{
+    rectangleColour = c;
+    resized();
+}
+void SlicerButton::setRectangleStep (int step)
+{
+    rectangleStep = step;
+    resized();
+    repaint();
+}
+void SlicerButton::setShowBorder (bool show)
+{
+    showBorder = show;
+    repaint();
+}
 
 void SlicerButton::setButtonState (int index, bool state, bool notify)
 {

@@ -3,10 +3,26 @@
 namespace Zo::Pim
 {
 
-void SlicerSlider::setSliderColour (juce::Colour c) { sliderColour = c; repaint(); }
-void SlicerSlider::setSliderBackgroundColour (juce::Colour c) { sliderBackgroundColour = c; repaint(); }
-void SlicerSlider::setRectangleColour (juce::Colour c) { rectangleColour = c; repaint(); }
-void SlicerSlider::setRectangleStep (int step) { rectangleStep = step; repaint(); }
+void SlicerSlider::setSliderColour (juce::Colour c)
+{
+    sliderColour = c;
+    repaint();
+}
+void SlicerSlider::setSliderBackgroundColour (juce::Colour c)
+{
+    sliderBackgroundColour = c;
+    repaint();
+}
+void SlicerSlider::setRectangleColour (juce::Colour c)
+{
+    rectangleColour = c;
+    repaint();
+}
+void SlicerSlider::setRectangleStep (int step)
+{
+    rectangleStep = step;
+    repaint();
+}
 
 void SlicerSlider::setValue (int bandIndex, float value, bool notify)
 {

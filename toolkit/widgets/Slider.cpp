@@ -164,10 +164,18 @@ juce::Rectangle<int> GenericSliderLookAndFeel::computeTextBox (juce::Slider& sli
     juce::Point<int> at;
     switch (slider.getTextBoxPosition())
     {
-        case juce::Slider::TextBoxLeft: at = { 0, (H - h) / 2 }; break;
-        case juce::Slider::TextBoxRight: at = { W - w, (H - h) / 2 }; break;
-        case juce::Slider::TextBoxAbove: at = { (W - w) / 2, 0 }; break;
-        case juce::Slider::TextBoxBelow: at = { (W - w) / 2, H - h }; break;
+        case juce::Slider::TextBoxLeft:
+            at = { 0, (H - h) / 2 };
+            break;
+        case juce::Slider::TextBoxRight:
+            at = { W - w, (H - h) / 2 };
+            break;
+        case juce::Slider::TextBoxAbove:
+            at = { (W - w) / 2, 0 };
+            break;
+        case juce::Slider::TextBoxBelow:
+            at = { (W - w) / 2, H - h };
+            break;
         case juce::Slider::NoTextBox:
         default:
             if (! offsetFromEdge)
@@ -317,12 +325,21 @@ juce::Slider::SliderLayout SliderImageLookAndFeel::getSliderLayout (juce::Slider
     auto area = slider.getLocalBounds();
     switch (slider.getTextBoxPosition())
     {
-        case juce::Slider::TextBoxLeft: area.removeFromLeft (juce::jmax (0, box.getWidth() + ox)); break;
-        case juce::Slider::TextBoxRight: area.removeFromRight (juce::jmax (0, box.getWidth() - ox)); break;
-        case juce::Slider::TextBoxAbove: area.removeFromTop (juce::jmax (0, box.getHeight() + oy)); break;
-        case juce::Slider::TextBoxBelow: area.removeFromBottom (juce::jmax (0, box.getHeight() - oy)); break;
+        case juce::Slider::TextBoxLeft:
+            area.removeFromLeft (juce::jmax (0, box.getWidth() + ox));
+            break;
+        case juce::Slider::TextBoxRight:
+            area.removeFromRight (juce::jmax (0, box.getWidth() - ox));
+            break;
+        case juce::Slider::TextBoxAbove:
+            area.removeFromTop (juce::jmax (0, box.getHeight() + oy));
+            break;
+        case juce::Slider::TextBoxBelow:
+            area.removeFromBottom (juce::jmax (0, box.getHeight() - oy));
+            break;
         case juce::Slider::NoTextBox:
-        default: break;
+        default:
+            break;
     }
     if (style == juce::Slider::LinearVertical)
         area = area.withTrimmedTop (r).withTrimmedBottom (r);

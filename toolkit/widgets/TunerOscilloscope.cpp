@@ -81,8 +81,7 @@ void TunerSeismograph::paint (juce::Graphics& g)
     if (history.size() != historyLength)
         return;
 
-    auto strokeRun = [&] (const std::vector<juce::Point<float>>& run, size_t count)
-    {
+    auto strokeRun = [&] (const std::vector<juce::Point<float>>& run, size_t count) {
         g.setColour (waveColour.withAlpha (intensity / 15.0f));
         strokePoints (g, run.data(), count, 2.0f);
         g.setColour (waveColour);

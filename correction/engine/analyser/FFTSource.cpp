@@ -21,7 +21,7 @@ namespace
     {
         std::fill (buffer.data(), buffer.data() + buffer.size(), value);
     }
-}
+} // namespace
 
 FFTSource::FFTSource() : fifo (defaultCapacity) {}
 
@@ -96,11 +96,20 @@ void FFTSource::buildWindow()
     using Lor::TK::WindowPart;
     switch (settings.windowType)
     {
-        case 1: Lor::TK::applyHannWindow (window.data(), length, WindowPart::Whole); break;
-        case 2: Lor::TK::applyHammingWindow (window.data(), length, WindowPart::Whole); break;
-        case 3: Lor::TK::applyBlackmanHarrisWindow (window.data(), length, WindowPart::Whole); break;
-        case 4: Lor::TK::applyFlatTopWindow (window.data(), length, WindowPart::Whole); break;
-        default: return;
+        case 1:
+            Lor::TK::applyHannWindow (window.data(), length, WindowPart::Whole);
+            break;
+        case 2:
+            Lor::TK::applyHammingWindow (window.data(), length, WindowPart::Whole);
+            break;
+        case 3:
+            Lor::TK::applyBlackmanHarrisWindow (window.data(), length, WindowPart::Whole);
+            break;
+        case 4:
+            Lor::TK::applyFlatTopWindow (window.data(), length, WindowPart::Whole);
+            break;
+        default:
+            return;
     }
     double sum = 0.0;
     for (int32_t i = 0; i < length; ++i)
@@ -255,10 +264,19 @@ void FFTSource::processFrames()
 
         switch (settings.channelMode)
         {
-            case 1: std::copy (b, b + length, a); break;
-            case 2: for (int32_t i = 0; i < length; ++i) a[i] += b[i]; break;
-            case 3: for (int32_t i = 0; i < length; ++i) a[i] -= b[i]; break;
-            default: break;
+            case 1:
+                std::copy (b, b + length, a);
+                break;
+            case 2:
+                for (int32_t i = 0; i < length; ++i)
+                    a[i] += b[i];
+                break;
+            case 3:
+                for (int32_t i = 0; i < length; ++i)
+                    a[i] -= b[i];
+                break;
+            default:
+                break;
         }
         if (settings.windowType != 0)
             for (int32_t i = 0; i < length; ++i)

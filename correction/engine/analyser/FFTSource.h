@@ -27,15 +27,15 @@ class FFTSource
 public:
     struct Settings
     {
-        int32_t numPoints = 0;          // N; the FFT length is 2N
+        int32_t numPoints = 0; // N; the FFT length is 2N
         double sampleRate = 0.0;
-        int32_t overlap = 1;            // frames per frame length; hop = 2N / overlap
-        int32_t channelMode = 2;        // 0 left, 1 right, 2 left + right, 3 left - right
-        int32_t windowType = 4;         // 0 none, 1 Hann, 2 Hamming, 3 Blackman-Harris, 4 flat-top
-        int32_t averagingMode = 0;      // 0 peak with release, 1 exponential, 2 running mean
-        float averaging = 0.0f;         // weight of the newest frame (exponential mode)
-        float releaseMs = 500.0f;       // time to fall by 40 dB (peak mode)
-        float slopeDbPerOctave = 0.0f;  // tilt about 1 kHz
+        int32_t overlap = 1;           // frames per frame length; hop = 2N / overlap
+        int32_t channelMode = 2;       // 0 left, 1 right, 2 left + right, 3 left - right
+        int32_t windowType = 4;        // 0 none, 1 Hann, 2 Hamming, 3 Blackman-Harris, 4 flat-top
+        int32_t averagingMode = 0;     // 0 peak with release, 1 exponential, 2 running mean
+        float averaging = 0.0f;        // weight of the newest frame (exponential mode)
+        float releaseMs = 500.0f;      // time to fall by 40 dB (peak mode)
+        float slopeDbPerOctave = 0.0f; // tilt about 1 kHz
 
         bool operator== (const Settings&) const = default;
     };

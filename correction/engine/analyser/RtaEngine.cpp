@@ -14,7 +14,8 @@ RtaEngine::RtaEngine (const Common::State::Node& correctionNode, Pim::Timer& par
     : node (correctionNode), sampleRate (std::move (rate))
 {
     controller = std::make_unique<Common::State::ValueTreeController> (nullptr, node);
-    controller->addUpdateFunction ({ CorrectionIds::RTAEnabled }, [this] { onEnabledChanged(); }, false, true);
+    controller->addUpdateFunction (
+        { CorrectionIds::RTAEnabled }, [this] { onEnabledChanged(); }, false, true);
     settingsUpdate.setCallback ([this] { updateAnalyserSettings(); });
     settingsUpdate.setKeys ({ CorrectionIds::RTANumPoints, CorrectionIds::RTAOverlap, CorrectionIds::RTAAveraging,
                               CorrectionIds::RTARelease, CorrectionIds::RTASlope });

@@ -25,7 +25,7 @@ AudioProcessor::AudioProcessor (HostType host)
     // Module bindings first, then the immediate ones, then the queued ones;
     // the queued controller follows the target points.
     bindings = std::make_unique<Engine::CorrectionBindings> (correctionNode, *immediateController, *queuedController,
-                                                              *moduleController, filterCalc);
+                                                             *moduleController, filterCalc);
     Engine::selectStartupMeasurement (correctionNode);
 
     context->getScaleManager().setScale (static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioW)),
@@ -71,7 +71,11 @@ void AudioProcessor::prepareInner (double sampleRate, int maximumBlockSize)
     {
         juce::CriticalSection& lock;
         bool active;
-        ~Unlock() { if (active) lock.exit(); }
+        ~Unlock()
+        {
+            if (active)
+                lock.exit();
+        }
     } unlock { processLock, locking };
 
     if (prepared.load())

@@ -75,7 +75,10 @@ public:
     void drainMessageThreadQueue();
 
     static constexpr int timerHz = 30;
-    enum Note : int32_t { notePrepared = 0 };
+    enum Note : int32_t
+    {
+        notePrepared = 0
+    };
 
 private:
     void restoreSessionState (const juce::ValueTree& tree);
@@ -98,12 +101,12 @@ private:
     bool restoredFromSession = false;
     bool skippedFirstState = false;
     Pim::SpscQueue<std::function<void()>> messageThreadQueue { 0 };
-    juce::SpinLock pendingStateLock;   // never taken on the audio thread
-    juce::ValueTree pendingState;      // the newest restore still queued
-    uint64_t pendingStateSerial = 0;   // counts restores queued, under the lock
+    juce::SpinLock pendingStateLock; // never taken on the audio thread
+    juce::ValueTree pendingState;    // the newest restore still queued
+    uint64_t pendingStateSerial = 0; // counts restores queued, under the lock
     // The session state as the message thread last wrote it, for saves from
     // other threads: the live node is the message thread's alone.
-    juce::SpinLock savedStateLock;     // never taken on the audio thread
+    juce::SpinLock savedStateLock; // never taken on the audio thread
     juce::MemoryBlock savedState;
     Common::State::UpdateQueue updateQueue;
     std::unique_ptr<Common::State::ValueTreeController> immediateController;

@@ -46,7 +46,14 @@ public:
     bool isSteady() const noexcept { return state == steady; }
 
 private:
-    enum State : int32_t { approaching = 0, approachDone = 1, finishing = 2, finishDone = 3, steady = 4 };
+    enum State : int32_t
+    {
+        approaching = 0,
+        approachDone = 1,
+        finishing = 2,
+        finishDone = 3,
+        steady = 4
+    };
 
     void updateCoefficients() noexcept;
     void computeApproach (float* gains, int32_t n) noexcept;

@@ -176,7 +176,7 @@ float Module::latencyFor (float irRate, int32_t length, int32_t phase, int32_t f
     const int32_t preDelay = phase == 0 ? naturalPhasePreDelay : 0;
     const float path = ResamplingConvolver::latencyFor (hostRate, irRate, length, preDelay, 0, false);
     if (path < 0.0f)
-        return 0.0f;  // nothing is convolved yet
+        return 0.0f; // nothing is convolved yet
     // The filter's own delay (its peak), carried to the host rate by the
     // resampling; a claim beyond the filter's end is no delay it can have.
     const auto own = static_cast<float> (std::clamp (filterLatency, 0, length - 1));

@@ -96,7 +96,14 @@ public:
     int32_t getCrossfadeLength() const noexcept { return crossfadeLength; }
     bool isPrepared() const noexcept { return prepared; }
 
-    enum SwapState : int32_t { stopped = 0, idle = 1, loading = 2, fadingOut = 3, fadingIn = 4 };
+    enum SwapState : int32_t
+    {
+        stopped = 0,
+        idle = 1,
+        loading = 2,
+        fadingOut = 3,
+        fadingIn = 4
+    };
 
 private:
     struct FilterSlot
@@ -141,7 +148,7 @@ private:
     std::atomic<bool> loadDone { false };
     std::atomic<bool> stopRequested { false };
     std::thread worker;
-    std::mutex wakeLock;               // worker and prepare thread only
+    std::mutex wakeLock; // worker and prepare thread only
     std::condition_variable wake;
 
     bool updatePending = true;

@@ -14,7 +14,8 @@ Common::State::UpdateFunction* ModuleUpdateController::addModuleBinding (const j
                                                                          Maker maker)
 {
     auto& slot = list.makeSlot();
-    return addUpdateFunction (keys, [this, &slot, maker = std::move (maker)] { list.queue (slot, maker()); }, true, true);
+    return addUpdateFunction (
+        keys, [this, &slot, maker = std::move (maker)] { list.queue (slot, maker()); }, true, true);
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

@@ -9,7 +9,7 @@ namespace Zo::Lor::FX::Qel3
 
 namespace
 {
-    constexpr int32_t shortFilter = 512;   // not worth convolving at a lower rate
+    constexpr int32_t shortFilter = 512; // not worth convolving at a lower rate
     constexpr int32_t antiAliasTaps = 128;
     constexpr int32_t interpolationHalfWidth = 64;
 
@@ -248,7 +248,7 @@ void ResamplingConvolver::process (const float* input, float* output, int32_t n)
 float ResamplingConvolver::getLatency() const noexcept
 {
     if (processingRate == 0.0f)
-        return -1.0f;  // never configured
+        return -1.0f; // never configured
     return latencyFor (hostRate, irRate, irLength, preDelay, latencyBudget, altOversampler);
 }
 

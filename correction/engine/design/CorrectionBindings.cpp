@@ -25,54 +25,56 @@ CorrectionBindings::CorrectionBindings (const Common::State::Node& correctionNod
     if (loadMeasurement == nullptr)
         loadMeasurement = [this] (Common::State::Node& n) { return loadSelectedMeasurement (n, &loadProblem); };
 
-    const auto remember = [this] (Common::State::ValueTreeController& controller, Common::State::UpdateFunction* f)
-    {
+    const auto remember = [this] (Common::State::ValueTreeController& controller, Common::State::UpdateFunction* f) {
         installed.emplace_back (&controller, f);
     };
 
     // 1 to 3: each key has its own slot, so a burst of changes costs the
     // audio thread one closure, with the newest value.
-    remember (moduleController, moduleController.addModuleBinding ({ CorrectionIds::CorrectionEnabled }, [this]
-    {
+    remember (moduleController, moduleController.addModuleBinding ({ CorrectionIds::CorrectionEnabled }, [this] {
         const bool enabled = static_cast<bool> (node.getProperty (CorrectionIds::CorrectionEnabled));
         return ModuleUpdateController::Closure ([enabled] (Module& m) { m.enabled = enabled; });
     }));
-    remember (moduleController, moduleController.addModuleBinding ({ CorrectionIds::Trim }, [this]
-    {
+    remember (moduleController, moduleController.addModuleBinding ({ CorrectionIds::Trim }, [this] {
         const auto trim = static_cast<float> (node.getProperty (CorrectionIds::Trim));
         return ModuleUpdateController::Closure ([trim] (Module& m) { m.setTrimDecibels (trim); });
     }));
-    remember (moduleController, moduleController.addModuleBinding ({ CorrectionIds::IRWidth }, [this]
-    {
+    remember (moduleController, moduleController.addModuleBinding ({ CorrectionIds::IRWidth }, [this] {
         const auto width = static_cast<float> (node.getProperty (CorrectionIds::IRWidth));
         return ModuleUpdateController::Closure ([width] (Module& m) { m.width = width; });
     }));
 
     // 4.
-    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::FilterIR, CorrectionIds::FilterIRLatency, CorrectionIds::FilterIRPhase },
-                                                      [this] { onFilterImpulseResponseChanged(); }, true, true));
+    remember (immediate, immediate.addUpdateFunction (
+                             { CorrectionIds::FilterIR, CorrectionIds::FilterIRLatency, CorrectionIds::FilterIRPhase },
+                             [this] { onFilterImpulseResponseChanged(); }, true, true));
 
     // 5 to 8.
-    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::Target }, [this]
-    {
-        node.setProperty (CorrectionIds::SelectedCustomPoint, -1);
-    }, true, true));
-    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::Measurement }, [this] { onMeasurementChanged(); }, true, true));
-    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::Target }, [this] { onTargetChanged(); }, true, true));
-    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::VirtualMonitoring }, [this]
-    {
-        node.setProperty (CorrectionIds::VirtualMonitoringResponse,
-                          juce::var (makeVirtualMonitoringResponse (node.getProperty (CorrectionIds::VirtualMonitoring).toString()).get()));
-    }, true, true));
+    remember (immediate, immediate.addUpdateFunction (
+                             { CorrectionIds::Target }, [this] {
+                                 node.setProperty (CorrectionIds::SelectedCustomPoint, -1);
+                             },
+                             true, true));
+    remember (immediate, immediate.addUpdateFunction (
+                             { CorrectionIds::Measurement }, [this] { onMeasurementChanged(); }, true, true));
+    remember (immediate, immediate.addUpdateFunction (
+                             { CorrectionIds::Target }, [this] { onTargetChanged(); }, true, true));
+    remember (immediate, immediate.addUpdateFunction (
+                             { CorrectionIds::VirtualMonitoring }, [this] {
+                                 node.setProperty (CorrectionIds::VirtualMonitoringResponse,
+                                                   juce::var (makeVirtualMonitoringResponse (node.getProperty (CorrectionIds::VirtualMonitoring).toString()).get()));
+                             },
+                             true, true));
 
     // Not a binding of the engine's own: notes that new spectra are waiting
     // for their filter, which decides whether a restored session's trim is
     // kept (see restoreSession).
-    remember (immediate, immediate.addUpdateFunction ({ CorrectionIds::MeasurementFFT }, [this]
-    {
-        const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::MeasurementFFT));
-        measurementFilterPending = spectra != nullptr && spectra->buffer.getNumChannels() > 0;
-    }, true, true));
+    remember (immediate, immediate.addUpdateFunction (
+                             { CorrectionIds::MeasurementFFT }, [this] {
+                                 const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (CorrectionIds::MeasurementFFT));
+                                 measurementFilterPending = spectra != nullptr && spectra->buffer.getNumChannels() > 0;
+                             },
+                             true, true));
 
     // 9 and 10, with the target points followed as children.
     const auto filterBindings = bindFilterCalculation (filterCalc, queued, node);
@@ -133,8 +135,7 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
     const int channels = filter != nullptr ? filter->buffer.getNumChannels() : 0;
     if (channels != 1 && channels != 2)
     {
-        moduleController.queueOneShotUpdate ([impulse = makeUnitImpulse()] (Module& m)
-        {
+        moduleController.queueOneShotUpdate ([impulse = makeUnitImpulse()] (Module& m) {
             m.setFilterStereo (impulse->buffer.getReadPointer (0), impulse->buffer.getReadPointer (1),
                                44100.0f, impulse->buffer.getNumSamples(), 0, 0);
         });
@@ -149,13 +150,11 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
         return;
 
     if (channels == 1)
-        moduleController.queueOneShotUpdate ([filter, rate, length, phase, latency] (Module& m)
-        {
+        moduleController.queueOneShotUpdate ([filter, rate, length, phase, latency] (Module& m) {
             m.setFilterMono (filter->buffer.getReadPointer (0), rate, length, phase, latency);
         });
     else
-        moduleController.queueOneShotUpdate ([filter, rate, length, phase, latency] (Module& m)
-        {
+        moduleController.queueOneShotUpdate ([filter, rate, length, phase, latency] (Module& m) {
             m.setFilterStereo (filter->buffer.getReadPointer (0), filter->buffer.getReadPointer (1), rate, length, phase, latency);
         });
 }
@@ -182,7 +181,7 @@ void CorrectionBindings::onMeasurementChanged()
                               + (loadProblem.isNotEmpty() ? loadProblem : juce::String ("it could not be loaded")) + "); "
                               + (loadedMeasurement.isNotEmpty() ? "keeping \"" + loadedMeasurement + "\""
                                                                 : juce::String ("no measurement is selected")));
-    node.setProperty (CorrectionIds::Measurement, loadedMeasurement);  // runs this binding again, which stops at once
+    node.setProperty (CorrectionIds::Measurement, loadedMeasurement); // runs this binding again, which stops at once
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

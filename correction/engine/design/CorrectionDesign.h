@@ -27,14 +27,14 @@ public:
 
     struct Settings
     {
-        juce::String smoothingType { "Med" };  // "Min", "Med", "Max"
-        juce::String phaseType { "Natural" };  // "Linear", "Natural"
+        juce::String smoothingType { "Med" }; // "Min", "Med", "Max"
+        juce::String phaseType { "Natural" }; // "Linear", "Natural"
         bool combinedLR = false;
         float lowRange = 20.0f;
         float highRange = 20000.0f;
         int irSizeLinear = 3;
         int irSizeNatural = 5;
-        std::vector<std::pair<float, float>> targetPoints;  // (Hz, dB), in child order
+        std::vector<std::pair<float, float>> targetPoints; // (Hz, dB), in child order
     };
 
     /** The two measured channels: packed spectra of 32768 values each. */

@@ -83,8 +83,7 @@ void buildCorrectionSchema (State::NodeTypeDefinition& type)
                                           "15\" Laptop", "6.1\" Smartphone", "49\" LCD TV", "26\" LCD TV", "Car Stereo" };
 
     type.properties.clear();
-    auto add = [&type] (const juce::Identifier& key, PropertyDefinition definition)
-    {
+    auto add = [&type] (const juce::Identifier& key, PropertyDefinition definition) {
         type.properties.insert_or_assign (key, std::move (definition));
     };
 
@@ -139,8 +138,7 @@ void buildCorrectionSchema (State::NodeTypeDefinition& type)
     add (Keys::IRSizeLinear, trimming (scoped (PropertyDefinition::makeEnum (3, irSizeIndices(), irSizeNames), no, no, no)));
 
     const auto frequencies = sixFrequencies();
-    type.onCreate = [frequencies] (State::Node& node)
-    {
+    type.onCreate = [frequencies] (State::Node& node) {
         for (float hz : frequencies)
         {
             registerCustomPointNodeType();
@@ -149,8 +147,7 @@ void buildCorrectionSchema (State::NodeTypeDefinition& type)
             node.addChild (point);
         }
     };
-    type.onReset = [frequencies] (State::Node& node)
-    {
+    type.onReset = [frequencies] (State::Node& node) {
         const int count = std::min (6, node.getNumChildren());
         for (int i = 0; i < count; ++i)
         {
@@ -182,7 +179,7 @@ namespace
         }
         return (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()) && std::isfinite (static_cast<double> (value));
     }
-}
+} // namespace
 
 bool hasTargetPointsOfSchemaShape (const juce::ValueTree& savedTree)
 {

@@ -31,7 +31,7 @@ namespace
                 return &entry;
         return nullptr;
     }
-}
+} // namespace
 
 namespace
 {
@@ -49,7 +49,7 @@ namespace
             return {};
         return tree;
     }
-}
+} // namespace
 
 bool applyTarget (Common::State::Node& correctionNode, const juce::String& target)
 {

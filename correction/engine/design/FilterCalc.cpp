@@ -129,7 +129,7 @@ void FilterCalc::calculate()
 {
     // Until a filter goes out, a new measurement passes to the next request.
     carriedMeasurementChange = current.measurementChanged;
-    results.push (Result {});  // Started
+    results.push (Result {}); // Started
 
     if (calculationStartHook != nullptr)
         calculationStartHook();

@@ -52,15 +52,15 @@ public:
     struct Result
     {
         int kind = Started;
-        Common::State::RefCountedAudioBuffer::Ptr filter;  // FilterReady: 2 channels of L taps
-        float maxAllowableTrim = 0.0f;                     // FilterReady: minus the largest gain, dB
-        bool measurementChanged = false;                   // FilterReady
-        float width = 1.0f;                                // FilterReady: the virtual device's stereo width
-        int latency = 0;                                   // FilterReady: L/2 (linear) or 0 samples
-        int linearPhase = 0;                               // FilterReady
-        int targetInvalid = 0;                             // Finished: not exactly six target points
-        Common::State::RefCountedAudioBuffer::Ptr afterCorrection;  // Finished: 2 x 16384 predicted magnitudes
-        int measurementInvalid = 0;                        // Finished: the spectra are not a measurement
+        Common::State::RefCountedAudioBuffer::Ptr filter;          // FilterReady: 2 channels of L taps
+        float maxAllowableTrim = 0.0f;                             // FilterReady: minus the largest gain, dB
+        bool measurementChanged = false;                           // FilterReady
+        float width = 1.0f;                                        // FilterReady: the virtual device's stereo width
+        int latency = 0;                                           // FilterReady: L/2 (linear) or 0 samples
+        int linearPhase = 0;                                       // FilterReady
+        int targetInvalid = 0;                                     // Finished: not exactly six target points
+        Common::State::RefCountedAudioBuffer::Ptr afterCorrection; // Finished: 2 x 16384 predicted magnitudes
+        int measurementInvalid = 0;                                // Finished: the spectra are not a measurement
     };
 
     static constexpr int numSpareQueueNodes = 128;
@@ -105,7 +105,7 @@ private:
     Pim::SpscQueue<Request> requests { numSpareQueueNodes };
     Pim::SpscQueue<Result> results { numSpareQueueNodes };
     Request current;
-    bool carriedMeasurementChange = false;  // the calculator thread's own
+    bool carriedMeasurementChange = false; // the calculator thread's own
     std::function<void()> calculationStartHook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterCalc)

@@ -16,25 +16,25 @@ FilterCalcBindings bindFilterCalculation (FilterCalc& calculator, State::ValueTr
     for (const auto& child : node.getChildren())
         controller.addNode (child);
 
-    bindings.design = controller.addUpdateFunction (FilterCalc::makeWatchedKeys (false),
-                                                    [&calculator, node] { calculator.requestCalculation (node, false); },
-                                                    false, false);
+    bindings.design = controller.addUpdateFunction (
+        FilterCalc::makeWatchedKeys (false),
+        [&calculator, node] { calculator.requestCalculation (node, false); },
+        false, false);
 
     auto* design = bindings.design;
-    controller.setChildAddedCallback ([&controller, design] (State::Node& parent, int index)
-    {
+    controller.setChildAddedCallback ([&controller, design] (State::Node& parent, int index) {
         controller.addNode (parent.getChild (index));
         controller.trigger (design);
     });
-    controller.setChildRemovedCallback ([&controller, design] (State::Node&, State::Node& child, int)
-    {
+    controller.setChildRemovedCallback ([&controller, design] (State::Node&, State::Node& child, int) {
         controller.removeNode (child);
         controller.trigger (design);
     });
 
-    bindings.measurement = controller.addUpdateFunction (FilterCalc::makeWatchedKeys (true),
-                                                         [&calculator, node] { calculator.requestCalculation (node, true); },
-                                                         false, true);
+    bindings.measurement = controller.addUpdateFunction (
+        FilterCalc::makeWatchedKeys (true),
+        [&calculator, node] { calculator.requestCalculation (node, true); },
+        false, true);
     return bindings;
 }
 

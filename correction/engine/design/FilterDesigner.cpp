@@ -56,16 +56,56 @@ FilterDesigner::FilterDesigner()
 }
 
 //==============================================================================
-void FilterDesigner::setLinearPhase (int linear) noexcept { linearPhase = linear; invalidateCache(); }
-void FilterDesigner::setCombinedLR (bool combined) noexcept { combinedLR = combined; invalidateCache(); }
-void FilterDesigner::setLowRange (float hz) noexcept { lowRange = hz; invalidateCache(); }
-void FilterDesigner::setHighRange (float hz) noexcept { highRange = hz; invalidateCache(); }
-void FilterDesigner::setSmoothingLow (float octaves) noexcept { smoothingLow = octaves; invalidateCache(); }
-void FilterDesigner::setSmoothingHigh (float octaves) noexcept { smoothingHigh = octaves; invalidateCache(); }
-void FilterDesigner::setSplitLow (float hz) noexcept { splitLow = hz; invalidateCache(); }
-void FilterDesigner::setSplitHigh (float hz) noexcept { splitHigh = hz; invalidateCache(); }
-void FilterDesigner::setBoostLimitDb (float db) noexcept { boostLimitDb = db; invalidateCache(); }
-void FilterDesigner::setIRSizeIndex (int index) noexcept { irLength = irLengthForIndex (index); invalidateCache(); }
+void FilterDesigner::setLinearPhase (int linear) noexcept
+{
+    linearPhase = linear;
+    invalidateCache();
+}
+void FilterDesigner::setCombinedLR (bool combined) noexcept
+{
+    combinedLR = combined;
+    invalidateCache();
+}
+void FilterDesigner::setLowRange (float hz) noexcept
+{
+    lowRange = hz;
+    invalidateCache();
+}
+void FilterDesigner::setHighRange (float hz) noexcept
+{
+    highRange = hz;
+    invalidateCache();
+}
+void FilterDesigner::setSmoothingLow (float octaves) noexcept
+{
+    smoothingLow = octaves;
+    invalidateCache();
+}
+void FilterDesigner::setSmoothingHigh (float octaves) noexcept
+{
+    smoothingHigh = octaves;
+    invalidateCache();
+}
+void FilterDesigner::setSplitLow (float hz) noexcept
+{
+    splitLow = hz;
+    invalidateCache();
+}
+void FilterDesigner::setSplitHigh (float hz) noexcept
+{
+    splitHigh = hz;
+    invalidateCache();
+}
+void FilterDesigner::setBoostLimitDb (float db) noexcept
+{
+    boostLimitDb = db;
+    invalidateCache();
+}
+void FilterDesigner::setIRSizeIndex (int index) noexcept
+{
+    irLength = irLengthForIndex (index);
+    invalidateCache();
+}
 void FilterDesigner::setOutputGainDb (float db) noexcept { outputGain = std::pow (10.0f, db / 20.0f); }
 
 void FilterDesigner::setTarget (const float* source) noexcept
@@ -184,8 +224,7 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
             smoothBin (bin15k + j, static_cast<float> (span - j) * smoothingHigh / static_cast<float> (span));
     }
     for (int k = splitLowBin; k < splitHighBin; ++k)
-        smoothBin (k, smoothingLow + static_cast<float> (k - splitLowBin) * (smoothingHigh - smoothingLow)
-                                         / static_cast<float> (splitHighBin - splitLowBin));
+        smoothBin (k, smoothingLow + static_cast<float> (k - splitLowBin) * (smoothingHigh - smoothingLow) / static_cast<float> (splitHighBin - splitLowBin));
 
     const float limit = std::pow (10.0f, boostLimitDb / 20.0f);
     for (int k = 0; k <= halfSize; ++k)

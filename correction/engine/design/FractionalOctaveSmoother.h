@@ -37,7 +37,7 @@ public:
 private:
     double cumulative (long i) const noexcept;
 
-    std::vector<double> prefix;  // prefix[i]: sum over j = 1 .. i of w_j ln(sample_j)
+    std::vector<double> prefix; // prefix[i]: sum over j = 1 .. i of w_j ln(sample_j)
     double logLowest = 0.0, logHighest = 0.0;
     float bin0 = 1.0f;
     int lowest = 0, highest = 0;

@@ -27,8 +27,7 @@ juce::File findMeasurementFile (const juce::String& name)
 
 bool loadSelectedMeasurement (Common::State::Node& correctionNode, juce::String* whyNot)
 {
-    const auto fail = [whyNot] (const juce::String& reason)
-    {
+    const auto fail = [whyNot] (const juce::String& reason) {
         if (whyNot != nullptr)
             *whyNot = reason;
         return false;

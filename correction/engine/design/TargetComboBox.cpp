@@ -25,8 +25,7 @@ void fillTargetComboBox (const Common::State::Node& correctionNode, juce::ComboB
             selected = static_cast<int> (i) + 2;
     comboBox.setSelectedId (selected, juce::sendNotificationAsync);
 
-    comboBox.onChange = [entries, node = correctionNode, &comboBox]() mutable
-    {
+    comboBox.onChange = [entries, node = correctionNode, &comboBox]() mutable {
         const int id = comboBox.getSelectedId();
         if (id == 1)
             node.setProperty (CorrectionIds::Target, flatTargetName);

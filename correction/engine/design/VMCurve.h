@@ -35,8 +35,8 @@ public:
     const std::vector<float>& getGains() const noexcept { return gains; }
 
 private:
-    std::vector<float> gains;   // bins 0 .. 16384
-    std::vector<float> target;  // packed layout
+    std::vector<float> gains;  // bins 0 .. 16384
+    std::vector<float> target; // packed layout
 };
 
 } // namespace Zo::Products::Qel3::Correction::Engine

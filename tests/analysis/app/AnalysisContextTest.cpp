@@ -95,8 +95,12 @@ void recordOnePosition (Zo::Products::Qel3::Common::State::Node& root)
 }
 
 const std::map<juce::String, juce::String> completeSetup {
-    { "OutputDevice", "Fake Interface" }, { "InputDevice", "Fake Interface" }, { "SampleRate", "44100.0" },
-    { "BufferSize", "256" },              { "MicChannel", "2" },              { "OutputLeft", "3" },
+    { "OutputDevice", "Fake Interface" },
+    { "InputDevice", "Fake Interface" },
+    { "SampleRate", "44100.0" },
+    { "BufferSize", "256" },
+    { "MicChannel", "2" },
+    { "OutputLeft", "3" },
     { "OutputRight", "2" },
 };
 } // namespace

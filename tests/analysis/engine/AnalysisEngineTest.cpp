@@ -148,16 +148,16 @@ TEST (AnalysisEngine, DeviceRestartInterruptsCaptureAndLevelTest)
 TEST (AnalysisEngine, PlanForAnotherRateEndsAtOnce)
 {
     Device d (48000.0);
-    d.engine.startCapture();  // a plan for 48000 Hz ...
+    d.engine.startCapture(); // a plan for 48000 Hz ...
     d.engine.releaseResources();
-    d.engine.prepareToPlay (44100.0, 64);  // ... reaches a device now at 44100 Hz
+    d.engine.prepareToPlay (44100.0, 64); // ... reaches a device now at 44100 Hz
     d.block (0.2f);
     const auto messages = d.drain();
     ASSERT_EQ (Device::types (messages), (std::vector<T> { T::CaptureStarted, T::CaptureEnded }));
     EXPECT_EQ (messages[1].captureResult, CaptureResult::RateMismatch);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
-            ASSERT_EQ (d.buffer.getSample (ch, i), 0.0f);  // nothing plays, nothing of the microphone
+            ASSERT_EQ (d.buffer.getSample (ch, i), 0.0f); // nothing plays, nothing of the microphone
 
     Device odd (96000.0);
     odd.engine.startCapture();
@@ -215,7 +215,7 @@ TEST (AnalysisEngine, LevelTestThroughTheProcessor)
 {
     Device d (48000.0, 256);
     d.engine.startLevelTest();
-    for (int b = 0; b < 90; ++b)  // within the first half second, on the left
+    for (int b = 0; b < 90; ++b) // within the first half second, on the left
         d.block (0.1f);
     EXPECT_NEAR (d.engine.getInputLevelDb(), -20.0f, 1e-3f);
     EXPECT_TRUE (d.engine.isInputLevelInRange());

@@ -25,10 +25,18 @@ namespace
 TEST (WizardSteps, TwelveStepsInPageOrderWithTheirFractions)
 {
     const std::pair<const char*, float> expected[] = {
-        { "Intro", 0.1f },        { "MicSelection", 0.2666f },       { "AudioSetup", 0.3333f },
-        { "ListeningAreaSelection", 0.45f }, { "MicPositioning", 0.5f }, { "LevelTesting", 0.55f },
-        { "RoomAnalysisLayer1", 0.7f }, { "RoomAnalysisLayer2", 0.7f }, { "RoomAnalysisLayer3", 0.7f },
-        { "RoomAnalysis", 0.7f }, { "Save", 0.9f },                  { "Done", 1.0f },
+        { "Intro", 0.1f },
+        { "MicSelection", 0.2666f },
+        { "AudioSetup", 0.3333f },
+        { "ListeningAreaSelection", 0.45f },
+        { "MicPositioning", 0.5f },
+        { "LevelTesting", 0.55f },
+        { "RoomAnalysisLayer1", 0.7f },
+        { "RoomAnalysisLayer2", 0.7f },
+        { "RoomAnalysisLayer3", 0.7f },
+        { "RoomAnalysis", 0.7f },
+        { "Save", 0.9f },
+        { "Done", 1.0f },
     };
     const auto& steps = getWizardSteps();
     ASSERT_EQ (steps.size(), 12u);
@@ -37,7 +45,7 @@ TEST (WizardSteps, TwelveStepsInPageOrderWithTheirFractions)
         EXPECT_EQ (steps[i].id.toString(), expected[i].first);
         EXPECT_EQ (steps[i].progress, expected[i].second);
     }
-    EXPECT_EQ (&getWizardSteps(), &steps);  // one table for the process
+    EXPECT_EQ (&getWizardSteps(), &steps); // one table for the process
 }
 
 TEST (AnalysisSchema, ThirtyKeysWithTheirDefaultsScopesAndCategories)
@@ -175,8 +183,7 @@ TEST (AnalysisSchema, SettingsTextsAndWhatNeverReachesTheSettingsFile)
 
 TEST (AnalysisSchema, OnlyPowersOfTwoFrom128To4096AreUsableBufferSizes)
 {
-    const std::pair<int, bool> cases[] = { { 64, false }, { 128, true }, { 192, false }, { 256, true }, { 512, true },
-                                           { 1000, false }, { 4096, true }, { 8192, false }, { 0, false }, { -128, false } };
+    const std::pair<int, bool> cases[] = { { 64, false }, { 128, true }, { 192, false }, { 256, true }, { 512, true }, { 1000, false }, { 4096, true }, { 8192, false }, { 0, false }, { -128, false } };
     for (const auto& [size, valid] : cases)
         EXPECT_EQ (isValidBufferSize (size), valid) << size;
 

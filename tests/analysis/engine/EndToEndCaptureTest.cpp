@@ -21,8 +21,8 @@ struct Tap
     float gain;
 };
 
-constexpr float roomGain = 0.14125375f;  // about -17 dB from monitor to microphone
-constexpr int interfaceDelay = 400;       // output to input of the audio interface, beyond one block
+constexpr float roomGain = 0.14125375f; // about -17 dB from monitor to microphone
+constexpr int interfaceDelay = 400;     // output to input of the audio interface, beyond one block
 
 const std::vector<Tap> leftRoom { { 0, 1.0f }, { 240, 0.5f }, { 700, -0.3f } };
 const std::vector<Tap> rightRoom { { 35, 1.0f }, { 150, 0.4f }, { 900, 0.25f } };

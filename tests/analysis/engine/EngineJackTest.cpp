@@ -38,7 +38,6 @@ namespace
 // The dummy backend's microphone port.
 const std::string systemCapture = "system:capture_1";
 
-
 bool pumpUntil (const std::function<bool()>& done, int limitMs)
 {
     return Zo::Testing::pumpMessagesUntil (done, limitMs);

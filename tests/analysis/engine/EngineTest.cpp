@@ -28,7 +28,6 @@ namespace
 // its message thread.
 [[maybe_unused]] const bool messageThread = Zo::Testing::useMessageThread();
 
-
 struct Rig
 {
     explicit Rig (bool withSweepType = true) : root (Zo::Testing::makeAnalysisRoot (withSweepType)) {}
@@ -181,8 +180,8 @@ TEST (DeviceSettings, OutputsMapToTheRankOfTheirDeviceChannel)
         std::vector<int> outputs, expected;
     } cases[] = {
         { { 0, 1 }, { 0, 1 } },
-        { { 3, 2 }, { 1, 0 } },   // output 2 is opened first, but right plays there
-        { { 4, 4 }, { 0, 0 } },   // both sound on the one channel
+        { { 3, 2 }, { 1, 0 } }, // output 2 is opened first, but right plays there
+        { { 4, 4 }, { 0, 0 } }, // both sound on the one channel
         { { 5, -1 }, { 0, -1 } },
         { { 7, 9 }, { 0, 1 } },
     };
@@ -192,8 +191,7 @@ TEST (DeviceSettings, OutputsMapToTheRankOfTheirDeviceChannel)
 
 TEST (Engine, UsableBufferSizesArePowersOfTwoFrom128To4096)
 {
-    for (auto [size, valid] : { std::pair { 64, false }, { 128, true }, { 192, false }, { 256, true },
-                                { 4096, true }, { 8192, false }, { 0, false }, { -128, false } })
+    for (auto [size, valid] : { std::pair { 64, false }, { 128, true }, { 192, false }, { 256, true }, { 4096, true }, { 8192, false }, { 0, false }, { -128, false } })
         EXPECT_EQ (Engine::isValidBufferSize (size), valid) << size;
 }
 
@@ -396,7 +394,7 @@ TEST (EngineDrain, LevelTestStateFollowsTheProcessor)
 
 TEST (EngineDrain, ACompleteCaptureStoresItsRecordingsAndSelectsTheNextPoint)
 {
-    Rig rig (false);  // the drain registers the sweep type on first use
+    Rig rig (false); // the drain registers the sweep type on first use
     auto& engine = rig.openStored (fakeSettings (48000.0, 256));
     // Points 0 and 1 done, 2 failed, 3 not reached yet; capture point 4.
     rig.point (0, 0).setProperty (Keys::MeasureStepState, "Ok");

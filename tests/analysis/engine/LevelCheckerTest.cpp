@@ -33,7 +33,7 @@ struct Fixture
     {
         checker.setListener (&events);
         checker.prepare (rate);
-        left.fill (0.7f);  // whatever the buffer held before
+        left.fill (0.7f); // whatever the buffer held before
         right.fill (0.7f);
     }
 
@@ -69,7 +69,7 @@ TEST (LevelChecker, PassesAfterTwoSecondsInTheWindow)
         int passedAt = 0;
         for (int b = 1; b <= c.passBlock + 5 && passedAt == 0; ++b)
         {
-            f.block (0.1f);  // -20 dBFS
+            f.block (0.1f); // -20 dBFS
             if (f.events.events.size() > 1)
                 passedAt = b;
             else
@@ -114,7 +114,7 @@ TEST (LevelChecker, BoundsAreOutsideAndABlockOutsideRestartsTheCount)
     EXPECT_EQ (f.checker.getProgress(), 0.0f);
     for (int b = 0; b < 1499; ++b)
         f.block (0.1f);
-    EXPECT_EQ (f.events.events.size(), 1u);  // not yet: the count began again
+    EXPECT_EQ (f.events.events.size(), 1u); // not yet: the count began again
     f.block (0.1f);
     ASSERT_EQ (f.events.events.size(), 2u);
     EXPECT_EQ (f.events.events[1].result, LevelTestResult::Passed);
@@ -156,16 +156,16 @@ TEST (LevelChecker, IdleLeavesTheOutputsAndStartStopNotifications)
 {
     Fixture f (48000.0);
     f.block (0.2f);
-    EXPECT_EQ (f.left[0], 0.7f);  // untouched outside a test
+    EXPECT_EQ (f.left[0], 0.7f); // untouched outside a test
     EXPECT_NEAR (f.checker.getLevelDb(), -13.9794f, 1e-3f);
 
-    f.checker.stop (LevelTestResult::Stopped);  // idle: nothing
+    f.checker.stop (LevelTestResult::Stopped); // idle: nothing
     EXPECT_TRUE (f.events.events.empty());
 
     f.checker.start();
     for (int b = 0; b < 100; ++b)
         f.block (0.1f);
-    f.checker.start();  // restarts the count and notifies again
+    f.checker.start(); // restarts the count and notifies again
     EXPECT_EQ (f.checker.getProgress(), 0.0f);
     ASSERT_EQ (f.events.events.size(), 2u);
     EXPECT_TRUE (f.events.events[1].started);

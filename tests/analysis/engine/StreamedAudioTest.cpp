@@ -78,7 +78,7 @@ TEST (StreamedAudio, WavWriterHeaderAndSampleConversion)
     EXPECT_EQ (sampleAt (values, 1), -32767);
     EXPECT_EQ (sampleAt (values, 2), 0);
     EXPECT_EQ (sampleAt (values, 3), -32767);
-    EXPECT_EQ (sampleAt (values, 4), 16383);  // truncated toward zero
+    EXPECT_EQ (sampleAt (values, 4), 16383); // truncated toward zero
     EXPECT_EQ (sampleAt (values, 5), -32766);
 }
 
@@ -121,7 +121,7 @@ TEST (StreamedAudio, WavReaderFormats)
         { 1, 1, 32, { 0x00, 0x00, 0x00, 0xC0 }, { -0.5f } },
         { 3, 1, 32, floatBytes, { 0.375f } },
         { 0xFFFE, 1, 32, floatBytes, { 0.375f } },
-        { 1, 2, 16, { 0x00, 0x40, 0x00, 0x80, 0x00, 0xC0, 0xFF, 0x7F }, { 0.5f, -0.5f } },  // first channel
+        { 1, 2, 16, { 0x00, 0x40, 0x00, 0x80, 0x00, 0xC0, 0xFF, 0x7F }, { 0.5f, -0.5f } }, // first channel
         { 1, 1, 8, { 0x80, 0x90 }, {} },
         { 3, 1, 64, { 0, 0, 0, 0, 0, 0, 0, 0 }, {} },
     };
@@ -223,7 +223,7 @@ TEST (StreamedAudio, RawFileAndMemoryStreams)
         raw.seek (8);
         raw.read (back.data(), 3);
         EXPECT_EQ (back, (std::vector<float> { ramp[58], ramp[59], ramp[10] }));
-        raw.read (back.data(), 1);  // the read position moved on
+        raw.read (back.data(), 1); // the read position moved on
         EXPECT_EQ (back[0], ramp[11]);
     }
     EXPECT_FALSE (path.exists());
@@ -236,7 +236,7 @@ TEST (StreamedAudio, RawFileAndMemoryStreams)
     std::vector<float> back (4);
     ram.read (back.data(), 4);
     EXPECT_EQ (back, (std::vector<float> { ramp[58], ramp[59], ramp[0], ramp[1] }));
-    ram.read (back.data(), 1);  // the read position stays
+    ram.read (back.data(), 1); // the read position stays
     EXPECT_EQ (back[0], ramp[58]);
     ram.rewind();
     ram.write (ramp.data() + 90, 1);

@@ -170,10 +170,9 @@ TEST (SweepRecorder, CompleteCaptureRecordsPlaysAndReportsAtBothRates)
         for (int c = 0; c < 2; ++c)
             for (int s = 0; s < 4; ++s)
                 for (int32_t o = 0; o < sweepLength; ++o)
-                    (c == 0 ? expectL : expectR)[static_cast<std::size_t> (sweepStart (c, s) + o)]
-                        = table[static_cast<std::size_t> (o)] * SweepSequence::defaultGain;
+                    (c == 0 ? expectL : expectR)[static_cast<std::size_t> (sweepStart (c, s) + o)] = table[static_cast<std::size_t> (o)] * SweepSequence::defaultGain;
         EXPECT_EQ (sweepStart (0, 0), rate == 48000.0 ? 120000 : 110250);
-        EXPECT_EQ (outL[static_cast<std::size_t> (sweepStart (0, 0))], 0.0f);  // the table's first value
+        EXPECT_EQ (outL[static_cast<std::size_t> (sweepStart (0, 0))], 0.0f); // the table's first value
         for (std::size_t i = 0; i < outL.size(); ++i)
         {
             ASSERT_EQ (outL[i], expectL[i]) << rate << " " << i;

@@ -11,14 +11,14 @@ TEST (WizardSteps, FindNextAndPreviousInOneTable)
         const char* id;
         const char *found, *next, *previous;
     } cases[] = {
-        { "Intro", "Intro", "MicSelection", "Intro" },                      // the first stays on Prev
+        { "Intro", "Intro", "MicSelection", "Intro" }, // the first stays on Prev
         { "MicSelection", "MicSelection", "AudioSetup", "Intro" },
         { "LevelTesting", "LevelTesting", "RoomAnalysisLayer1", "MicPositioning" },
         { "RoomAnalysisLayer1", "RoomAnalysisLayer1", "RoomAnalysisLayer2", "LevelTesting" },
         { "RoomAnalysis", "RoomAnalysis", "Save", "RoomAnalysisLayer3" },
-        { "Done", "Done", "Done", "Save" },                                 // the last stays on Next
-        { "Nowhere", "Intro", "Intro", "Intro" },                           // unknown: the first row
-        { "intro", "Intro", "Intro", "Intro" },                             // ids are case-sensitive
+        { "Done", "Done", "Done", "Save" },       // the last stays on Next
+        { "Nowhere", "Intro", "Intro", "Intro" }, // unknown: the first row
+        { "intro", "Intro", "Intro", "Intro" },   // ids are case-sensitive
     };
     for (const auto& c : cases)
     {
@@ -46,7 +46,11 @@ TEST (WizardSteps, IdsAreTheTableInOrderAsTexts)
 TEST (WizardSteps, EaseInOutQuad)
 {
     const std::pair<double, double> cases[] = {
-        { 0.0, 0.0 }, { 0.25, 0.125 }, { 0.5, 0.5 }, { 0.75, 0.875 }, { 1.0, 1.0 },
+        { 0.0, 0.0 },
+        { 0.25, 0.125 },
+        { 0.5, 0.5 },
+        { 0.75, 0.875 },
+        { 1.0, 1.0 },
     };
     for (const auto& [t, eased] : cases)
         EXPECT_DOUBLE_EQ (easeInOutQuad (t), eased) << t;

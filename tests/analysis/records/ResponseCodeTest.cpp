@@ -35,10 +35,15 @@ TEST (ResponseCode, WholeTextOfAnEmptyAndAFilledResponse)
 TEST (ResponseCode, LiteralsHaveSixSignificantDigitsAndAlwaysCompile)
 {
     const std::pair<float, const char*> cases[] = {
-        { 20.0f, "20.f" },         { 1000.5f, "1000.5f" },       { -3.25f, "-3.25f" },
-        { 12345.678f, "12345.7f" }, { 0.1f, "0.1f" },             { -0.0f, "-0.f" },
-        { 999999.4f, "999999.f" },  // six digits, still no exponent
-        { 1.0e-5f, "1e-05f" },      { 2.5e6f, "2.5e+06f" },      // exponent form: no point to add
+        { 20.0f, "20.f" },
+        { 1000.5f, "1000.5f" },
+        { -3.25f, "-3.25f" },
+        { 12345.678f, "12345.7f" },
+        { 0.1f, "0.1f" },
+        { -0.0f, "-0.f" },
+        { 999999.4f, "999999.f" }, // six digits, still no exponent
+        { 1.0e-5f, "1e-05f" },
+        { 2.5e6f, "2.5e+06f" }, // exponent form: no point to add
     };
     for (const auto& [value, literal] : cases)
         EXPECT_EQ (pairLine (20.0f, value), juce::String ("\t\t{ 20.f, ") + literal + " },") << literal;

@@ -21,53 +21,53 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    // The response graph's axes and plot.
-    struct ResponseGraph : ::testing::Test
+// The response graph's axes and plot.
+struct ResponseGraph : ::testing::Test
+{
+    ResponseGraph()
     {
-        ResponseGraph()
-        {
-            graph.setSize (1140, 333);
-            graph.setRanges ({ 1, 0, 20.0, 20000.0, 14.0, -14.0 });
-            graph.setPlotBounds ({ 92, 24, 964, 264 });
-        }
-
-        // A mouse event on `component` at a position in the graph's coordinates.
-        juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> inGraph, juce::ModifierKeys mods = {})
-        {
-            const auto local = component.getLocalPoint (&graph, inGraph);
-            const auto now = juce::Time::getCurrentTime();
-            return { juce::Desktop::getInstance().getMainMouseSource(), local, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                     &component, &component, now, local, now, 1, false };
-        }
-
-        juce::MouseEvent mouseAtLocal (juce::Component& component, juce::Point<float> local, juce::ModifierKeys mods = {})
-        {
-            return mouseAt (component, graph.getLocalPoint (&component, local), mods);
-        }
-
-        Graph graph;
-    };
-
-    juce::File makeFontFolder()
-    {
-        // The product fonts, where the context looks for them.
-        const auto folder = Zo::Testing::getTestHome().getChildFile ("pack");
-        const auto fonts = folder.getChildFile ("Fonts/Roboto");
-        fonts.createDirectory();
-        for (auto face : { "Regular", "Bold", "Light", "Italic" })
-        {
-            const juce::File source ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-" + juce::String (face) + ".ttf");
-            source.copyFileTo (fonts.getChildFile (source.getFileName()));
-        }
-        return folder;
+        graph.setSize (1140, 333);
+        graph.setRanges ({ 1, 0, 20.0, 20000.0, 14.0, -14.0 });
+        graph.setPlotBounds ({ 92, 24, 964, 264 });
     }
 
-    juce::Rectangle<float> boundsInGraph (juce::Component& c)
+    // A mouse event on `component` at a position in the graph's coordinates.
+    juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> inGraph, juce::ModifierKeys mods = {})
     {
-        return c.getLocalBounds().toFloat().transformedBy (c.getTransform());
+        const auto local = component.getLocalPoint (&graph, inGraph);
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), local, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &component, &component, now, local, now, 1, false };
     }
+
+    juce::MouseEvent mouseAtLocal (juce::Component& component, juce::Point<float> local, juce::ModifierKeys mods = {})
+    {
+        return mouseAt (component, graph.getLocalPoint (&component, local), mods);
+    }
+
+    Graph graph;
+};
+
+juce::File makeFontFolder()
+{
+    // The product fonts, where the context looks for them.
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("pack");
+    const auto fonts = folder.getChildFile ("Fonts/Roboto");
+    fonts.createDirectory();
+    for (auto face : { "Regular", "Bold", "Light", "Italic" })
+    {
+        const juce::File source ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-" + juce::String (face) + ".ttf");
+        source.copyFileTo (fonts.getChildFile (source.getFileName()));
+    }
+    return folder;
+}
+
+juce::Rectangle<float> boundsInGraph (juce::Component& c)
+{
+    return c.getLocalBounds().toFloat().transformedBy (c.getTransform());
+}
 } // namespace
 
 TEST_F (ResponseGraph, RangeMarkerSitsOnItsValueOutsideTheRange)
@@ -98,10 +98,19 @@ TEST_F (ResponseGraph, RangeMarkerGripZone)
 {
     // (x, y from the bottom, starts a drag) for the right-side marker; the
     // left-side one is its mirror image.
-    struct Case { float x, fromBottom; bool grips; };
+    struct Case
+    {
+        float x, fromBottom;
+        bool grips;
+    };
     const Case cases[] = {
-        { 5.0f, 100.0f, false }, { 5.0f, 10.0f, true }, { 2.0f, 100.0f, true }, { 0.0f, 270.0f, true },
-        { 10.0f, 14.0f, true }, { 11.0f, 5.0f, false }, { 5.0f, 14.5f, false },
+        { 5.0f, 100.0f, false },
+        { 5.0f, 10.0f, true },
+        { 2.0f, 100.0f, true },
+        { 0.0f, 270.0f, true },
+        { 10.0f, 14.0f, true },
+        { 11.0f, 5.0f, false },
+        { 5.0f, 14.5f, false },
     };
     for (const bool rightSide : { true, false })
     {
@@ -201,8 +210,7 @@ TEST_F (ResponseGraph, CommandClickOnAPointResetsItsGain)
 struct TooltipOnAPoint : ResponseGraph
 {
     TooltipOnAPoint()
-        : context ([]
-          {
+        : context ([] {
               auto descriptor = Correction::Engine::makeCorrectionContextDescriptor();
               descriptor.resourcePath = makeFontFolder();
               return descriptor;
@@ -229,8 +237,7 @@ TEST_F (TooltipOnAPoint, BubbleAboveThePointWithBothValues)
     EXPECT_EQ (tooltip.getLowerLabel().getText(), "0.0 dB");
     EXPECT_EQ (tooltip.getLowerLabel().getFont().getTypefaceName(), "Roboto");
 
-    const auto tipOf = [&]
-    {
+    const auto tipOf = [&] {
         const auto b = boundsInGraph (tooltip);
         return juce::Point<float> (b.getCentreX(), b.getBottom());
     };
@@ -259,11 +266,16 @@ TEST_F (TooltipOnAPoint, TypingIntoTheLowerLabelWritesTheGain)
     EXPECT_TRUE (label.isEditableOnSingleClick());
     EXPECT_FALSE (label.doesLossOfFocusDiscardChanges());
 
-    struct Case { const char* typed; float stored; const char* shown; };
+    struct Case
+    {
+        const char* typed;
+        float stored;
+        const char* shown;
+    };
     const Case cases[] = {
         { "2.5", 2.5f, "2.5 dB" },
         { "-4 dB", -4.0f, "-4.0 dB" },
-        { "+12", 6.0f, "6.0 dB" },    // kept within the key's limits
+        { "+12", 6.0f, "6.0 dB" }, // kept within the key's limits
         { "rubbish", 0.0f, "0.0 dB" },
     };
     for (const auto& c : cases)

@@ -11,78 +11,79 @@ using namespace Zo::Products::Qel3::Common::Components;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    constexpr int width = 400, height = 200;
+constexpr int width = 400, height = 200;
 
-    // The graph in an OpenGL window; +10 dB at the top, -10 at the bottom:
-    // 10 pixels per dB.
-    class CurveInContext : public ::testing::Test
+// The graph in an OpenGL window; +10 dB at the top, -10 at the bottom:
+// 10 pixels per dB.
+class CurveInContext : public ::testing::Test
+{
+protected:
+    void SetUp() override
     {
-    protected:
-        void SetUp() override
-        {
-            graph.setBounds (0, 0, width, height);
-            window.addHidden (graph);
-            graph.setRanges ({ 1, 0, 20.0, 20000.0, 10.0, -10.0 });
-            graph.setPlotBounds (graph.getLocalBounds());
-            curve.setXRange (20.0f, 20000.0f);
-            curve.setYRange (-10.0f, 10.0f);
-            graph.addElement (&curve);
-        }
+        graph.setBounds (0, 0, width, height);
+        window.addHidden (graph);
+        graph.setRanges ({ 1, 0, 20.0, 20000.0, 10.0, -10.0 });
+        graph.setPlotBounds (graph.getLocalBounds());
+        curve.setXRange (20.0f, 20000.0f);
+        curve.setYRange (-10.0f, 10.0f);
+        graph.addElement (&curve);
+    }
 
-        void TearDown() override
-        {
-            onGL ([this] (juce::OpenGLContext&) { curve.releaseTextures(); });
-        }
+    void TearDown() override
+    {
+        onGL ([this] (juce::OpenGLContext&) { curve.releaseTextures(); });
+    }
 
-        template <typename Job>
-        void onGL (Job&& job) { window.onGL (std::forward<Job> (job)); }
+    template <typename Job>
+    void onGL (Job&& job)
+    {
+        window.onGL (std::forward<Job> (job));
+    }
 
-        juce::Image render() { return window.render ({ &graph }); }
+    juce::Image render() { return window.render ({ &graph }); }
 
-        // A flat curve at a given pixel row: the value there, for every column.
-        void flatAt (float row)
-        {
-            curve.setDataFunction ([this, value = (float) graph.yToValue (row)] (const std::vector<float>& f, std::vector<float>& v)
-            {
-                ++dataCalls;
-                lastFrequencies = f;
-                std::fill (v.begin(), v.begin() + (long) f.size(), value);
-            });
-        }
+    // A flat curve at a given pixel row: the value there, for every column.
+    void flatAt (float row)
+    {
+        curve.setDataFunction ([this, value = (float) graph.yToValue (row)] (const std::vector<float>& f, std::vector<float>& v) {
+            ++dataCalls;
+            lastFrequencies = f;
+            std::fill (v.begin(), v.begin() + (long) f.size(), value);
+        });
+    }
 
-        Zo::Testing::OpenGLTestWindow window { width, height };
-        Graph graph;
-        GraphOpenGLCurve curve;
-        int dataCalls = 0;
-        std::vector<float> lastFrequencies;
-    };
+    Zo::Testing::OpenGLTestWindow window { width, height };
+    Graph graph;
+    GraphOpenGLCurve curve;
+    int dataCalls = 0;
+    std::vector<float> lastFrequencies;
+};
 
-    int alphaAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha(); }
+int alphaAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha(); }
 
-    const char* const juceVertexShader =
-        "attribute vec2 position;"
-        "attribute vec4 colour;"
-        "uniform vec4 screenBounds;"
-        "varying vec4 frontColour;"
-        "varying vec2 pixelPos;"
-        "void main()"
-        "{"
-        "  frontColour = colour;"
-        "  pixelPos = position - screenBounds.xy;"
-        "  vec2 scaledPos = pixelPos / screenBounds.zw;"
-        "  gl_Position = vec4 (scaledPos.x - 1.0, 1.0 - scaledPos.y, 0, 1.0);"
-        "}";
+const char* const juceVertexShader =
+    "attribute vec2 position;"
+    "attribute vec4 colour;"
+    "uniform vec4 screenBounds;"
+    "varying vec4 frontColour;"
+    "varying vec2 pixelPos;"
+    "void main()"
+    "{"
+    "  frontColour = colour;"
+    "  pixelPos = position - screenBounds.xy;"
+    "  vec2 scaledPos = pixelPos / screenBounds.zw;"
+    "  gl_Position = vec4 (scaledPos.x - 1.0, 1.0 - scaledPos.y, 0, 1.0);"
+    "}";
 } // namespace
 
 TEST_F (CurveInContext, ShaderCompilesInBothDialects)
 {
     // What JUCE puts before a custom shader.
     const juce::String fragment = juce::String ("varying vec4 frontColour; varying vec2 pixelPos;\n#define pixelAlpha frontColour.a\n")
-                                + GraphOpenGLCurve::getFragmentShaderSource();
-    onGL ([&] (juce::OpenGLContext& c)
-    {
+                                  + GraphOpenGLCurve::getFragmentShaderSource();
+    onGL ([&] (juce::OpenGLContext& c) {
         juce::OpenGLShaderProgram legacy (c);
         EXPECT_TRUE (legacy.addVertexShader ("#version 110\n" + juce::String (juceVertexShader))) << legacy.getLastError();
         EXPECT_TRUE (legacy.addFragmentShader ("#version 110\n" + fragment)) << legacy.getLastError();
@@ -156,9 +157,9 @@ TEST_F (CurveInContext, HighlightFillsBetweenCurveAndThreshold)
     const auto image = render();
     EXPECT_EQ (image.getPixelAt (200, 120), juce::Colours::red);
     EXPECT_EQ (image.getPixelAt (200, 148), juce::Colours::red);
-    EXPECT_EQ (alphaAt (image, 200, 155), 0);  // beyond the threshold
-    EXPECT_EQ (alphaAt (image, 200, 60), 0);   // on the other side of the curve
-    EXPECT_GT (alphaAt (image, 200, 79), 0);   // hugging the line there
+    EXPECT_EQ (alphaAt (image, 200, 155), 0); // beyond the threshold
+    EXPECT_EQ (alphaAt (image, 200, 60), 0);  // on the other side of the curve
+    EXPECT_GT (alphaAt (image, 200, 79), 0);  // hugging the line there
     EXPECT_EQ (image.getPixelAt (200, 80), juce::Colours::white);
 
     // A threshold above the curve fills upwards instead.
@@ -176,9 +177,7 @@ TEST_F (CurveInContext, OneColumnStepLandsOnItsOwnColumn)
     for (const int column : { 0, 5, 127, 128, 255, 256, 300 })
     {
         SCOPED_TRACE ("spike at column " + juce::String (column));
-        curve.setDataFunction ([column, low = (float) graph.yToValue (150.0), high = (float) graph.yToValue (30.0)]
-                               (const std::vector<float>& f, std::vector<float>& v)
-        {
+        curve.setDataFunction ([column, low = (float) graph.yToValue (150.0), high = (float) graph.yToValue (30.0)] (const std::vector<float>& f, std::vector<float>& v) {
             for (size_t i = 0; i < f.size(); ++i)
                 v[i] = (int) i == column ? high : low;
         });

@@ -25,42 +25,41 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    const juce::Colour gridColour (68, 68, 68), labelColour (179, 179, 179), rtaLabelColour (100, 100, 100);
+const juce::Colour gridColour (68, 68, 68), labelColour (179, 179, 179), rtaLabelColour (100, 100, 100);
 
-    // A room response: a low-frequency hump, a dip and a gentle roll-off with
-    // some ripple, around `level`; stride 2 gives the packed layout.
-    juce::var measuredSpectrum (float tilt, int stride, float level)
+// A room response: a low-frequency hump, a dip and a gentle roll-off with
+// some ripple, around `level`; stride 2 gives the packed layout.
+juce::var measuredSpectrum (float tilt, int stride, float level)
+{
+    const int bins = 8192;
+    juce::AudioBuffer<float> audio (1, bins * stride);
+    audio.clear();
+    for (int k = 0; k < bins; ++k)
     {
-        const int bins = 8192;
-        juce::AudioBuffer<float> audio (1, bins * stride);
-        audio.clear();
-        for (int k = 0; k < bins; ++k)
-        {
-            const auto f = std::max (1.0, k * 24000.0 / bins);
-            const auto octave = std::log2 (f / 1000.0);
-            const auto db = 6.0 * std::exp (-std::pow (std::log2 (f / 60.0), 2.0)) - 5.0 * std::exp (-std::pow (std::log2 (f / 180.0) * 3.0, 2.0))
-                          - tilt * std::max (0.0, octave) + 1.5 * std::sin (k * 0.37);
-            audio.setSample (0, k * stride, level * (float) std::pow (10.0, db / 20.0));
-        }
-        return juce::var (new Common::State::RefCountedAudioBuffer (std::move (audio), 48000.0));
+        const auto f = std::max (1.0, k * 24000.0 / bins);
+        const auto octave = std::log2 (f / 1000.0);
+        const auto db = 6.0 * std::exp (-std::pow (std::log2 (f / 60.0), 2.0)) - 5.0 * std::exp (-std::pow (std::log2 (f / 180.0) * 3.0, 2.0))
+                        - tilt * std::max (0.0, octave) + 1.5 * std::sin (k * 0.37);
+        audio.setSample (0, k * stride, level * (float) std::pow (10.0, db / 20.0));
     }
+    return juce::var (new Common::State::RefCountedAudioBuffer (std::move (audio), 48000.0));
+}
 
-    std::unique_ptr<GraphLambdaElement> label (const juce::Font& font, juce::String text, juce::Colour colour,
-                                               std::function<juce::Rectangle<int> (Graph*)> place)
-    {
-        auto element = std::make_unique<GraphLambdaElement> (
-            [=] (juce::Graphics& g, GraphLambdaElement*)
-            {
-                g.setFont (font);
-                g.setColour (colour);
-                g.drawText (text, juce::Rectangle<int> (0, 0, 60, 18), juce::Justification::centred, true);
-            },
-            [place] (Graph* g, GraphLambdaElement* e) { e->setBounds (place (g)); });
-        element->setBufferedToImage (true);
-        return element;
-    }
+std::unique_ptr<GraphLambdaElement> label (const juce::Font& font, juce::String text, juce::Colour colour,
+                                           std::function<juce::Rectangle<int> (Graph*)> place)
+{
+    auto element = std::make_unique<GraphLambdaElement> (
+        [=] (juce::Graphics& g, GraphLambdaElement*) {
+            g.setFont (font);
+            g.setColour (colour);
+            g.drawText (text, juce::Rectangle<int> (0, 0, 60, 18), juce::Justification::centred, true);
+        },
+        [place] (Graph* g, GraphLambdaElement* e) { e->setBounds (place (g)); });
+    element->setBufferedToImage (true);
+    return element;
+}
 } // namespace
 
 // The response graph as the plug-in's edit view shows it, written to
@@ -93,8 +92,7 @@ TEST (GraphPicture, ResponseGraphWithGridCurvesAndHandles)
     rtaGraph.setPlotBounds ({ 92, 24, 964, 264 });
     rtaGraph.addGridLines (0.8f, gridColour, gridColour.withAlpha (0.0f), 16.0f / 964.0f, 16.0f / 264.0f);
     for (const int v : { 0, -18, -36, -54, -72 })
-        rtaGraph.addElement (label (light, juce::String (v) + " dB", rtaLabelColour, [=] (Graph* g)
-        {
+        rtaGraph.addElement (label (light, juce::String (v) + " dB", rtaLabelColour, [=] (Graph* g) {
             return juce::Rectangle<int> (g->getWidth() - 70, nearest (g->valueToY (v) + g->getPlotBounds().getY()) - 9, 60, 18);
         }));
 
@@ -117,20 +115,24 @@ TEST (GraphPicture, ResponseGraphWithGridCurvesAndHandles)
     responseGraph.setRanges ({ 1, 0, 20.0, 20000.0, 14.0, -14.0 });
     responseGraph.setPlotBounds ({ 92, 24, 964, 264 });
     for (const int f : { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 })
-        responseGraph.addElement (label (light, f < 1000 ? juce::String (f) + " Hz" : juce::String (f / 1000) + " kHz", labelColour, [=] (Graph* g)
-        {
+        responseGraph.addElement (label (light, f < 1000 ? juce::String (f) + " Hz" : juce::String (f / 1000) + " kHz", labelColour, [=] (Graph* g) {
             const auto p = g->getPlotBounds();
             return juce::Rectangle<int> (nearest (p.getX() + g->valueToX (f)) - 30, p.getBottom() + 16, 60, 18);
         }));
     for (const int v : { 12, 6, 0, -6, -12 })
-        responseGraph.addElement (label (light, (v > 0 ? "+" : "") + juce::String (v) + " dB", labelColour, [=] (Graph* g)
-        {
+        responseGraph.addElement (label (light, (v > 0 ? "+" : "") + juce::String (v) + " dB", labelColour, [=] (Graph* g) {
             const auto p = g->getPlotBounds();
             return juce::Rectangle<int> (p.getX() - 75, nearest (g->valueToY (v) + p.getY()) - 9, 60, 18);
         }));
 
     GraphOpenGLCurve beforeL, beforeR, afterL, afterR, target;
-    const struct { GraphOpenGLCurve* curve; juce::Colour colour; float thickness; CurveDataFunction data; } curves[] = {
+    const struct
+    {
+        GraphOpenGLCurve* curve;
+        juce::Colour colour;
+        float thickness;
+        CurveDataFunction data;
+    } curves[] = {
         { &beforeL, juce::Colour (84, 145, 82), 1.0f, makeBeforeCurveData (measuredSpectrum (0.5f, 2, 0.01f), 0, 0.1f) },
         { &beforeR, juce::Colour (153, 191, 89), 1.0f, makeBeforeCurveData (measuredSpectrum (1.0f, 2, 0.012f), 0, 0.1f) },
         { &afterL, juce::Colour (225, 110, 56), 1.25f, makeAfterCurveData (measuredSpectrum (0.1f, 1, 0.5f), 0, 0.5f) },
@@ -153,8 +155,7 @@ TEST (GraphPicture, ResponseGraphWithGridCurvesAndHandles)
     }
 
     GraphLambdaElement lowShade ([] (juce::Graphics& g, GraphLambdaElement*) { g.fillAll (juce::Colours::white.withAlpha (0.04f)); },
-                                 [] (Graph* g, GraphLambdaElement* e)
-                                 {
+                                 [] (Graph* g, GraphLambdaElement* e) {
                                      const auto p = g->getPlotBounds();
                                      e->setBounds (juce::Rectangle<float> ((float) p.getX(), (float) p.getY(), (float) g->valueToX (40.0) - 0.5f, (float) p.getHeight()).getSmallestIntegerContainer());
                                  });
@@ -181,8 +182,7 @@ TEST (GraphPicture, ResponseGraphWithGridCurvesAndHandles)
     editLayer.setVisible (true);
 
     const auto image = window.render ({ &rtaGraph, &responseGraph }, juce::Colour (30, 30, 30));
-    window.onGL ([&] (juce::OpenGLContext&)
-    {
+    window.onGL ([&] (juce::OpenGLContext&) {
         for (auto* c : { &rta, &beforeL, &beforeR, &afterL, &afterR, &target })
             c->releaseTextures();
     });

@@ -11,35 +11,46 @@ using namespace Zo::Products::Qel3::Common::Components;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    Graph::Ranges logFrequency (double minY, double maxY) { return { 1, 0, 20.0, 20000.0, minY, maxY }; }
+Graph::Ranges logFrequency (double minY, double maxY) { return { 1, 0, 20.0, 20000.0, minY, maxY }; }
 
-    // Records what the graph and layers tell it.
-    struct Probe : Graph::GraphElement
+// Records what the graph and layers tell it.
+struct Probe : Graph::GraphElement
+{
+    explicit Probe (std::vector<juce::String>& log, juce::String name = "probe") : calls (log), id (std::move (name)) {}
+    ~Probe() override
     {
-        explicit Probe (std::vector<juce::String>& log, juce::String name = "probe") : calls (log), id (std::move (name)) {}
-        ~Probe() override { if (destroyed != nullptr) *destroyed = true; }
-        void graphChanged (Graph* g) override { calls.push_back (id + ".changed" + (g != nullptr ? "" : "(null)")); }
-        void graphAttached (Graph* previous, Graph* next) override
-        {
-            calls.push_back (id + ".attached(" + (previous != nullptr ? "g" : "0") + "," + (next != nullptr ? "g" : "0") + ")");
-        }
-        void graphRangesChanged (Graph*, const Graph::Ranges& previous, const Graph::Ranges& current) override
-        {
-            calls.push_back (id + ".ranges " + juce::String (previous.maxX) + "->" + juce::String (current.maxX));
-        }
-        void graphBoundsChanged (Graph*) override { calls.push_back (id + ".bounds"); }
+        if (destroyed != nullptr)
+            *destroyed = true;
+    }
+    void graphChanged (Graph* g) override { calls.push_back (id + ".changed" + (g != nullptr ? "" : "(null)")); }
+    void graphAttached (Graph* previous, Graph* next) override
+    {
+        calls.push_back (id + ".attached(" + (previous != nullptr ? "g" : "0") + "," + (next != nullptr ? "g" : "0") + ")");
+    }
+    void graphRangesChanged (Graph*, const Graph::Ranges& previous, const Graph::Ranges& current) override
+    {
+        calls.push_back (id + ".ranges " + juce::String (previous.maxX) + "->" + juce::String (current.maxX));
+    }
+    void graphBoundsChanged (Graph*) override { calls.push_back (id + ".bounds"); }
 
-        std::vector<juce::String>& calls;
-        juce::String id;
-        bool* destroyed = nullptr;
-    };
+    std::vector<juce::String>& calls;
+    juce::String id;
+    bool* destroyed = nullptr;
+};
 } // namespace
 
 TEST (Graph, ConvertsBetweenValuesAndPlotOffsets)
 {
-    struct Case { const char* name; Graph::Ranges ranges; juce::Rectangle<int> plot; bool xAxis; double value, offset; };
+    struct Case
+    {
+        const char* name;
+        Graph::Ranges ranges;
+        juce::Rectangle<int> plot;
+        bool xAxis;
+        double value, offset;
+    };
     const Case cases[] = {
         { "linear default, width 200", {}, { 10, 0, 200, 100 }, true, 0.5, 100.0 },
         { "linear default, width 200, back", {}, { 10, 0, 200, 100 }, true, 0.25, 50.0 },
@@ -91,14 +102,19 @@ TEST (Graph, ListenerRemovedDuringANotificationIsSkipped)
     struct Remover : Probe
     {
         using Probe::Probe;
-        void graphBoundsChanged (Graph* g) override { Probe::graphBoundsChanged (g); g->removeListener (victim); g->removeListener (this); }
+        void graphBoundsChanged (Graph* g) override
+        {
+            Probe::graphBoundsChanged (g);
+            g->removeListener (victim);
+            g->removeListener (this);
+        }
         Graph::Listener* victim = nullptr;
     } b (calls, "b");
     b.victim = &a;
     graph.addListener (&a);
     graph.addListener (&b);
     graph.addListener (&c);
-    graph.addListener (&c);   // no duplicates
+    graph.addListener (&c); // no duplicates
     graph.addListener (nullptr);
     graph.setPlotBounds ({ 0, 0, 10, 10 });
     EXPECT_EQ (calls, (std::vector<juce::String> { "c.bounds", "b.bounds" }));

@@ -55,8 +55,7 @@ public:
                         int width = 0, int height = 0)
     {
         juce::Image result;
-        onGL ([&] (juce::OpenGLContext&)
-        {
+        onGL ([&] (juce::OpenGLContext&) {
             juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, width > 0 ? width : host.getWidth(),
                                                                 height > 0 ? height : host.getHeight(), true));
             {

@@ -16,49 +16,56 @@ namespace Keys = CorrectionIds;
 
 namespace
 {
-    Node makeCorrectionNode()
-    {
-        Zo::Products::Qel3::Correction::Engine::registerCorrectionNodeType();
-        return Node (Keys::Qel3CorrectionNode);
-    }
+Node makeCorrectionNode()
+{
+    Zo::Products::Qel3::Correction::Engine::registerCorrectionNodeType();
+    return Node (Keys::Qel3CorrectionNode);
+}
 
-    // One frequency per pixel column of a 964-pixel log axis from 20 Hz to 20 kHz.
-    std::vector<float> columnFrequencies (int columns = 964)
-    {
-        std::vector<float> f ((size_t) columns);
-        for (int i = 0; i < columns; ++i)
-            f[(size_t) i] = (float) (20.0 * std::pow (1000.0, (double) i / (columns - 1)));
-        return f;
-    }
+// One frequency per pixel column of a 964-pixel log axis from 20 Hz to 20 kHz.
+std::vector<float> columnFrequencies (int columns = 964)
+{
+    std::vector<float> f ((size_t) columns);
+    for (int i = 0; i < columns; ++i)
+        f[(size_t) i] = (float) (20.0 * std::pow (1000.0, (double) i / (columns - 1)));
+    return f;
+}
 
-    std::vector<float> evaluate (const CurveDataFunction& data, const std::vector<float>& frequencies)
-    {
-        // The curve hands over more room than the columns need.
-        std::vector<float> values (frequencies.size() + 128, 12345.0f);
-        data (frequencies, values);
-        values.resize (frequencies.size());
-        return values;
-    }
+std::vector<float> evaluate (const CurveDataFunction& data, const std::vector<float>& frequencies)
+{
+    // The curve hands over more room than the columns need.
+    std::vector<float> values (frequencies.size() + 128, 12345.0f);
+    data (frequencies, values);
+    values.resize (frequencies.size());
+    return values;
+}
 
-    // A spectrum buffer whose selected samples hold `value` and every other sample `other`.
-    juce::var spectrumBuffer (int channels, int samples, float value, int stride = 1, float other = 0.0f)
-    {
-        juce::AudioBuffer<float> audio (channels, samples);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                audio.setSample (c, i, i % stride == 0 ? value : other);
-        return juce::var (new RefCountedAudioBuffer (std::move (audio), 48000.0));
-    }
+// A spectrum buffer whose selected samples hold `value` and every other sample `other`.
+juce::var spectrumBuffer (int channels, int samples, float value, int stride = 1, float other = 0.0f)
+{
+    juce::AudioBuffer<float> audio (channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            audio.setSample (c, i, i % stride == 0 ? value : other);
+    return juce::var (new RefCountedAudioBuffer (std::move (audio), 48000.0));
+}
 
-    float maximum (const std::vector<float>& v) { return *std::max_element (v.begin(), v.end()); }
-    float minimum (const std::vector<float>& v) { return *std::min_element (v.begin(), v.end()); }
+float maximum (const std::vector<float>& v) { return *std::max_element (v.begin(), v.end()); }
+float minimum (const std::vector<float>& v) { return *std::min_element (v.begin(), v.end()); }
 } // namespace
 
 TEST (ResponseCurves, MeasuredAndPredictedChannelsAtTheReferenceLevel)
 {
     // The measured spectrum is packed: only even indices are magnitudes, so
     // huge odd values (imaginary parts, Nyquist) must not show.
-    struct Case { const char* name; bool before; juce::var buffer; float smoothing; float expectedDb; };
+    struct Case
+    {
+        const char* name;
+        bool before;
+        juce::var buffer;
+        float smoothing;
+        float expectedDb;
+    };
     const Case cases[] = {
         { "before, 0.01 everywhere", true, spectrumBuffer (2, 8192, 0.01f, 2, 1000.0f), 0.0f, 0.0f },
         { "before, smoothed", true, spectrumBuffer (2, 8192, 0.01f, 2, 1000.0f), 1.0f, 0.0f },
@@ -92,10 +99,10 @@ TEST (ResponseCurves, SmoothingSpreadsANarrowPeak)
     const auto raw = evaluate (makeAfterCurveData (buffer, 0, 0.0f), around);
     const auto smoothed = evaluate (makeAfterCurveData (buffer, 0, 1.0f), around);
 
-    EXPECT_NEAR (raw[1], 0.0f, 1.0e-3);           // the peak column shows the peak
-    EXPECT_NEAR (raw[3], -40.0f, 1.0e-3);         // an octave away it is gone
-    EXPECT_LT (smoothed[1], -10.0f);              // averaged over an octave
-    EXPECT_GT (smoothed[2], -40.0f + 0.1f);       // and spread to its neighbours
+    EXPECT_NEAR (raw[1], 0.0f, 1.0e-3);     // the peak column shows the peak
+    EXPECT_NEAR (raw[3], -40.0f, 1.0e-3);   // an octave away it is gone
+    EXPECT_LT (smoothed[1], -10.0f);        // averaged over an octave
+    EXPECT_GT (smoothed[2], -40.0f + 0.1f); // and spread to its neighbours
 }
 
 TEST (ResponseCurves, MissingOrMalformedMeasurementsGiveNoCurve)

@@ -9,21 +9,21 @@ using namespace Zo::Products::Qel3::Common::State;
 
 namespace
 {
-    RefCountedAudioBuffer::Ptr makeStereo (int numSamples, double rate)
+RefCountedAudioBuffer::Ptr makeStereo (int numSamples, double rate)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
     {
-        juce::AudioBuffer<float> audio (2, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            audio.setSample (0, i, std::sin (0.05f * static_cast<float> (i)) * 0.7f);
-            audio.setSample (1, i, static_cast<float> (i % 200) / 100.0f - 1.0f);
-        }
-        return new RefCountedAudioBuffer (std::move (audio), rate);
+        audio.setSample (0, i, std::sin (0.05f * static_cast<float> (i)) * 0.7f);
+        audio.setSample (1, i, static_cast<float> (i % 200) / 100.0f - 1.0f);
     }
+    return new RefCountedAudioBuffer (std::move (audio), rate);
+}
 
-    RefCountedAudioBuffer::Ptr readBack (const juce::File& file)
-    {
-        return readAudioBufferFromStream (file.createInputStream());
-    }
+RefCountedAudioBuffer::Ptr readBack (const juce::File& file)
+{
+    return readAudioBufferFromStream (file.createInputStream());
+}
 } // namespace
 
 // A buffer written as WAV reads back sample for sample, as the two channels

@@ -11,117 +11,111 @@ using namespace Zo::Products::Qel3::Common::State;
 
 namespace
 {
-    const juce::Identifier rootType ("NodeTestRoot"), childType ("NodeTestChild"), bareType ("NodeTestBare"),
-        nestType ("NodeTestNest"), resetType ("NodeTestResettable");
-    const juce::Identifier count ("Count"), freq ("Freq"), name ("Name"), mode ("Mode"), response ("Response"),
-        audio ("Audio"), flag ("Flag"), unsaved ("Unsaved"), odd ("Odd"), gain ("Gain"), hidden ("Hidden"), depth ("Depth");
+const juce::Identifier rootType ("NodeTestRoot"), childType ("NodeTestChild"), bareType ("NodeTestBare"),
+    nestType ("NodeTestNest"), resetType ("NodeTestResettable");
+const juce::Identifier count ("Count"), freq ("Freq"), name ("Name"), mode ("Mode"), response ("Response"),
+    audio ("Audio"), flag ("Flag"), unsaved ("Unsaved"), odd ("Odd"), gain ("Gain"), hidden ("Hidden"), depth ("Depth");
 
-    int childrenAtCreate = -1;
-    juce::var countAtCreate;
+int childrenAtCreate = -1;
+juce::var countAtCreate;
 
-    void registerTypes()
+void registerTypes()
+{
+    NodeTypeRegistry::registerNodeType (childType, [] (NodeTypeDefinition& d) {
+        d.properties[gain] = PropertyDefinition::makeFloat32 (0.0f, -6.0f, 6.0f).withAttribute (Ids::SavedToSession, false);
+    });
+    NodeTypeRegistry::registerNodeType (bareType, [] (NodeTypeDefinition& d) {
+        d.properties[hidden] = PropertyDefinition::makeInt32 (0, 0, 9)
+                                   .withAttribute (Ids::SavedToSession, false)
+                                   .withAttribute (Ids::SavedToPreset, false);
+    });
+    NodeTypeRegistry::registerNodeType (nestType, [] (NodeTypeDefinition& d) {
+        d.properties[depth] = PropertyDefinition::makeInt32 (0, 0, 1000);
+    });
+    NodeTypeRegistry::registerNodeType (rootType, [] (NodeTypeDefinition& d) {
+        d.properties[count] = PropertyDefinition::makeInt32 (0, -1, 5);
+        d.properties[freq] = PropertyDefinition::makeFloat32 (1000.0f, 20.0f, 20000.0f)
+                                 .withAttribute (Ids::SavedToPreset, false)
+                                 .withAttribute (Ids::SavedToSettings, true);
+        d.properties[name] = PropertyDefinition::makeText ("", "abcdefghijklmnopqrstuvwxyz", 8)
+                                 .withAttribute (Ids::SavedToSettings, true);
+        d.properties[mode] = PropertyDefinition::makeEnum ("A", { "A", "B", "C" }, { "Alpha", "Beta", "Gamma" })
+                                 .withAttribute (Ids::SavedToSettings, true);
+        d.properties[response] = PropertyDefinition::makeVMResponse().withAttribute (Ids::SavedToPreset, false);
+        d.properties[audio] = PropertyDefinition::makeAudioBuffer().withAttribute (Ids::SavedToPreset, false);
+        d.properties[flag] = PropertyDefinition::makeBool (false)
+                                 .withAttribute (Ids::SavedToSettings, true)
+                                 .withAttribute (Ids::SavedToPreset, false);
+        d.properties[unsaved] = PropertyDefinition::makeInt32 (3, 0, 9)
+                                    .withAttribute (Ids::SavedToSession, false)
+                                    .withAttribute (Ids::SavedToPreset, false);
+        d.properties[odd] = PropertyDefinition::makeInt32 (9, 0, 5).withAttribute (Ids::SavedToSession, false);
+
+        d.onCreate = [] (Node& node) {
+            childrenAtCreate = node.getNumChildren();
+            countAtCreate = node.getProperty (count);
+            node.addChild (Node (childType));
+            node.addChild (Node (childType));
+        };
+    });
+    NodeTypeRegistry::registerNodeType (resetType, [] (NodeTypeDefinition& d) {
+        d.properties[count] = PropertyDefinition::makeInt32 (1, 0, 9);
+        d.onCreate = [] (Node& node) { node.addChild (Node (childType)); };
+        d.onReset = [] (Node& node) { node.getChild (0).setProperty (gain, 5.0f); };
+    });
+}
+
+struct Recorder : Node::Listener
+{
+    explicit Recorder (std::string tagToUse = {}, std::vector<std::string>* sharedLog = nullptr)
+        : tag (std::move (tagToUse)), log (sharedLog != nullptr ? sharedLog : &ownLog) {}
+
+    void nodePropertyChanged (Node& node, const juce::Identifier& property) override
     {
-        NodeTypeRegistry::registerNodeType (childType, [] (NodeTypeDefinition& d)
-        {
-            d.properties[gain] = PropertyDefinition::makeFloat32 (0.0f, -6.0f, 6.0f).withAttribute (Ids::SavedToSession, false);
-        });
-        NodeTypeRegistry::registerNodeType (bareType, [] (NodeTypeDefinition& d)
-        {
-            d.properties[hidden] = PropertyDefinition::makeInt32 (0, 0, 9)
-                                       .withAttribute (Ids::SavedToSession, false)
-                                       .withAttribute (Ids::SavedToPreset, false);
-        });
-        NodeTypeRegistry::registerNodeType (nestType, [] (NodeTypeDefinition& d)
-        {
-            d.properties[depth] = PropertyDefinition::makeInt32 (0, 0, 1000);
-        });
-        NodeTypeRegistry::registerNodeType (rootType, [] (NodeTypeDefinition& d)
-        {
-            d.properties[count] = PropertyDefinition::makeInt32 (0, -1, 5);
-            d.properties[freq] = PropertyDefinition::makeFloat32 (1000.0f, 20.0f, 20000.0f)
-                                     .withAttribute (Ids::SavedToPreset, false)
-                                     .withAttribute (Ids::SavedToSettings, true);
-            d.properties[name] = PropertyDefinition::makeText ("", "abcdefghijklmnopqrstuvwxyz", 8)
-                                     .withAttribute (Ids::SavedToSettings, true);
-            d.properties[mode] = PropertyDefinition::makeEnum ("A", { "A", "B", "C" }, { "Alpha", "Beta", "Gamma" })
-                                     .withAttribute (Ids::SavedToSettings, true);
-            d.properties[response] = PropertyDefinition::makeVMResponse().withAttribute (Ids::SavedToPreset, false);
-            d.properties[audio] = PropertyDefinition::makeAudioBuffer().withAttribute (Ids::SavedToPreset, false);
-            d.properties[flag] = PropertyDefinition::makeBool (false)
-                                     .withAttribute (Ids::SavedToSettings, true)
-                                     .withAttribute (Ids::SavedToPreset, false);
-            d.properties[unsaved] = PropertyDefinition::makeInt32 (3, 0, 9)
-                                        .withAttribute (Ids::SavedToSession, false)
-                                        .withAttribute (Ids::SavedToPreset, false);
-            d.properties[odd] = PropertyDefinition::makeInt32 (9, 0, 5).withAttribute (Ids::SavedToSession, false);
-
-            d.onCreate = [] (Node& node)
-            {
-                childrenAtCreate = node.getNumChildren();
-                countAtCreate = node.getProperty (count);
-                node.addChild (Node (childType));
-                node.addChild (Node (childType));
-            };
-        });
-        NodeTypeRegistry::registerNodeType (resetType, [] (NodeTypeDefinition& d)
-        {
-            d.properties[count] = PropertyDefinition::makeInt32 (1, 0, 9);
-            d.onCreate = [] (Node& node) { node.addChild (Node (childType)); };
-            d.onReset = [] (Node& node) { node.getChild (0).setProperty (gain, 5.0f); };
-        });
+        const auto value = node.getProperty (property);
+        log->push_back (tag + "property " + property.toString().toStdString() + "="
+                        + (value.isObject() ? std::string ("object") : value.toString().toStdString()));
+        if (onProperty)
+            onProperty();
+    }
+    void nodeChildAdded (Node& parent, int index) override
+    {
+        log->push_back (tag + "added " + std::to_string (index) + " of " + std::to_string (parent.getNumChildren()));
+    }
+    void nodeChildRemoved (Node& parent, Node& child, int index) override
+    {
+        log->push_back (tag + "removed " + std::to_string (index) + " " + child.getType().toString().toStdString()
+                        + " of " + std::to_string (parent.getNumChildren()));
     }
 
-    struct Recorder : Node::Listener
+    std::string tag;
+    std::vector<std::string> ownLog;
+    std::vector<std::string>* log;
+    std::function<void()> onProperty;
+};
+
+class NodeTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { registerTypes(); }
+
+    juce::File temporaryFolder()
     {
-        explicit Recorder (std::string tagToUse = {}, std::vector<std::string>* sharedLog = nullptr)
-            : tag (std::move (tagToUse)), log (sharedLog != nullptr ? sharedLog : &ownLog) {}
+        auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("qel_state_tests_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        folder.createDirectory();
+        folders.push_back (folder);
+        return folder;
+    }
 
-        void nodePropertyChanged (Node& node, const juce::Identifier& property) override
-        {
-            const auto value = node.getProperty (property);
-            log->push_back (tag + "property " + property.toString().toStdString() + "="
-                            + (value.isObject() ? std::string ("object") : value.toString().toStdString()));
-            if (onProperty)
-                onProperty();
-        }
-        void nodeChildAdded (Node& parent, int index) override
-        {
-            log->push_back (tag + "added " + std::to_string (index) + " of " + std::to_string (parent.getNumChildren()));
-        }
-        void nodeChildRemoved (Node& parent, Node& child, int index) override
-        {
-            log->push_back (tag + "removed " + std::to_string (index) + " " + child.getType().toString().toStdString()
-                            + " of " + std::to_string (parent.getNumChildren()));
-        }
-
-        std::string tag;
-        std::vector<std::string> ownLog;
-        std::vector<std::string>* log;
-        std::function<void()> onProperty;
-    };
-
-    class NodeTest : public ::testing::Test
+    void TearDown() override
     {
-    protected:
-        static void SetUpTestSuite() { registerTypes(); }
+        for (auto& f : folders)
+            f.deleteRecursively();
+    }
 
-        juce::File temporaryFolder()
-        {
-            auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                              .getChildFile ("qel_state_tests_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-            folder.createDirectory();
-            folders.push_back (folder);
-            return folder;
-        }
-
-        void TearDown() override
-        {
-            for (auto& f : folders)
-                f.deleteRecursively();
-        }
-
-        std::vector<juce::File> folders;
-    };
+    std::vector<juce::File> folders;
+};
 } // namespace
 
 TEST_F (NodeTest, CreationSetsDefaultsBeforeOnCreate)
@@ -161,8 +155,8 @@ TEST_F (NodeTest, WritesAreConstrainedAndNotifiedOncePerChange)
 
     root.setProperty (freq, 5);
     EXPECT_EQ (static_cast<double> (root.getProperty (freq)), 20.0);
-    root.setProperty (freq, 20.0);   // equal value: no notification
-    root.setProperty (freq, 2);      // constrains to the value already held
+    root.setProperty (freq, 20.0); // equal value: no notification
+    root.setProperty (freq, 2);    // constrains to the value already held
     root.setProperty (count, 9);
     root.setProperty (count, 5);
 
@@ -212,8 +206,7 @@ TEST_F (NodeTest, ListenersOrderCopiesAndRemovalDuringCalls)
     // Each handle calls its own listeners, last added first; which of two
     // handles on one tree is called first is JUCE's choice (it orders them
     // by address), so the copy's call is checked apart from the order.
-    const auto calls = [&log]
-    {
+    const auto calls = [&log] {
         std::vector<std::string> own, ofCopy;
         for (const auto& line : log)
             (line.rfind ("copy ", 0) == 0 ? ofCopy : own).push_back (line);
@@ -260,7 +253,7 @@ TEST_F (NodeTest, ChildNotifications)
     root.getChild (1).removeFromParent();
 
     EXPECT_EQ (recorder.ownLog, (std::vector<std::string> { "added 1 of 3", "added 3 of 4", "removed 1 NodeTestBare of 3",
-                                                             "removed 0 NodeTestChild of 2", "removed 1 NodeTestBare of 1" }));
+                                                            "removed 0 NodeTestChild of 2", "removed 1 NodeTestBare of 1" }));
 
     const auto children = root.getChildren();
     ASSERT_EQ (children.size(), 1u);
@@ -345,7 +338,7 @@ TEST_F (NodeTest, RestoreFromTree)
     std::vector<std::string> properties (recorder.ownLog.begin(), recorder.ownLog.end() - 4);
     std::sort (properties.begin(), properties.end());
     EXPECT_EQ (properties, (std::vector<std::string> { "property Audio=object", "property Count=0", "property Freq=880.0",
-                                                        "property Mode=B", "property Response=object" }));
+                                                       "property Mode=B", "property Response=object" }));
     EXPECT_EQ (std::vector<std::string> (recorder.ownLog.end() - 4, recorder.ownLog.end()), expected);
 
     // Preset scope restores into the children too.
@@ -572,8 +565,7 @@ TEST_F (NodeTest, DamagedSavedStateNeverCrashes)
     source.setProperty (response, juce::var (new VMResponse (-3.0f, 0.5f, { { 20.0f, -3.0f }, { 20000.0f, 1.5f } })));
     source.addChild (Node (nestType));
 
-    const auto checkNode = [] (const Node& node)
-    {
+    const auto checkNode = [] (const Node& node) {
         const auto c = static_cast<int> (node.getProperty (count));
         EXPECT_TRUE (c >= -1 && c <= 5) << c;
         const auto f = static_cast<double> (node.getProperty (freq));

@@ -27,13 +27,13 @@ const juce::Identifier scratchKey { "Scratch" };
 
 void registerRootType()
 {
-    NodeTypeRegistry::registerNodeType(rootType, [](NodeTypeDefinition& d) {
-        d.properties[volume] = PropertyDefinition::makeInt32(1, 0, 10).withAttribute(State::Ids::SavedToSettings, true);
-        d.properties[scratchKey] = PropertyDefinition::makeInt32(0, 0, 10).withAttribute(State::Ids::SavedToSettings, false);
+    NodeTypeRegistry::registerNodeType (rootType, [] (NodeTypeDefinition& d) {
+        d.properties[volume] = PropertyDefinition::makeInt32 (1, 0, 10).withAttribute (State::Ids::SavedToSettings, true);
+        d.properties[scratchKey] = PropertyDefinition::makeInt32 (0, 0, 10).withAttribute (State::Ids::SavedToSettings, false);
     });
 }
 
-ProductContext::Descriptor makeDescriptor(const juce::String& title, const juce::File& resourcePath)
+ProductContext::Descriptor makeDescriptor (const juce::String& title, const juce::File& resourcePath)
 {
     registerRootType();
     ProductContext::Descriptor d;
@@ -47,171 +47,170 @@ ProductContext::Descriptor makeDescriptor(const juce::String& title, const juce:
     return d;
 }
 
-void writeText(const juce::File& file, const juce::String& text)
+void writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
-    ASSERT_TRUE(file.replaceWithText(text));
+    ASSERT_TRUE (file.replaceWithText (text));
 }
 
 // A pack as the build makes it: panels, drawings and (when the system has
 // them) the four Roboto faces.
-juce::File makePack(bool withFonts)
+juce::File makePack (bool withFonts)
 {
-    const auto source = Zo::Testing::getTestHome().getChildFile("pack-source");
+    const auto source = Zo::Testing::getTestHome().getChildFile ("pack-source");
     source.deleteRecursively();
-    writeText(source.getChildFile("Panels/TopBar.xml"),
-              "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/>"
-              "<ImageComponent Id=\"Logo\" ImagePath=\"Images/Logo.png\" Visible=\"1\" Width=\"4\" Height=\"4\"/></Panel>");
+    writeText (source.getChildFile ("Panels/TopBar.xml"),
+               "<Panel Width=\"1140\" Height=\"60\"><Button Id=\"Help\"/>"
+               "<ImageComponent Id=\"Logo\" ImagePath=\"Images/Logo.png\" Visible=\"1\" Width=\"4\" Height=\"4\"/></Panel>");
     {
-        juce::Image logo(juce::Image::ARGB, 4, 4, true);
-        logo.clear(logo.getBounds(), juce::Colours::red);
-        source.getChildFile("Images").createDirectory();
-        juce::FileOutputStream out(source.getChildFile("Images/Logo.png"));
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(logo, out));
+        juce::Image logo (juce::Image::ARGB, 4, 4, true);
+        logo.clear (logo.getBounds(), juce::Colours::red);
+        source.getChildFile ("Images").createDirectory();
+        juce::FileOutputStream out (source.getChildFile ("Images/Logo.png"));
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (logo, out));
     }
-    writeText(source.getChildFile("Panels/Broken.xml"), "this is not xml <");
-    writeText(source.getChildFile("SVG/Cross.svg"),
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=\"M0 0 L10 10\" stroke=\"black\"/></svg>");
-    writeText(source.getChildFile("SVG/NotADrawing.svg"), "plain text");
-    source.getChildFile("Fonts/Roboto").createDirectory();
+    writeText (source.getChildFile ("Panels/Broken.xml"), "this is not xml <");
+    writeText (source.getChildFile ("SVG/Cross.svg"),
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><path d=\"M0 0 L10 10\" stroke=\"black\"/></svg>");
+    writeText (source.getChildFile ("SVG/NotADrawing.svg"), "plain text");
+    source.getChildFile ("Fonts/Roboto").createDirectory();
     if (withFonts)
         for (const auto* face : { "Regular", "Bold", "Light", "Italic" })
         {
-            const juce::String name = juce::String("Roboto-") + face + ".ttf";
-            juce::File("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF").getChildFile(name)
-                .copyFileTo(source.getChildFile("Fonts/Roboto/" + name));
+            const juce::String name = juce::String ("Roboto-") + face + ".ttf";
+            juce::File ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF").getChildFile (name).copyFileTo (source.getChildFile ("Fonts/Roboto/" + name));
         }
-    const auto pack = Zo::Testing::getTestHome().getChildFile("Qel3.pak");
-    EXPECT_TRUE(Zo::Pim::Pak::createFromFolder(source, pack));
+    const auto pack = Zo::Testing::getTestHome().getChildFile ("Qel3.pak");
+    EXPECT_TRUE (Zo::Pim::Pak::createFromFolder (source, pack));
     return pack;
 }
 
-juce::File settingsFile(const juce::String& title)
+juce::File settingsFile (const juce::String& title)
 {
-    return Zo::Testing::getTestHome().getChildFile(".config/Zovia Audio/" + title + "/" + title + ".properties");
+    return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/" + title + "/" + title + ".properties");
 }
 
 } // namespace
 
-TEST(ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
+TEST (ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
 {
     const juce::String title = "Qel3 Settings Test";
-    settingsFile(title).deleteFile();
-    EXPECT_EQ(ProductContext::makeSettingsOptions(title).getDefaultFile(), settingsFile(title));
+    settingsFile (title).deleteFile();
+    EXPECT_EQ (ProductContext::makeSettingsOptions (title).getDefaultFile(), settingsFile (title));
     {
-        ProductContext context(makeDescriptor(title, {}));
-        EXPECT_EQ((int) context.getRootNode().getProperty(volume), 1); // no file yet: defaults
-        context.getRootNode().setProperty(volume, 7);
-        context.getRootNode().setProperty(scratchKey, 5);
+        ProductContext context (makeDescriptor (title, {}));
+        EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 1); // no file yet: defaults
+        context.getRootNode().setProperty (volume, 7);
+        context.getRootNode().setProperty (scratchKey, 5);
     }
-    ASSERT_TRUE(settingsFile(title).existsAsFile());
-    const auto text = settingsFile(title).loadFileAsString();
-    EXPECT_TRUE(text.contains("Volume")) << text;
-    EXPECT_FALSE(text.contains("Scratch")) << text;
+    ASSERT_TRUE (settingsFile (title).existsAsFile());
+    const auto text = settingsFile (title).loadFileAsString();
+    EXPECT_TRUE (text.contains ("Volume")) << text;
+    EXPECT_FALSE (text.contains ("Scratch")) << text;
 
     // Two instances over the same file each read it when created.
-    ProductContext first(makeDescriptor(title, {}));
-    ProductContext second(makeDescriptor(title, {}));
-    EXPECT_EQ((int) first.getRootNode().getProperty(volume), 7);
-    EXPECT_EQ((int) second.getRootNode().getProperty(volume), 7);
-    EXPECT_EQ((int) second.getRootNode().getProperty(scratchKey), 0);
+    ProductContext first (makeDescriptor (title, {}));
+    ProductContext second (makeDescriptor (title, {}));
+    EXPECT_EQ ((int) first.getRootNode().getProperty (volume), 7);
+    EXPECT_EQ ((int) second.getRootNode().getProperty (volume), 7);
+    EXPECT_EQ ((int) second.getRootNode().getProperty (scratchKey), 0);
 }
 
-TEST(ProductContext, PanelsDrawingsAndFontsComeFromThePack)
+TEST (ProductContext, PanelsDrawingsAndFontsComeFromThePack)
 {
-    const bool haveRoboto = juce::File("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf").existsAsFile();
-    ProductContext context(makeDescriptor("Qel3 Pack Test", makePack(haveRoboto)));
+    const bool haveRoboto = juce::File ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf").existsAsFile();
+    ProductContext context (makeDescriptor ("Qel3 Pack Test", makePack (haveRoboto)));
 
-    const auto panel = context.loadPanelXml("TopBar.xml");
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->hasTagName("Panel"));
-    EXPECT_EQ(panel->getIntAttribute("Width"), 1140);
-    EXPECT_EQ(context.loadPanelXml("Missing.xml"), nullptr);
-    EXPECT_EQ(context.loadPanelXml("Broken.xml"), nullptr);
+    const auto panel = context.loadPanelXml ("TopBar.xml");
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->hasTagName ("Panel"));
+    EXPECT_EQ (panel->getIntAttribute ("Width"), 1140);
+    EXPECT_EQ (context.loadPanelXml ("Missing.xml"), nullptr);
+    EXPECT_EQ (context.loadPanelXml ("Broken.xml"), nullptr);
 
     // A panel builder over the context's pack, caches and image loader,
     // built by its caller.
     juce::Component parent;
-    Zo::PimLayout::Interface::installCustomFactory(nullptr);
-    auto builder = context.createPanelBuilder(&parent, "TopBar.xml");
-    ASSERT_NE(builder, nullptr);
+    Zo::PimLayout::Interface::installCustomFactory (nullptr);
+    auto builder = context.createPanelBuilder (&parent, "TopBar.xml");
+    ASSERT_NE (builder, nullptr);
     // The product's painters are installed before its first panel is built.
-    EXPECT_NE(dynamic_cast<Zo::Tools::Facewright::MyCustomFactory*>(Zo::PimLayout::Interface::getCustomFactory()), nullptr);
-    EXPECT_EQ(builder->getResources(), context.getResources());
-    EXPECT_EQ(builder->getImageCache(), &context.getImageCache());
-    EXPECT_EQ(builder->getFontCache(), &context.getFontCache());
-    EXPECT_EQ(builder->getImageLoader(), &context.getImageLoader());
-    EXPECT_EQ(builder->getOpenGLImageConverter(), nullptr);
-    EXPECT_EQ(parent.getNumChildComponents(), 0);
+    EXPECT_NE (dynamic_cast<Zo::Tools::Facewright::MyCustomFactory*> (Zo::PimLayout::Interface::getCustomFactory()), nullptr);
+    EXPECT_EQ (builder->getResources(), context.getResources());
+    EXPECT_EQ (builder->getImageCache(), &context.getImageCache());
+    EXPECT_EQ (builder->getFontCache(), &context.getFontCache());
+    EXPECT_EQ (builder->getImageLoader(), &context.getImageLoader());
+    EXPECT_EQ (builder->getOpenGLImageConverter(), nullptr);
+    EXPECT_EQ (parent.getNumChildComponents(), 0);
     builder->build();
-    EXPECT_EQ(parent.getBounds(), juce::Rectangle<int>(0, 0, 1140, 60));
-    auto* logo = dynamic_cast<juce::ImageComponent*>(builder->getComponent("Logo"));
-    ASSERT_NE(logo, nullptr);
-    EXPECT_EQ(logo->getImage().getPixelAt(1, 1), juce::Colours::red);
-    EXPECT_FALSE(builder->contains("Help"));
-    EXPECT_EQ(context.createPanelBuilder(&parent, "Missing.xml"), nullptr);
-    EXPECT_EQ(context.createPanelBuilder(&parent, "Broken.xml"), nullptr);
+    EXPECT_EQ (parent.getBounds(), juce::Rectangle<int> (0, 0, 1140, 60));
+    auto* logo = dynamic_cast<juce::ImageComponent*> (builder->getComponent ("Logo"));
+    ASSERT_NE (logo, nullptr);
+    EXPECT_EQ (logo->getImage().getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_FALSE (builder->contains ("Help"));
+    EXPECT_EQ (context.createPanelBuilder (&parent, "Missing.xml"), nullptr);
+    EXPECT_EQ (context.createPanelBuilder (&parent, "Broken.xml"), nullptr);
     builder.reset();
-    EXPECT_EQ(parent.getNumChildComponents(), 0);
+    EXPECT_EQ (parent.getNumChildComponents(), 0);
 
-    EXPECT_NE(context.loadDrawable("SVG/Cross.svg"), nullptr);
-    EXPECT_EQ(context.loadDrawable("SVG/Missing.svg"), nullptr);
-    EXPECT_EQ(context.loadDrawable("SVG/NotADrawing.svg"), nullptr);
+    EXPECT_NE (context.loadDrawable ("SVG/Cross.svg"), nullptr);
+    EXPECT_EQ (context.loadDrawable ("SVG/Missing.svg"), nullptr);
+    EXPECT_EQ (context.loadDrawable ("SVG/NotADrawing.svg"), nullptr);
 
     if (haveRoboto)
     {
-        EXPECT_EQ(context.getRegularFont().getTypefaceName(), "Roboto");
-        EXPECT_EQ(context.getBoldFont().getTypefaceStyle(), "Bold");
-        EXPECT_EQ(context.getLightFont().getTypefaceStyle(), "Light");
-        EXPECT_EQ(context.getItalicFont().getTypefaceStyle(), "Italic");
-        EXPECT_FLOAT_EQ(context.getRegularFont().getHeight(), 10.0f);
+        EXPECT_EQ (context.getRegularFont().getTypefaceName(), "Roboto");
+        EXPECT_EQ (context.getBoldFont().getTypefaceStyle(), "Bold");
+        EXPECT_EQ (context.getLightFont().getTypefaceStyle(), "Light");
+        EXPECT_EQ (context.getItalicFont().getTypefaceStyle(), "Italic");
+        EXPECT_FLOAT_EQ (context.getRegularFont().getHeight(), 10.0f);
     }
 }
 
-TEST(ProductContext, AMissingResourcePathStillGivesAWorkingContext)
+TEST (ProductContext, AMissingResourcePathStillGivesAWorkingContext)
 {
-    ProductContext context(makeDescriptor("Qel3 Empty Test", Zo::Testing::getTestHome().getChildFile("nowhere.pak")));
-    EXPECT_EQ(context.getResources()->getNumLocations(), 0);
-    EXPECT_EQ(context.getAssetResources()->getNumLocations(), 0);
-    EXPECT_EQ(context.loadPanelXml("TopBar.xml"), nullptr);
-    EXPECT_EQ(context.loadDrawable("SVG/Cross.svg"), nullptr);
-    EXPECT_FALSE(context.getImageLoader().getImage("Images/knob.png").isValid());
+    ProductContext context (makeDescriptor ("Qel3 Empty Test", Zo::Testing::getTestHome().getChildFile ("nowhere.pak")));
+    EXPECT_EQ (context.getResources()->getNumLocations(), 0);
+    EXPECT_EQ (context.getAssetResources()->getNumLocations(), 0);
+    EXPECT_EQ (context.loadPanelXml ("TopBar.xml"), nullptr);
+    EXPECT_EQ (context.loadDrawable ("SVG/Cross.svg"), nullptr);
+    EXPECT_FALSE (context.getImageLoader().getImage ("Images/knob.png").isValid());
     // The fonts fall back to system fonts named after the entries.
-    EXPECT_EQ(context.getRegularFont().getTypefaceName(), "Fonts/Roboto/Roboto-Regular.ttf");
-    EXPECT_TRUE(context.getBoldFont().isBold());
+    EXPECT_EQ (context.getRegularFont().getTypefaceName(), "Fonts/Roboto/Roboto-Regular.ttf");
+    EXPECT_TRUE (context.getBoldFont().isBold());
 
     // Scale and image-loader set-up from the descriptor.
-    EXPECT_EQ(context.getScaleManager().getBaseWidth(), 1140);
-    EXPECT_EQ(context.getScaleManager().getBaseHeight(), 700);
-    EXPECT_FLOAT_EQ(context.getScaleManager().getMinimumScale(), 0.8f);
-    EXPECT_FLOAT_EQ(context.getScaleManager().getMaximumScale(), 3.0f);
-    EXPECT_EQ(context.getImageLoader().getHighResName("Images/knob.png"), "Images/knob@3x.png");
-    EXPECT_EQ(context.getRootNode().getType(), rootType);
+    EXPECT_EQ (context.getScaleManager().getBaseWidth(), 1140);
+    EXPECT_EQ (context.getScaleManager().getBaseHeight(), 700);
+    EXPECT_FLOAT_EQ (context.getScaleManager().getMinimumScale(), 0.8f);
+    EXPECT_FLOAT_EQ (context.getScaleManager().getMaximumScale(), 3.0f);
+    EXPECT_EQ (context.getImageLoader().getHighResName ("Images/knob.png"), "Images/knob@3x.png");
+    EXPECT_EQ (context.getRootNode().getType(), rootType);
 }
 
 // Panels are files: a damaged one gives no builder or a partial build, never
 // a crash, whatever its bytes (random ones are mostly no UTF-8).
-TEST(ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
+TEST (ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
 {
-    const auto folder = Zo::Testing::getTestHome().getChildFile("damaged-panels");
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("damaged-panels");
     folder.deleteRecursively();
-    const auto panelFile = folder.getChildFile("Panels/Damaged.xml");
+    const auto panelFile = folder.getChildFile ("Panels/Damaged.xml");
     panelFile.getParentDirectory().createDirectory();
-    ProductContext context(makeDescriptor("Qel3 Damaged Panels", folder));
+    ProductContext context (makeDescriptor ("Qel3 Damaged Panels", folder));
 
     // A lead byte without its continuation, a stray continuation byte, an
     // overlong lead: no UTF-8, so no XML and no builder.
     juce::Component unused;
     for (const char* bad : { "\xc3", "\x80", "\xff\xfe" })
     {
-        const auto text = std::string("<Panel><Label LabelFont=\"A") + bad + "B\" LabelText=\"x\"/></Panel>";
-        ASSERT_TRUE(panelFile.replaceWithData(text.data(), text.size()));
-        EXPECT_EQ(context.createPanelBuilder(&unused, "Damaged.xml"), nullptr) << text;
+        const auto text = std::string ("<Panel><Label LabelFont=\"A") + bad + "B\" LabelText=\"x\"/></Panel>";
+        ASSERT_TRUE (panelFile.replaceWithData (text.data(), text.size()));
+        EXPECT_EQ (context.createPanelBuilder (&unused, "Damaged.xml"), nullptr) << text;
     }
 
-    const auto original = juce::File(QEL_GALLERY_PANEL).loadFileAsString().toStdString();
-    ASSERT_GT(original.size(), 1000u);
-    std::mt19937 random(17122026);
+    const auto original = juce::File (QEL_GALLERY_PANEL).loadFileAsString().toStdString();
+    ASSERT_GT (original.size(), 1000u);
+    std::mt19937 random (17122026);
     int built = 0, refused = 0;
     for (int round = 0; round < 300; ++round)
     {
@@ -222,14 +221,14 @@ TEST(ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
             byte = (random() & 1) ? (char) (byte ^ (1 << (random() % 8))) : (char) (random() % 256);
         }
         if (round % 3 == 0)
-            damaged.resize(random() % damaged.size());
-        ASSERT_TRUE(panelFile.replaceWithData(damaged.data(), damaged.size()));
+            damaged.resize (random() % damaged.size());
+        ASSERT_TRUE (panelFile.replaceWithData (damaged.data(), damaged.size()));
 
         juce::Component parent;
-        if (auto builder = context.createPanelBuilder(&parent, "Damaged.xml"))
+        if (auto builder = context.createPanelBuilder (&parent, "Damaged.xml"))
         {
             builder->build();
-            EXPECT_LE(builder->getAllComponents().size(), 58);
+            EXPECT_LE (builder->getAllComponents().size(), 58);
             ++built;
         }
         else
@@ -237,6 +236,6 @@ TEST(ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
             ++refused;
         }
     }
-    EXPECT_GT(built, 0);
-    EXPECT_GT(refused, 0);
+    EXPECT_GT (built, 0);
+    EXPECT_GT (refused, 0);
 }

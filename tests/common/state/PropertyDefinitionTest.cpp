@@ -14,19 +14,19 @@ using namespace Zo::Products::Qel3::Common::State;
 
 namespace
 {
-    juce::var constrained (const PropertyDefinition& definition, const juce::var& value)
-    {
-        auto v = value;
-        if (definition.constrain)
-            definition.constrain (v);
-        return v;
-    }
+juce::var constrained (const PropertyDefinition& definition, const juce::var& value)
+{
+    auto v = value;
+    if (definition.constrain)
+        definition.constrain (v);
+    return v;
+}
 
-    // Same value and same variant kind.
-    void expectExactly (const juce::var& actual, const juce::var& expected)
-    {
-        EXPECT_TRUE (actual.equalsWithSameType (expected)) << actual.toString() << " vs " << expected.toString();
-    }
+// Same value and same variant kind.
+void expectExactly (const juce::var& actual, const juce::var& expected)
+{
+    EXPECT_TRUE (actual.equalsWithSameType (expected)) << actual.toString() << " vs " << expected.toString();
+}
 } // namespace
 
 TEST (PropertyDefinition, BareDefinition)
@@ -145,8 +145,13 @@ TEST (PropertyDefinition, ConstrainTables)
     }
 
     // Characters, not bytes, are counted and kept.
-    const auto letters = PropertyDefinition::makeText ("", juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xc3\xbc" "ab")), 2);
-    EXPECT_EQ (constrained (letters, juce::String (juce::CharPointer_UTF8 ("x\xc3\xa9y\xc3\xbc" "ab"))).toString(), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xc3\xbc")));
+    const auto letters = PropertyDefinition::makeText ("", juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xc3\xbc"
+                                                                                                 "ab")),
+                                                       2);
+    EXPECT_EQ (constrained (letters, juce::String (juce::CharPointer_UTF8 ("x\xc3\xa9y\xc3\xbc"
+                                                                           "ab")))
+                   .toString(),
+               juce::String (juce::CharPointer_UTF8 ("\xc3\xa9\xc3\xbc")));
     const auto shortOnly = PropertyDefinition::makeText ("", "", 4);
     EXPECT_EQ (constrained (shortOnly, "a#b c!d").toString(), "a#b ");
     EXPECT_EQ (static_cast<int> (shortOnly.attributes[Ids::MaxNumChars]), 4);
@@ -222,14 +227,12 @@ TEST (NodeTypeRegistry, FirstRegistrationWins)
     const juce::Identifier type ("RegistryTestType");
     int builds = 0;
 
-    NodeTypeRegistry::registerNodeType (type, [&] (NodeTypeDefinition& d)
-    {
+    NodeTypeRegistry::registerNodeType (type, [&] (NodeTypeDefinition& d) {
         ++builds;
         EXPECT_EQ (d.name, type);
         d.properties[juce::Identifier ("First")] = PropertyDefinition::makeInt32 (1, 0, 9);
     });
-    NodeTypeRegistry::registerNodeType (type, [&] (NodeTypeDefinition& d)
-    {
+    NodeTypeRegistry::registerNodeType (type, [&] (NodeTypeDefinition& d) {
         ++builds;
         d.properties[juce::Identifier ("Second")] = PropertyDefinition::makeInt32 (2, 0, 9);
     });

@@ -38,9 +38,9 @@ TEST (MicResponseText, LinesOfTwoOrThreeWholeNumbers)
         { "20 1", { 20 }, { 1 }, {} },
         { "20\t1\t90", { 20 }, { 1 }, { 90 } },
         { " ,20 1, ", { 20 }, { 1 }, {} },
-        { "1000,,2", { 1000 }, { 0 }, { 2 } },               // the empty field counts
-        { "20.0 -1.5\n30 2", { 30 }, { 2 }, {} },            // decimal or negative: the line is skipped
-        { "20\n20 1 2 3\n40 3", { 40 }, { 3 }, {} },         // one or four fields add nothing
+        { "1000,,2", { 1000 }, { 0 }, { 2 } },       // the empty field counts
+        { "20.0 -1.5\n30 2", { 30 }, { 2 }, {} },    // decimal or negative: the line is skipped
+        { "20\n20 1 2 3\n40 3", { 40 }, { 3 }, {} }, // one or four fields add nothing
         { "20 1\n30 2 7\n40 3", { 20, 30, 40 }, { 1, 2, 3 }, { 7 } },
         { "Sens Factor =-3.2dB\n\n10 2", { 10 }, { 2 }, {} }, // header and empty line
         { "20 1\r30 2\n40 3\r\n50 4", { 20, 30, 40, 50 }, { 1, 2, 3, 4 }, {} },
@@ -65,16 +65,16 @@ TEST (VMResponseText, LabelledValuesAndPairs)
         Floats frequencies, levels;
     } cases[] = {
         { "20 1", 0, 1, { 20 }, { 1 } },
-        { "20\t1\t90", 0, 1, { 20 }, { 1 } },                       // a third field is ignored
+        { "20\t1\t90", 0, 1, { 20 }, { 1 } }, // a third field is ignored
         { " ,20 1, ", 0, 1, { 20 }, { 1 } },
-        { "1000,,2", 0, 1, { 1000 }, { 2 } },                       // empty fields are dropped
+        { "1000,,2", 0, 1, { 1000 }, { 2 } }, // empty fields are dropped
         { "20.0 -1.5", 0, 1, { 20 }, { -1.5f } },
         { "20\n20 1 2 3\n40 3", 0, 1, { 40 }, { 3 } },
-        { "Ref level: -6 dB at 1 kHz", -61, 1, {}, {} },            // every digit and sign of the line
+        { "Ref level: -6 dB at 1 kHz", -61, 1, {}, {} }, // every digit and sign of the line
         { "Width: 0.8", 0, 0.8f, {}, {} },
-        { "Ref level: 3\nRef level: 5", 5, 1, {}, {} },             // the last one counts
-        { "ref level: 3\nwidth: 0.5", 0, 1, {}, {} },               // lower case: letters, skipped
-        { "3.5.2 1", 0, 1, { 3.5f }, { 1 } },                       // reads up to the second point
+        { "Ref level: 3\nRef level: 5", 5, 1, {}, {} }, // the last one counts
+        { "ref level: 3\nwidth: 0.5", 0, 1, {}, {} },   // lower case: letters, skipped
+        { "3.5.2 1", 0, 1, { 3.5f }, { 1 } },           // reads up to the second point
         { "20 1\r30 2\n40 3\r\n50 4", 0, 1, { 20, 30, 40, 50 }, { 1, 2, 3, 4 } },
         { "", 0, 1, {}, {} },
     };
@@ -104,7 +104,8 @@ TEST (ResponseTexts, NumbersBeyondTheFloatRangeBecomeInfinities)
 TEST (ResponseTexts, AMalformedByteIsAForeignCharacterNotASeparator)
 {
     // 0xa0 alone is no UTF-8; read loosely it would pass for a space.
-    const std::string text = "20\xa0" "1\n30 2\nRef level: \xf0-3\n";
+    const std::string text = "20\xa0"
+                             "1\n30 2\nRef level: \xf0-3\n";
     juce::MemoryInputStream micStream (text.data(), text.size(), false);
     const auto mic = MicResponse::fromTextStream (micStream);
     EXPECT_EQ (mic->frequencies, (Floats { 30 }));

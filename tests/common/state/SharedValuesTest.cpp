@@ -12,28 +12,28 @@ using namespace Zo::Products::Qel3::Common::State;
 
 namespace
 {
-    juce::var makeMic (std::vector<float> f, std::vector<float> l, std::vector<float> third = {})
-    {
-        auto* mic = new MicResponse();
-        mic->frequencies = std::move (f);
-        mic->levels = std::move (l);
-        mic->thirdColumn = std::move (third);
-        return juce::var (mic);
-    }
+juce::var makeMic (std::vector<float> f, std::vector<float> l, std::vector<float> third = {})
+{
+    auto* mic = new MicResponse();
+    mic->frequencies = std::move (f);
+    mic->levels = std::move (l);
+    mic->thirdColumn = std::move (third);
+    return juce::var (mic);
+}
 
-    MicResponse::Ptr readMic (const juce::String& text)
-    {
-        auto mic = MicResponse::fromVar (micResponseFromText (text));
-        EXPECT_NE (mic, nullptr);
-        return mic;
-    }
+MicResponse::Ptr readMic (const juce::String& text)
+{
+    auto mic = MicResponse::fromVar (micResponseFromText (text));
+    EXPECT_NE (mic, nullptr);
+    return mic;
+}
 
-    VMResponse::Ptr readVm (const juce::String& text)
-    {
-        auto vm = VMResponse::fromVar (vmResponseFromText (text));
-        EXPECT_NE (vm, nullptr);
-        return vm;
-    }
+VMResponse::Ptr readVm (const juce::String& text)
+{
+    auto vm = VMResponse::fromVar (vmResponseFromText (text));
+    EXPECT_NE (vm, nullptr);
+    return vm;
+}
 } // namespace
 
 TEST (StorageTexts, ExamplesByteForByte)
@@ -132,17 +132,17 @@ TEST (StorageTexts, MalformedTexts)
     };
 
     const Case cases[] = {
-        { "4,AAB6RAAAAD8=,0,,0,", { 1000.0f, 0.5f, 0.0f, 0.0f }, {} },     // base64 short: zeros after
-        { "1,AAB6RAAAAD8=,0,,0,", { 1000.0f }, {} },                       // base64 long: cut at the count
-        { "2,AAB6RA!!AAAAPw==,0,,0,", { 1000.0f, 0.0f }, {} },             // stops at a stranger
-        { "  +2xyz,AAB6RA==,1,AAAAPw==", { 1000.0f, 0.0f }, { 0.5f } },    // atoi rules
-        { "0,AAB6RA==,1", {}, { 0.0f } },                                   // count 0 skips decoding
+        { "4,AAB6RAAAAD8=,0,,0,", { 1000.0f, 0.5f, 0.0f, 0.0f }, {} },  // base64 short: zeros after
+        { "1,AAB6RAAAAD8=,0,,0,", { 1000.0f }, {} },                    // base64 long: cut at the count
+        { "2,AAB6RA!!AAAAPw==,0,,0,", { 1000.0f, 0.0f }, {} },          // stops at a stranger
+        { "  +2xyz,AAB6RA==,1,AAAAPw==", { 1000.0f, 0.0f }, { 0.5f } }, // atoi rules
+        { "0,AAB6RA==,1", {}, { 0.0f } },                               // count 0 skips decoding
         { "", {}, {} },
         { ",,,,,,,,,,", {}, {} },
-        { "-5,AAB6RA==,-1,AAAAPw==,0,", {}, {} },                           // negative counts
+        { "-5,AAB6RA==,-1,AAAAPw==,0,", {}, {} }, // negative counts
         { "abc,AAB6RA==,1,AAAAPw==,0,", {}, { 0.5f } },
-        { "0,0,,0,,1,\xe2", {}, {} },                                        // ends in a cut UTF-8 sequence
-        { "1,AAB6RA==\xe2\x82,1,AAAAPw==\xf0", { 1000.0f }, { 0.5f } },     // cut sequences end fields
+        { "0,0,,0,,1,\xe2", {}, {} },                                   // ends in a cut UTF-8 sequence
+        { "1,AAB6RA==\xe2\x82,1,AAAAPw==\xf0", { 1000.0f }, { 0.5f } }, // cut sequences end fields
     };
 
     for (const auto& c : cases)

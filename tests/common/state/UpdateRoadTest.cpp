@@ -13,60 +13,59 @@ using namespace Zo::Products::Qel3::Common::State;
 
 namespace
 {
-    const juce::Identifier nodeType ("UpdateTestNode"), childType ("UpdateTestChild");
-    const juce::Identifier keyA ("A"), keyB ("B"), keyC ("C");
+const juce::Identifier nodeType ("UpdateTestNode"), childType ("UpdateTestChild");
+const juce::Identifier keyA ("A"), keyB ("B"), keyC ("C");
 
-    class UpdateRoad : public ::testing::Test
+class UpdateRoad : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
     {
-    protected:
-        static void SetUpTestSuite()
-        {
-            NodeTypeRegistry::registerNodeType (childType, [] (NodeTypeDefinition&) {});
-            NodeTypeRegistry::registerNodeType (nodeType, [] (NodeTypeDefinition& d)
-            {
-                for (const auto& key : { keyA, keyB, keyC })
-                    d.properties[key] = PropertyDefinition::makeInt32 (0, 0, 100);
-            });
-        }
+        NodeTypeRegistry::registerNodeType (childType, [] (NodeTypeDefinition&) {});
+        NodeTypeRegistry::registerNodeType (nodeType, [] (NodeTypeDefinition& d) {
+            for (const auto& key : { keyA, keyB, keyC })
+                d.properties[key] = PropertyDefinition::makeInt32 (0, 0, 100);
+        });
+    }
 
-        std::function<void()> logger (const std::string& name)
-        {
-            return [this, name] { log.push_back (name); };
-        }
-
-        Node node { nodeType };
-        UpdateQueue queue;
-        std::vector<std::string> log;
-    };
-
-    // A queue element that re-queues itself a given number of times.
-    struct Requeuing : UpdateQueue::Element
+    std::function<void()> logger (const std::string& name)
     {
-        Requeuing (UpdateQueue& q, std::vector<std::string>& l, std::string n, int again)
-            : queue (q), log (l), name (std::move (n)), repeats (again) {}
+        return [this, name] { log.push_back (name); };
+    }
 
-        void perform() override
+    Node node { nodeType };
+    UpdateQueue queue;
+    std::vector<std::string> log;
+};
+
+// A queue element that re-queues itself a given number of times.
+struct Requeuing : UpdateQueue::Element
+{
+    Requeuing (UpdateQueue& q, std::vector<std::string>& l, std::string n, int again)
+        : queue (q), log (l), name (std::move (n)), repeats (again) {}
+
+    void perform() override
+    {
+        log.push_back (name);
+        if (repeats-- > 0)
         {
-            log.push_back (name);
-            if (repeats-- > 0)
-            {
-                queue.remove (this);
-                queue.add (this);
-            }
-            else
-            {
-                pending = false;
-            }
+            queue.remove (this);
+            queue.add (this);
         }
-        bool markPending() override { return ! std::exchange (pending, true); }
-        void cancel() override { pending = false; }
+        else
+        {
+            pending = false;
+        }
+    }
+    bool markPending() override { return ! std::exchange (pending, true); }
+    void cancel() override { pending = false; }
 
-        UpdateQueue& queue;
-        std::vector<std::string>& log;
-        std::string name;
-        int repeats;
-        bool pending = false;
-    };
+    UpdateQueue& queue;
+    std::vector<std::string>& log;
+    std::string name;
+    int repeats;
+    bool pending = false;
+};
 } // namespace
 
 TEST_F (UpdateRoad, BurstOfChangesRunsOnceAtTheDrain)
@@ -94,17 +93,19 @@ TEST_F (UpdateRoad, QueueOrderAndRequeueWithinADrain)
     ValueTreeController controller (&queue, node);
     controller.addUpdateFunction ({ keyA }, logger ("A"), false, false);
     bool bumped = false;
-    controller.addUpdateFunction ({ keyB }, [this, &bumped]
-    {
-        log.push_back ("B");
-        if (! std::exchange (bumped, true))
-            node.setProperty (keyA, static_cast<int> (node.getProperty (keyA)) + 1); // A already ran this drain
-    }, false, false);
-    controller.addUpdateFunction ({ keyC }, [this]
-    {
-        log.push_back ("C");
-        node.setProperty (keyC, static_cast<int> (node.getProperty (keyC)) + 1); // its own key: not again
-    }, false, false);
+    controller.addUpdateFunction (
+        { keyB }, [this, &bumped] {
+            log.push_back ("B");
+            if (! std::exchange (bumped, true))
+                node.setProperty (keyA, static_cast<int> (node.getProperty (keyA)) + 1); // A already ran this drain
+        },
+        false, false);
+    controller.addUpdateFunction (
+        { keyC }, [this] {
+            log.push_back ("C");
+            node.setProperty (keyC, static_cast<int> (node.getProperty (keyC)) + 1); // its own key: not again
+        },
+        false, false);
 
     node.setProperty (keyC, 1);
     node.setProperty (keyA, 1);
@@ -118,7 +119,8 @@ TEST_F (UpdateRoad, QueueOrderAndRequeueWithinADrain)
     // out of the queue; the drain goes on with the entries that remain.
     log.clear();
     UpdateFunction* oneShot = nullptr;
-    oneShot = controller.addUpdateFunction ({ keyA }, [this, &oneShot] { log.push_back ("once"); oneShot->detach(); }, false, false);
+    oneShot = controller.addUpdateFunction (
+        { keyA }, [this, &oneShot] { log.push_back ("once"); oneShot->detach(); }, false, false);
     node.setProperty (keyA, 10);
     node.setProperty (keyB, 10);
     queue.processAll();
@@ -221,8 +223,9 @@ TEST_F (UpdateRoad, RunNowImmediateAndWithoutQueue)
 
     log.clear();
     ValueTreeController direct (nullptr, node);
-    direct.addUpdateFunction ({ keyB }, [this] { log.push_back ("direct " + node.getProperty (keyB).toString().toStdString()); },
-                              false, false);
+    direct.addUpdateFunction (
+        { keyB }, [this] { log.push_back ("direct " + node.getProperty (keyB).toString().toStdString()); },
+        false, false);
     node.setProperty (keyB, 7);
     EXPECT_EQ (log, std::vector<std::string> { "direct 7" }); // inside setProperty
     node.setProperty (keyB, 8);
@@ -323,12 +326,10 @@ TEST_F (UpdateRoad, ChildCallbacksAndReplay)
 {
     ValueTreeController controller (&queue, node);
     std::vector<std::string> events;
-    controller.setChildAddedCallback ([&] (Node& parent, int index)
-    {
+    controller.setChildAddedCallback ([&] (Node& parent, int index) {
         events.push_back ("added " + std::to_string (index) + (parent == node ? " of node" : " elsewhere"));
     });
-    controller.setChildRemovedCallback ([&] (Node& parent, Node& child, int index)
-    {
+    controller.setChildRemovedCallback ([&] (Node& parent, Node& child, int index) {
         events.push_back ("removed " + std::to_string (index) + " " + child.getType().toString().toStdString()
                           + (parent == node ? " of node" : " elsewhere"));
     });
@@ -344,7 +345,7 @@ TEST_F (UpdateRoad, ChildCallbacksAndReplay)
     events.clear();
     controller.replayChildrenAdded();
     EXPECT_EQ (events, (std::vector<std::string> { "added 0 of node", "added 1 of node", "added 2 of node",
-                                                    "added 3 of node", "added 4 of node", "added 5 of node" }));
+                                                   "added 3 of node", "added 4 of node", "added 5 of node" }));
 
     // Grandchildren are not reported through the watched node.
     events.clear();

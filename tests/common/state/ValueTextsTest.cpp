@@ -104,10 +104,10 @@ TEST (ValueTexts, BandPeaks)
     float out[4] = {};
 
     computeBandPeaks (spectrum, 8, 16000.0, bands, 4, out);
-    EXPECT_EQ (out[0], 2.0f);  // 1000 ... 2000 Hz
-    EXPECT_EQ (out[1], 8.0f);  // 2000 ... 4000 Hz
-    EXPECT_EQ (out[2], 3.0f);  // 4000 ... 6000 Hz
-    EXPECT_EQ (out[3], 4.0f);  // 6000 ... 7000 Hz
+    EXPECT_EQ (out[0], 2.0f); // 1000 ... 2000 Hz
+    EXPECT_EQ (out[1], 8.0f); // 2000 ... 4000 Hz
+    EXPECT_EQ (out[2], 3.0f); // 4000 ... 6000 Hz
+    EXPECT_EQ (out[3], 4.0f); // 6000 ... 7000 Hz
 
     float db[4] = {};
     computeBandPeaksDb (spectrum, 8, 16000.0, bands, 4, db);

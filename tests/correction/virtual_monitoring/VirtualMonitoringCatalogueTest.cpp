@@ -66,8 +66,20 @@ void expectDefault (const VMResponse::Ptr& response)
 TEST (VirtualMonitoringCatalogue, IdsThatNameNoDeviceGiveTheDefaultResponse)
 {
     const std::vector<juce::String> ids {
-        "Off", "", "r17", "R17 ", " R17", "R17x", "R1", "ostramm", "OSTRAMTM", "Laptop15\n", "Car\t", "TV 26",
-        juce::String::fromUTF8 ("OstraMM\xc2\xa0"), juce::String::fromUTF8 ("R\xef\xbc\x91\x37"),
+        "Off",
+        "",
+        "r17",
+        "R17 ",
+        " R17",
+        "R17x",
+        "R1",
+        "ostramm",
+        "OSTRAMTM",
+        "Laptop15\n",
+        "Car\t",
+        "TV 26",
+        juce::String::fromUTF8 ("OstraMM\xc2\xa0"),
+        juce::String::fromUTF8 ("R\xef\xbc\x91\x37"),
     };
     for (const auto& id : ids)
     {

@@ -118,10 +118,10 @@ int k (const char* hz)
 
 enum class Direction
 {
-    rising,      // every step up
-    falling,     // every step down
-    neverFalls,  // no step down
-    neverRises   // no step up
+    rising,     // every step up
+    falling,    // every step down
+    neverFalls, // no step down
+    neverRises  // no step up
 };
 
 testing::AssertionResult runs (const Table& t, const char* fromHz, const char* toHz, Direction direction)
@@ -132,10 +132,10 @@ testing::AssertionResult runs (const Table& t, const char* fromHz, const char* t
     for (int p = k0; p < k1; ++p)
     {
         const auto step = t.level (p + 1) - t.level (p);
-        const bool ok = direction == Direction::rising    ? step > 0
-                      : direction == Direction::falling   ? step < 0
-                      : direction == Direction::neverFalls ? step >= 0
-                                                           : step <= 0;
+        const bool ok = direction == Direction::rising       ? step > 0
+                        : direction == Direction::falling    ? step < 0
+                        : direction == Direction::neverFalls ? step >= 0
+                                                             : step <= 0;
         if (! ok)
             return testing::AssertionFailure() << "step " << step << " from k = " << p << " in the run from "
                                                << fromHz << " Hz to " << toHz << " Hz";
@@ -186,8 +186,18 @@ TEST (VirtualMonitoringGrid, FollowsTheRoundingRule)
         EXPECT_EQ (VM::gridFrequencies[p], gridRule (p)) << "k = " << p;
 
     const std::vector<std::pair<int, const char*>> written {
-        { 0, "20" },     { 1, "20.145" },   { 2, "20.291" },   { 96, "40" },        { 374, "297.71" },  { 542, "1001.37" },
-        { 576, "1280" }, { 960, "20480" }, { 970, "22013.4" }, { 971, "22172.9" }, { 980, "23661.6" }, { 981, "23833.1" },
+        { 0, "20" },
+        { 1, "20.145" },
+        { 2, "20.291" },
+        { 96, "40" },
+        { 374, "297.71" },
+        { 542, "1001.37" },
+        { 576, "1280" },
+        { 960, "20480" },
+        { 970, "22013.4" },
+        { 971, "22172.9" },
+        { 980, "23661.6" },
+        { 981, "23833.1" },
     };
     for (const auto& [p, hz] : written)
         EXPECT_EQ (VM::gridFrequencies[p], std::strtof (hz, nullptr)) << "k = " << p;
@@ -559,8 +569,7 @@ TEST (VirtualMonitoringShapes, Laptop15)
                                          [p] (auto run) { return run.first <= p && p <= run.second; });
         EXPECT_EQ (t.level (p) > 97000, inside) << "k = " << p;
     }
-    const auto peakOf = [&t] (std::pair<int, int> run)
-    {
+    const auto peakOf = [&t] (std::pair<int, int> run) {
         const auto begin = t.levels.begin() + (run.first - t.first);
         const auto end = t.levels.begin() + (run.second - t.first + 1);
         const auto top = std::max_element (begin, end);

@@ -18,121 +18,121 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Signal = std::vector<float>;
-    constexpr double pi = std::numbers::pi;
+using Signal = std::vector<float>;
+constexpr double pi = std::numbers::pi;
 
-    std::unique_ptr<MeasurementAnalyser> makeAnalyser (float rate)
+std::unique_ptr<MeasurementAnalyser> makeAnalyser (float rate)
+{
+    auto analyser = std::make_unique<MeasurementAnalyser>();
+    analyser->prepare();
+    analyser->setSampleRate (rate);
+    return analyser;
+}
+
+// A synthetic room: a resonance (peaking biquad) followed by a direct sound
+// and a few reflections (delays in samples, gains).
+struct Room
+{
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    std::vector<std::pair<int, double>> taps;
+
+    static Room make (double rate, double resonanceHz, double q, double gainDb, std::vector<std::pair<int, double>> taps)
     {
-        auto analyser = std::make_unique<MeasurementAnalyser>();
-        analyser->prepare();
-        analyser->setSampleRate (rate);
-        return analyser;
+        // Peaking equaliser of the audio EQ cookbook.
+        const double a = std::pow (10.0, gainDb / 40.0);
+        const double w = 2.0 * pi * resonanceHz / rate;
+        const double alpha = std::sin (w) / (2.0 * q);
+        const double a0 = 1.0 + alpha / a;
+        Room room;
+        room.b0 = (1.0 + alpha * a) / a0;
+        room.b1 = -2.0 * std::cos (w) / a0;
+        room.b2 = (1.0 - alpha * a) / a0;
+        room.a1 = -2.0 * std::cos (w) / a0;
+        room.a2 = (1.0 - alpha / a) / a0;
+        room.taps = std::move (taps);
+        return room;
     }
 
-    // A synthetic room: a resonance (peaking biquad) followed by a direct sound
-    // and a few reflections (delays in samples, gains).
-    struct Room
+    Signal apply (const Signal& x) const
     {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        std::vector<std::pair<int, double>> taps;
-
-        static Room make (double rate, double resonanceHz, double q, double gainDb, std::vector<std::pair<int, double>> taps)
+        std::vector<double> y (x.size());
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (std::size_t n = 0; n < x.size(); ++n)
         {
-            // Peaking equaliser of the audio EQ cookbook.
-            const double a = std::pow (10.0, gainDb / 40.0);
-            const double w = 2.0 * pi * resonanceHz / rate;
-            const double alpha = std::sin (w) / (2.0 * q);
-            const double a0 = 1.0 + alpha / a;
-            Room room;
-            room.b0 = (1.0 + alpha * a) / a0;
-            room.b1 = -2.0 * std::cos (w) / a0;
-            room.b2 = (1.0 - alpha * a) / a0;
-            room.a1 = -2.0 * std::cos (w) / a0;
-            room.a2 = (1.0 - alpha / a) / a0;
-            room.taps = std::move (taps);
-            return room;
+            const double v = b0 * x[n] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x[n];
+            y2 = y1;
+            y1 = v;
+            y[n] = v;
         }
-
-        Signal apply (const Signal& x) const
+        Signal out (x.size(), 0.0f);
+        for (std::size_t n = 0; n < x.size(); ++n)
         {
-            std::vector<double> y (x.size());
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-            for (std::size_t n = 0; n < x.size(); ++n)
-            {
-                const double v = b0 * x[n] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1;
-                x1 = x[n];
-                y2 = y1;
-                y1 = v;
-                y[n] = v;
-            }
-            Signal out (x.size(), 0.0f);
-            for (std::size_t n = 0; n < x.size(); ++n)
-            {
-                double sum = 0.0;
-                for (const auto& [delay, gain] : taps)
-                    if (n >= static_cast<std::size_t> (delay))
-                        sum += gain * y[n - static_cast<std::size_t> (delay)];
-                out[n] = static_cast<float> (sum);
-            }
-            return out;
-        }
-
-        // Exact magnitude at a normalised angular frequency.
-        double magnitude (double w) const
-        {
-            const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
-            std::complex<double> echoes = 0.0;
+            double sum = 0.0;
             for (const auto& [delay, gain] : taps)
-                echoes += gain * std::polar (1.0, -w * delay);
-            return std::abs ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2)) * std::abs (echoes);
+                if (n >= static_cast<std::size_t> (delay))
+                    sum += gain * y[n - static_cast<std::size_t> (delay)];
+            out[n] = static_cast<float> (sum);
         }
-
-        int directDelay() const { return taps.front().first; }
-    };
-
-    // What the engine hands over: four one-second periods of the sweep, each
-    // recording beginning where its sweep starts to play, the room behind an
-    // interface delay, plus noise; 4.75 seconds and a little more.
-    Signal renderCapture (float rate, const Room& room, int interfaceDelay, float noiseRms, unsigned seed)
-    {
-        const auto sweep = TestSweep::getSweep (rate);
-        const auto period = static_cast<int> (rate);
-        Signal played (static_cast<std::size_t> (5 * period), 0.0f);
-        for (int j = 0; j < 4; ++j)
-            for (std::size_t i = 0; i < sweep.size(); ++i)
-                played[static_cast<std::size_t> (j * period + interfaceDelay) + i] = sweep[i];
-        auto capture = room.apply (played);
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> noise (0.0f, noiseRms);
-        for (auto& s : capture)
-            s += noise (rng);
-        return capture;
-    }
-
-    // log-frequency-weighted geometric mean over the band of the analyser, in double.
-    double bandMean (const std::vector<double>& magnitudes, double rate)
-    {
-        const int lo = static_cast<int> (32768.0 / rate * 100.0), hi = static_cast<int> (32768.0 / rate * 10000.0);
-        double logs = 0.0, weights = 0.0;
-        for (int k = lo; k <= hi; ++k)
-        {
-            const double w = std::log ((k + 0.5) / (k - 0.5));
-            logs += std::log (magnitudes[static_cast<std::size_t> (k)]) * w;
-            weights += w;
-        }
-        return std::exp (logs / weights);
-    }
-
-    Signal smoothed (const std::vector<double>& bins)
-    {
-        SpectrumSmoother smoother;
-        smoother.prepare (static_cast<int32_t> (bins.size()));
-        smoother.setLogFrequencyWindow (true);
-        Signal in (bins.begin(), bins.end()), out (bins.size());
-        smoother.smooth (in.data(), out.data(), 1.0f / 6.0f);
         return out;
     }
+
+    // Exact magnitude at a normalised angular frequency.
+    double magnitude (double w) const
+    {
+        const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
+        std::complex<double> echoes = 0.0;
+        for (const auto& [delay, gain] : taps)
+            echoes += gain * std::polar (1.0, -w * delay);
+        return std::abs ((b0 + b1 * z1 + b2 * z2) / (1.0 + a1 * z1 + a2 * z2)) * std::abs (echoes);
+    }
+
+    int directDelay() const { return taps.front().first; }
+};
+
+// What the engine hands over: four one-second periods of the sweep, each
+// recording beginning where its sweep starts to play, the room behind an
+// interface delay, plus noise; 4.75 seconds and a little more.
+Signal renderCapture (float rate, const Room& room, int interfaceDelay, float noiseRms, unsigned seed)
+{
+    const auto sweep = TestSweep::getSweep (rate);
+    const auto period = static_cast<int> (rate);
+    Signal played (static_cast<std::size_t> (5 * period), 0.0f);
+    for (int j = 0; j < 4; ++j)
+        for (std::size_t i = 0; i < sweep.size(); ++i)
+            played[static_cast<std::size_t> (j * period + interfaceDelay) + i] = sweep[i];
+    auto capture = room.apply (played);
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> noise (0.0f, noiseRms);
+    for (auto& s : capture)
+        s += noise (rng);
+    return capture;
+}
+
+// log-frequency-weighted geometric mean over the band of the analyser, in double.
+double bandMean (const std::vector<double>& magnitudes, double rate)
+{
+    const int lo = static_cast<int> (32768.0 / rate * 100.0), hi = static_cast<int> (32768.0 / rate * 10000.0);
+    double logs = 0.0, weights = 0.0;
+    for (int k = lo; k <= hi; ++k)
+    {
+        const double w = std::log ((k + 0.5) / (k - 0.5));
+        logs += std::log (magnitudes[static_cast<std::size_t> (k)]) * w;
+        weights += w;
+    }
+    return std::exp (logs / weights);
+}
+
+Signal smoothed (const std::vector<double>& bins)
+{
+    SpectrumSmoother smoother;
+    smoother.prepare (static_cast<int32_t> (bins.size()));
+    smoother.setLogFrequencyWindow (true);
+    Signal in (bins.begin(), bins.end()), out (bins.size());
+    smoother.smooth (in.data(), out.data(), 1.0f / 6.0f);
+    return out;
+}
 } // namespace
 
 class AnalyserEndToEnd : public ::testing::TestWithParam<float>
@@ -166,7 +166,7 @@ TEST_P (AnalyserEndToEnd, AveragedSpectrumMatchesTheRoom)
     for (int k = 1; k < 16384; ++k)
     {
         measured[static_cast<std::size_t> (k)] = result[static_cast<std::size_t> (2 * k)];
-        EXPECT_EQ (result[static_cast<std::size_t> (2 * k + 1)], 0.0f);  // Flat microphone
+        EXPECT_EQ (result[static_cast<std::size_t> (2 * k + 1)], 0.0f); // Flat microphone
     }
     for (int k = 0; k < 16384; ++k)
         for (const auto& room : rooms)
@@ -197,35 +197,35 @@ INSTANTIATE_TEST_SUITE_P (BothRates, AnalyserEndToEnd, ::testing::Values (44100.
 
 namespace
 {
-    // The sweep train alone (a perfect system), scaled, behind a delay; a
-    // negative delay drops the head of the first sweep.
-    Signal perfectCapture (float rate, int delay, float gain, int length = -1)
-    {
-        const auto sweep = TestSweep::getSweep (rate);
-        const auto period = static_cast<int> (rate);
-        Signal capture (static_cast<std::size_t> (length < 0 ? 5 * period : length), 0.0f);
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < static_cast<int> (sweep.size()); ++i)
-            {
-                const int at = j * period + delay + i;
-                if (at >= 0 && at < static_cast<int> (capture.size()))
-                    capture[static_cast<std::size_t> (at)] = gain * sweep[static_cast<std::size_t> (i)];
-            }
-        return capture;
-    }
+// The sweep train alone (a perfect system), scaled, behind a delay; a
+// negative delay drops the head of the first sweep.
+Signal perfectCapture (float rate, int delay, float gain, int length = -1)
+{
+    const auto sweep = TestSweep::getSweep (rate);
+    const auto period = static_cast<int> (rate);
+    Signal capture (static_cast<std::size_t> (length < 0 ? 5 * period : length), 0.0f);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < static_cast<int> (sweep.size()); ++i)
+        {
+            const int at = j * period + delay + i;
+            if (at >= 0 && at < static_cast<int> (capture.size()))
+                capture[static_cast<std::size_t> (at)] = gain * sweep[static_cast<std::size_t> (i)];
+        }
+    return capture;
+}
 
-    CaptureStatus add (MeasurementAnalyser& analyser, const Signal& capture)
-    {
-        return analyser.addCapture (capture.data(), static_cast<int32_t> (capture.size()));
-    }
+CaptureStatus add (MeasurementAnalyser& analyser, const Signal& capture)
+{
+    return analyser.addCapture (capture.data(), static_cast<int32_t> (capture.size()));
+}
 
-    double rmsOfSlot (const MeasurementAnalyser& analyser, int slot, int period)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < period; ++i)
-            sum += static_cast<double> (analyser.getCapture (slot)[i]) * analyser.getCapture (slot)[i];
-        return std::sqrt (sum / period);
-    }
+double rmsOfSlot (const MeasurementAnalyser& analyser, int slot, int period)
+{
+    double sum = 0.0;
+    for (int i = 0; i < period; ++i)
+        sum += static_cast<double> (analyser.getCapture (slot)[i]) * analyser.getCapture (slot)[i];
+    return std::sqrt (sum / period);
+}
 } // namespace
 
 TEST (MeasurementAnalyser, FindsTheStartOfTheSweepAndClampsAnEarlyOne)
@@ -300,9 +300,8 @@ TEST (MeasurementAnalyser, EnvelopeCheckComparesEachRepetitionWithTheAverage)
     // repetition by delta. The followers settle on the levels, so the largest
     // deviation is that of the last repetition from the average: 3/4 delta.
     const float rate = 44100.0f;
-    const float tolerance = 0.031622775f;  // the default, -30 dB
-    auto capture = [rate] (float delta)
-    {
+    const float tolerance = 0.031622775f; // the default, -30 dB
+    auto capture = [rate] (float delta) {
         auto c = perfectCapture (rate, 150, 0.5f);
         for (int j = 0; j < 4; ++j)
             for (int i = 24000; i < 43000; ++i)
@@ -365,7 +364,7 @@ TEST (MeasurementAnalyser, ShortCapturesAreRefusedWithoutReadingPastTheirEnd)
     for (float rate : { 44100.0f, 48000.0f })
     {
         const int period = static_cast<int> (rate);
-        const int delay = 1000;  // start = 999
+        const int delay = 1000; // start = 999
         auto analyser = makeAnalyser (rate);
         const float before = analyser->getCaptureStartMs();
 
@@ -400,7 +399,7 @@ TEST (MeasurementAnalyser, UnsupportedRatesAndMissingCapturesGiveNoResult)
     EXPECT_TRUE (analyser->computeAverageResponse().empty());
 
     analyser->setSampleRate (48000.0f);
-    EXPECT_TRUE (analyser->computeAverageResponse().empty());  // no capture yet: no NaN
+    EXPECT_TRUE (analyser->computeAverageResponse().empty()); // no capture yet: no NaN
     ASSERT_EQ (add (raw, capture), CaptureStatus::Ok);
 
     // Another rate must not run with the 48000 Hz tables.
@@ -497,8 +496,7 @@ TEST (MeasurementAnalyser, MicrophoneCorrectionScalesTheMagnitudes)
 {
     const float rate = 48000.0f;
     const auto capture = perfectCapture (rate, 300, 0.5f);
-    auto resultFor = [&] (MicType type, auto&& configure)
-    {
+    auto resultFor = [&] (MicType type, auto&& configure) {
         auto analyser = makeAnalyser (rate);
         analyser->setMicType (type);
         configure (*analyser);
@@ -540,7 +538,7 @@ TEST (MeasurementAnalyser, MicrophoneCorrectionScalesTheMagnitudes)
     EXPECT_EQ (curveOnly, emptyCalibration);
 
     const auto curve = MicrophoneCorrection::getCurve();
-    for (int k : { 10, 683, 5461, 10000, 15000 })  // ~15 Hz, 1 kHz, 8 kHz, 14.6 kHz, 22 kHz
+    for (int k : { 10, 683, 5461, 10000, 15000 }) // ~15 Hz, 1 kHz, 8 kHz, 14.6 kHz, 22 kHz
     {
         const float f = static_cast<float> (k) * rate / 32768.0f;
         float curveLevel = curve[0].level, curveSecond = curve[0].second;
@@ -551,8 +549,12 @@ TEST (MeasurementAnalyser, MicrophoneCorrectionScalesTheMagnitudes)
                 curveLevel = curve[i - 1].level + t * (curve[i].level - curve[i - 1].level);
                 curveSecond = curve[i - 1].second + t * (curve[i].second - curve[i - 1].second);
             }
-        float userLevel = f <= 100.0f ? 6.0f : f >= 10000.0f ? -6.0f : f < 1000.0f ? 6.0f - 6.0f * (f - 100.0f) / 900.0f : -6.0f * (f - 1000.0f) / 9000.0f;
-        float userSecond = f <= 100.0f ? 1.0f : f >= 10000.0f ? 3.0f : f < 1000.0f ? 1.0f + (f - 100.0f) / 900.0f : 2.0f + (f - 1000.0f) / 9000.0f;
+        float userLevel = f <= 100.0f ? 6.0f : f >= 10000.0f ? -6.0f
+                                           : f < 1000.0f     ? 6.0f - 6.0f * (f - 100.0f) / 900.0f
+                                                             : -6.0f * (f - 1000.0f) / 9000.0f;
+        float userSecond = f <= 100.0f ? 1.0f : f >= 10000.0f ? 3.0f
+                                            : f < 1000.0f     ? 1.0f + (f - 100.0f) / 900.0f
+                                                              : 2.0f + (f - 1000.0f) / 9000.0f;
 
         const auto slot = static_cast<std::size_t> (2 * k);
         EXPECT_NEAR (20.0f * std::log10 (curveOnly[slot] / flat[slot]), curveLevel, 1e-3f) << f;

@@ -30,8 +30,7 @@ TEST (TestSweep, ShapeOfTheSweepAtBothRates)
 
         // Quiet while fading in, at full amplitude (each block reaching a crest)
         // from about 0.13 s until the last 20 samples, which fall to zero.
-        auto blockPeak = [&] (int from, int to)
-        {
+        auto blockPeak = [&] (int from, int to) {
             float m = 0.0f;
             for (int i = from; i < to; ++i)
                 m = std::max (m, std::abs (sweep[static_cast<std::size_t> (i)]));
@@ -164,14 +163,18 @@ TEST (MicrophoneCorrection, BuiltInCurveOnItsGrid)
         float frequency, level, second;
     };
     const Row rows[] = {
-        { 1500.0f, -0.16f, -1.068f },   { 1771.0f, -0.237f, -1.096f }, { 2505.0f, -0.343f, -0.742f },
-        { 4213.0f, -0.149f, -1.098f },  { 8426.0f, -0.709f, -2.861f }, { 10021.0f, -0.879f, -1.288f },
-        { 20041.0f, -1.813f, -1.233f }, { 23833.0f, -2.723f, 2.299f },
+        { 1500.0f, -0.16f, -1.068f },
+        { 1771.0f, -0.237f, -1.096f },
+        { 2505.0f, -0.343f, -0.742f },
+        { 4213.0f, -0.149f, -1.098f },
+        { 8426.0f, -0.709f, -2.861f },
+        { 10021.0f, -0.879f, -1.288f },
+        { 20041.0f, -1.813f, -1.233f },
+        { 23833.0f, -2.723f, 2.299f },
     };
     for (const auto& row : rows)
     {
-        const auto nearest = std::min_element (curve.begin() + 1, curve.end(), [&] (const auto& a, const auto& b)
-                                               { return std::abs (a.frequency - row.frequency) < std::abs (b.frequency - row.frequency); });
+        const auto nearest = std::min_element (curve.begin() + 1, curve.end(), [&] (const auto& a, const auto& b) { return std::abs (a.frequency - row.frequency) < std::abs (b.frequency - row.frequency); });
         EXPECT_NEAR (nearest->frequency, row.frequency, 1.0f);
         EXPECT_NEAR (nearest->level, row.level, 1e-5f) << row.frequency;
         EXPECT_NEAR (nearest->second, row.second, 1e-5f) << row.frequency;

@@ -12,30 +12,30 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    double binWeight (int i) { return i == 0 ? 1.0 : std::log ((i + 0.5) / (i - 0.5)); }
+double binWeight (int i) { return i == 0 ? 1.0 : std::log ((i + 0.5) / (i - 0.5)); }
 
-    // Direct weighted (or plain) mean over lo .. hi, in double precision.
-    double naiveMean (const std::vector<float>& v, int lo, int hi, bool weighted, bool geometric)
+// Direct weighted (or plain) mean over lo .. hi, in double precision.
+double naiveMean (const std::vector<float>& v, int lo, int hi, bool weighted, bool geometric)
+{
+    double sum = 0.0, weights = 0.0;
+    for (int k = lo; k <= hi; ++k)
     {
-        double sum = 0.0, weights = 0.0;
-        for (int k = lo; k <= hi; ++k)
-        {
-            const double w = weighted ? binWeight (k) : 1.0;
-            sum += w * (geometric ? std::log (static_cast<double> (v[static_cast<std::size_t> (k)])) : v[static_cast<std::size_t> (k)]);
-            weights += w;
-        }
-        return geometric ? std::exp (sum / weights) : sum / weights;
+        const double w = weighted ? binWeight (k) : 1.0;
+        sum += w * (geometric ? std::log (static_cast<double> (v[static_cast<std::size_t> (k)])) : v[static_cast<std::size_t> (k)]);
+        weights += w;
     }
+    return geometric ? std::exp (sum / weights) : sum / weights;
+}
 
-    std::vector<float> randomSpectrum (int n)
-    {
-        std::mt19937 rng (7);
-        std::uniform_real_distribution<float> dist (0.1f, 2.0f);
-        std::vector<float> v (static_cast<std::size_t> (n));
-        for (auto& x : v)
-            x = dist (rng);
-        return v;
-    }
+std::vector<float> randomSpectrum (int n)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (0.1f, 2.0f);
+    std::vector<float> v (static_cast<std::size_t> (n));
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
+}
 } // namespace
 
 TEST (SpectrumSmoother, WindowsMatchTheDirectMeanInEveryMode)
@@ -52,9 +52,9 @@ TEST (SpectrumSmoother, WindowsMatchTheDirectMeanInEveryMode)
         { true, false, 1.0f, 100, 70, 141 },
         { true, true, 1.0f, 100, 70, 141 },
         { true, false, 1.0f, 0, 0, 0 },
-        { true, false, 1.0f, 999, 706, 999 },   // cut at the top bin
+        { true, false, 1.0f, 999, 706, 999 }, // cut at the top bin
         { false, false, 2.0f, 50, 49, 51 },
-        { false, false, 3.0f, 50, 48, 51 },     // trunc (50 - 1.5) = 48
+        { false, false, 3.0f, 50, 48, 51 }, // trunc (50 - 1.5) = 48
         { false, true, 3.0f, 50, 48, 51 },
         { false, false, 2.0f, 0, 0, 1 },
         { false, false, 2.0f, 999, 998, 999 },
@@ -211,9 +211,9 @@ TEST (CurveInterpolator, UniformPointsAndShear)
 
     // Shearing by s moves each point to x - s*y; the slopes become base / (1 - base*s).
     curve.shear (2.0f);
-    EXPECT_NEAR (curve.evaluate (18.0f), 1.0f, 1e-5f);  // point (20, 1) moved to 18
-    EXPECT_NEAR (curve.evaluate (22.0f), 4.0f, 1e-5f);  // point (30, 4) moved to 22
-    EXPECT_NEAR (curve.evaluate (24.0f), 4.0f + 2.0f * 0.5f, 1e-5f);  // 0.25 / (1 - 0.25 * 2)
+    EXPECT_NEAR (curve.evaluate (18.0f), 1.0f, 1e-5f);               // point (20, 1) moved to 18
+    EXPECT_NEAR (curve.evaluate (22.0f), 4.0f, 1e-5f);               // point (30, 4) moved to 22
+    EXPECT_NEAR (curve.evaluate (24.0f), 4.0f + 2.0f * 0.5f, 1e-5f); // 0.25 / (1 - 0.25 * 2)
 
     curve.setUniformPoints (0.0f, 1.0f, 5);
     EXPECT_EQ (curve.evaluate (0.3f), 0.0f);

@@ -16,71 +16,79 @@ using namespace Zo::Lor::TK::Conv;
 
 namespace
 {
-    using Zo::Testing::Signal;
-    using Zo::Testing::decayingNoise;
-    using Zo::Testing::directConvolution;
-    using Zo::Testing::maxError;
+using Zo::Testing::decayingNoise;
+using Zo::Testing::directConvolution;
+using Zo::Testing::maxError;
+using Zo::Testing::Signal;
 
-    // A dense burst, then scattered samples: every partition sees signal at
-    // every phase of its blocks while the reference stays cheap.
-    Signal testInput (int length, unsigned seed)
+// A dense burst, then scattered samples: every partition sees signal at
+// every phase of its blocks while the reference stays cheap.
+Signal testInput (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    Signal x (static_cast<std::size_t> (length), 0.0f);
+    for (int i = 0; i < length; ++i)
+        if (i < 700 || i % 811 == 0 || i % 3001 == 5)
+            x[static_cast<std::size_t> (i)] = dist (rng);
+    return x;
+}
+
+// Irregular calls: 1 sample, B - 1, 3B + 5 and random lengths up to maxCall.
+std::vector<int> irregularCalls (int total, int block, int maxCall, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::vector<int> pattern { 1, std::max (block - 1, 1), 3 * block + 5, 0, block };
+    std::vector<int> calls;
+    int sum = 0;
+    for (std::size_t i = 0; sum < total; ++i)
     {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        Signal x (static_cast<std::size_t> (length), 0.0f);
-        for (int i = 0; i < length; ++i)
-            if (i < 700 || i % 811 == 0 || i % 3001 == 5)
-                x[static_cast<std::size_t> (i)] = dist (rng);
-        return x;
+        int n = i < pattern.size() ? pattern[i] : static_cast<int> (rng() % static_cast<unsigned> (maxCall + 1));
+        n = std::min ({ n, maxCall, total - sum });
+        calls.push_back (n);
+        sum += n;
     }
+    return calls;
+}
 
-    // Irregular calls: 1 sample, B - 1, 3B + 5 and random lengths up to maxCall.
-    std::vector<int> irregularCalls (int total, int block, int maxCall, unsigned seed)
+Signal run (Convolver& c, const Signal& x, const std::vector<int>& calls, bool inPlace)
+{
+    Signal y (x.size(), 0.0f);
+    Signal scratch (x.size());
+    std::size_t pos = 0;
+    for (int n : calls)
     {
-        std::mt19937 rng (seed);
-        std::vector<int> pattern { 1, std::max (block - 1, 1), 3 * block + 5, 0, block };
-        std::vector<int> calls;
-        int sum = 0;
-        for (std::size_t i = 0; sum < total; ++i)
+        if (inPlace)
         {
-            int n = i < pattern.size() ? pattern[i] : static_cast<int> (rng() % static_cast<unsigned> (maxCall + 1));
-            n = std::min ({ n, maxCall, total - sum });
-            calls.push_back (n);
-            sum += n;
+            std::copy_n (x.data() + pos, n, y.data() + pos);
+            c.process (y.data() + pos, y.data() + pos, n);
         }
-        return calls;
-    }
-
-    Signal run (Convolver& c, const Signal& x, const std::vector<int>& calls, bool inPlace)
-    {
-        Signal y (x.size(), 0.0f);
-        Signal scratch (x.size());
-        std::size_t pos = 0;
-        for (int n : calls)
+        else
         {
-            if (inPlace)
-            {
-                std::copy_n (x.data() + pos, n, y.data() + pos);
-                c.process (y.data() + pos, y.data() + pos, n);
-            }
-            else
-            {
-                c.process (x.data() + pos, y.data() + pos, n);
-            }
-            pos += static_cast<std::size_t> (n);
+            c.process (x.data() + pos, y.data() + pos, n);
         }
-        return y;
+        pos += static_cast<std::size_t> (n);
     }
+    return y;
+}
 
-    constexpr double tolerance = 2e-5;
+constexpr double tolerance = 2e-5;
 } // namespace
 
 //==============================================================================
 TEST (ConvArithmetic, PartitionFftSizeTable)
 {
     const int cases[][3] = {
-        { 16, 1024, 64 }, { 16, 1025, 128 }, { 32, 2048, 128 }, { 32, 2049, 256 }, { 64, 512, 128 },
-        { 64, 513, 256 }, { 128, 1, 256 }, { 256, 99999, 512 }, { 48, 10, 96 }, { 1, 0, 2 },
+        { 16, 1024, 64 },
+        { 16, 1025, 128 },
+        { 32, 2048, 128 },
+        { 32, 2049, 256 },
+        { 64, 512, 128 },
+        { 64, 513, 256 },
+        { 128, 1, 256 },
+        { 256, 99999, 512 },
+        { 48, 10, 96 },
+        { 1, 0, 2 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (choosePartitionFftSize (c[0], c[1]), c[2]) << c[0] << " " << c[1];

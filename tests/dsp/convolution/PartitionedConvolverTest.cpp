@@ -13,78 +13,78 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::Signal;
-    using Zo::Testing::decayingNoise;
-    using Zo::Testing::directConvolution;
-    using Zo::Testing::maxError;
+using Zo::Testing::decayingNoise;
+using Zo::Testing::directConvolution;
+using Zo::Testing::maxError;
+using Zo::Testing::Signal;
 
-    // A dense noise burst, then scattered impulses: every stage sees signal
-    // at every phase of its blocks, and the reference stays cheap for long IRs.
-    Signal testInput (int length, unsigned seed)
+// A dense noise burst, then scattered impulses: every stage sees signal
+// at every phase of its blocks, and the reference stays cheap for long IRs.
+Signal testInput (int length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    Signal x (static_cast<std::size_t> (length), 0.0f);
+    for (int i = 0; i < length; ++i)
+        if (i < 1024 || i % 997 == 0 || i % 4099 == 7)
+            x[static_cast<std::size_t> (i)] = dist (rng);
+    return x;
+}
+
+std::vector<int> blockSequence (int total, int maxBlock, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    const int favourites[] = { 1, 7, 64, 500, maxBlock };
+    std::uniform_int_distribution<int> pick (0, 6);
+    std::uniform_int_distribution<int> any (1, maxBlock);
+    std::vector<int> sizes;
+    for (int done = 0; done < total;)
     {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        Signal x (static_cast<std::size_t> (length), 0.0f);
-        for (int i = 0; i < length; ++i)
-            if (i < 1024 || i % 997 == 0 || i % 4099 == 7)
-                x[static_cast<std::size_t> (i)] = dist (rng);
-        return x;
+        const int choice = pick (rng);
+        int n = choice < 5 ? favourites[choice] : any (rng);
+        n = std::min ({ n, maxBlock, total - done });
+        sizes.push_back (n);
+        done += n;
     }
+    return sizes;
+}
 
-    std::vector<int> blockSequence (int total, int maxBlock, unsigned seed)
+Signal run (PartitionedConvolver& convolver, const Signal& x, const std::vector<int>& blocks, bool inPlace)
+{
+    Signal y (x.size());
+    Signal scratch (x);
+    std::size_t pos = 0;
+    for (int n : blocks)
     {
-        std::mt19937 rng (seed);
-        const int favourites[] = { 1, 7, 64, 500, maxBlock };
-        std::uniform_int_distribution<int> pick (0, 6);
-        std::uniform_int_distribution<int> any (1, maxBlock);
-        std::vector<int> sizes;
-        for (int done = 0; done < total;)
+        if (inPlace)
         {
-            const int choice = pick (rng);
-            int n = choice < 5 ? favourites[choice] : any (rng);
-            n = std::min ({ n, maxBlock, total - done });
-            sizes.push_back (n);
-            done += n;
+            convolver.process (scratch.data() + pos, scratch.data() + pos, n);
+            std::copy_n (scratch.data() + pos, n, y.data() + pos);
         }
-        return sizes;
-    }
-
-    Signal run (PartitionedConvolver& convolver, const Signal& x, const std::vector<int>& blocks, bool inPlace)
-    {
-        Signal y (x.size());
-        Signal scratch (x);
-        std::size_t pos = 0;
-        for (int n : blocks)
+        else
         {
-            if (inPlace)
-            {
-                convolver.process (scratch.data() + pos, scratch.data() + pos, n);
-                std::copy_n (scratch.data() + pos, n, y.data() + pos);
-            }
-            else
-            {
-                convolver.process (x.data() + pos, y.data() + pos, n);
-            }
-            pos += static_cast<std::size_t> (n);
+            convolver.process (x.data() + pos, y.data() + pos, n);
         }
-        return y;
+        pos += static_cast<std::size_t> (n);
     }
+    return y;
+}
 
-    void prepare (PartitionedConvolver& c, const Signal& ir, int maxBlock)
-    {
-        c.init (static_cast<int32_t> (ir.size()), 0);
-        c.setMaxBlockSize (maxBlock);
-        c.setImpulseResponse (ir.data(), static_cast<int32_t> (ir.size()));
-    }
+void prepare (PartitionedConvolver& c, const Signal& ir, int maxBlock)
+{
+    c.init (static_cast<int32_t> (ir.size()), 0);
+    c.setMaxBlockSize (maxBlock);
+    c.setImpulseResponse (ir.data(), static_cast<int32_t> (ir.size()));
+}
 
-    constexpr double tolerance = 2e-5;
+constexpr double tolerance = 2e-5;
 } // namespace
 
 //==============================================================================
 struct LayoutCase
 {
     int irLength, headTaps, uniformLength, uniformBlock;
-    std::vector<std::array<int, 3>> distributed;  // length, block, partitions
+    std::vector<std::array<int, 3>> distributed; // length, block, partitions
 };
 
 TEST (PartitionedConvolver, SectionLayout)
@@ -231,7 +231,7 @@ TEST (PartitionedConvolver, LimitsAreEnforcedNotTrusted)
     const auto x = testInput (9000, 3);
     const auto expected = directConvolution (x, ir);
 
-#ifdef NDEBUG  // debug builds assert on these misuses instead
+#ifdef NDEBUG // debug builds assert on these misuses instead
     // Before setMaxBlockSize (or init) process outputs silence.
     {
         PartitionedConvolver unprepared;

@@ -15,45 +15,59 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::noise;
-    enum class Arrival { wholeBudget, oneByOne, randomChunks, oversized };
+using Zo::Testing::noise;
+enum class Arrival
+{
+    wholeBudget,
+    oneByOne,
+    randomChunks,
+    oversized
+};
 
-    /** Reports the budget's samples in the given pattern, checking that the
+/** Reports the budget's samples in the given pattern, checking that the
         transform completes no later than the budget and then stays complete. */
-    void runTransform (IncrementalFFT& fft, IncrementalFFT::Direction direction, Arrival arrival, unsigned seed)
-    {
-        fft.start (direction);
-        const int32_t budget = fft.getSampleBudget();
-        std::mt19937 rng (seed);
-        std::uniform_int_distribution<int32_t> chunk (0, 9);
+void runTransform (IncrementalFFT& fft, IncrementalFFT::Direction direction, Arrival arrival, unsigned seed)
+{
+    fft.start (direction);
+    const int32_t budget = fft.getSampleBudget();
+    std::mt19937 rng (seed);
+    std::uniform_int_distribution<int32_t> chunk (0, 9);
 
-        int32_t reported = 0;
-        bool finished = false;
-        while (reported < budget)
+    int32_t reported = 0;
+    bool finished = false;
+    while (reported < budget)
+    {
+        int32_t n = 0;
+        switch (arrival)
         {
-            int32_t n = 0;
-            switch (arrival)
-            {
-                case Arrival::wholeBudget: n = budget; break;
-                case Arrival::oneByOne: n = 1; break;
-                case Arrival::randomChunks: n = std::min (chunk (rng), budget - reported); break;  // zero now and then
-                case Arrival::oversized: n = 10 * budget; break;
-            }
-            finished = fft.advance (n);
-            reported += n;
+            case Arrival::wholeBudget:
+                n = budget;
+                break;
+            case Arrival::oneByOne:
+                n = 1;
+                break;
+            case Arrival::randomChunks:
+                n = std::min (chunk (rng), budget - reported);
+                break; // zero now and then
+            case Arrival::oversized:
+                n = 10 * budget;
+                break;
         }
-        ASSERT_TRUE (finished);
-        ASSERT_TRUE (fft.advance (0));
-        ASSERT_TRUE (fft.isFinished());
+        finished = fft.advance (n);
+        reported += n;
     }
+    ASSERT_TRUE (finished);
+    ASSERT_TRUE (fft.advance (0));
+    ASSERT_TRUE (fft.isFinished());
+}
 
-    double peakOf (const float* x, int32_t n)
-    {
-        double peak = 0.0;
-        for (int32_t i = 0; i < n; ++i)
-            peak = std::max (peak, (double) std::abs (x[i]));
-        return peak;
-    }
+double peakOf (const float* x, int32_t n)
+{
+    double peak = 0.0;
+    for (int32_t i = 0; i < n; ++i)
+        peak = std::max (peak, (double) std::abs (x[i]));
+    return peak;
+}
 } // namespace
 
 TEST (IncrementalFFT, ForwardAndInverseEqualRealFFTForEverySizeAndArrivalPattern)

@@ -19,30 +19,30 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::noise;
-    // Naive DFT into the packed layout, in double precision.
-    std::vector<double> referencePacked (const std::vector<float>& x)
+using Zo::Testing::noise;
+// Naive DFT into the packed layout, in double precision.
+std::vector<double> referencePacked (const std::vector<float>& x)
+{
+    const auto n = static_cast<int> (x.size());
+    std::vector<double> packed (static_cast<std::size_t> (n), 0.0);
+    for (int k = 0; k <= n / 2; ++k)
     {
-        const auto n = static_cast<int> (x.size());
-        std::vector<double> packed (static_cast<std::size_t> (n), 0.0);
-        for (int k = 0; k <= n / 2; ++k)
+        std::complex<double> sum;
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<double> (x[static_cast<std::size_t> (i)])
+                   * std::polar (1.0, -2.0 * M_PI * k * i / n);
+        if (k == 0)
+            packed[0] = sum.real();
+        else if (k == n / 2)
+            packed[1] = sum.real();
+        else
         {
-            std::complex<double> sum;
-            for (int i = 0; i < n; ++i)
-                sum += static_cast<double> (x[static_cast<std::size_t> (i)])
-                     * std::polar (1.0, -2.0 * M_PI * k * i / n);
-            if (k == 0)
-                packed[0] = sum.real();
-            else if (k == n / 2)
-                packed[1] = sum.real();
-            else
-            {
-                packed[static_cast<std::size_t> (2 * k)] = sum.real();
-                packed[static_cast<std::size_t> (2 * k + 1)] = sum.imag();
-            }
+            packed[static_cast<std::size_t> (2 * k)] = sum.real();
+            packed[static_cast<std::size_t> (2 * k + 1)] = sum.imag();
         }
-        return packed;
     }
+    return packed;
+}
 
 } // namespace
 
@@ -50,7 +50,7 @@ struct SignalCase
 {
     const char* name;
     float (*sample) (int i);
-    float dc, nyquist;  // expected elements 0 and 1, times N where marked
+    float dc, nyquist; // expected elements 0 and 1, times N where marked
     bool scaledByN;
 };
 
@@ -134,8 +134,8 @@ TEST (RealFFT, InverseTreatsDcAndNyquistAsReal)
     const int n = 16;
     RealFFT fft (n);
     std::vector<float> buffer (n + 2, 0.0f);
-    buffer[0] = static_cast<float> (n);   // DC of 1
-    buffer[1] = static_cast<float> (n);   // Nyquist of 1
+    buffer[0] = static_cast<float> (n); // DC of 1
+    buffer[1] = static_cast<float> (n); // Nyquist of 1
     buffer[n + 1] = 12345.0f;
     fft.inverse (buffer.data());
     for (int i = 0; i < n; ++i)
@@ -149,11 +149,11 @@ TEST (RealFFT, TransformsAllocateNothing)
     for (int32_t n = 2; n <= (1 << 17); n *= 2)
     {
         RealFFT fft (n);
-        std::vector<float> buffer (static_cast<std::size_t> (n) + 3, 0.5f);  // room for an unaligned call too
+        std::vector<float> buffer (static_cast<std::size_t> (n) + 3, 0.5f); // room for an unaligned call too
         Zo::Testing::AllocationGuard guard;
         fft.forward (buffer.data());
         fft.inverse (buffer.data());
-        fft.forward (buffer.data() + 1);  // the unaligned plans as well
+        fft.forward (buffer.data() + 1); // the unaligned plans as well
         fft.inverse (buffer.data() + 1);
         EXPECT_EQ (guard.count(), 0) << n;
     }
@@ -174,7 +174,7 @@ TEST (RealFFT, ReleasingMemoryKeepsLiveInstancesWorking)
     for (int i = 0; i < 512; ++i)
         EXPECT_NEAR (buffer[static_cast<std::size_t> (i)], x[static_cast<std::size_t> (i)], 1e-5f);
 
-    RealFFT again (1024);  // planned anew after its plans were freed
+    RealFFT again (1024); // planned anew after its plans were freed
     std::vector<float> impulse (1026, 0.0f);
     impulse[0] = 1.0f;
     again.forward (impulse.data());

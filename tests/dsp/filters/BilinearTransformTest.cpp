@@ -11,95 +11,103 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using C = std::complex<double>;
-    constexpr double twoPi = 6.283185307179586;
+using C = std::complex<double>;
+constexpr double twoPi = 6.283185307179586;
 
-    C digitalResponse (const std::vector<double>& b, const std::vector<double>& a, double omega)
+C digitalResponse (const std::vector<double>& b, const std::vector<double>& a, double omega)
+{
+    const C zInv = std::polar (1.0, -omega);
+    C num = 0, den = 1, power = 1;
+    for (size_t k = 0; k < b.size(); ++k)
     {
-        const C zInv = std::polar (1.0, -omega);
-        C num = 0, den = 1, power = 1;
-        for (size_t k = 0; k < b.size(); ++k)
-        {
-            num += b[k] * power;
-            if (k > 0)
-                den += a[k - 1] * power;
-            power *= zInv;
-        }
-        return num / den;
+        num += b[k] * power;
+        if (k > 0)
+            den += a[k - 1] * power;
+        power *= zInv;
     }
+    return num / den;
+}
 
-    C analogResponse (const std::vector<double>& B, const std::vector<double>& A, double radiansPerSecond)
+C analogResponse (const std::vector<double>& B, const std::vector<double>& A, double radiansPerSecond)
+{
+    const C s (0.0, radiansPerSecond);
+    C num = 0, den = 0, power = 1;
+    for (size_t k = 0; k < B.size(); ++k)
     {
-        const C s (0.0, radiansPerSecond);
-        C num = 0, den = 0, power = 1;
-        for (size_t k = 0; k < B.size(); ++k)
-        {
-            num += B[k] * power;
-            den += A[k] * power;
-            power *= s;
-        }
-        return num / den;
+        num += B[k] * power;
+        den += A[k] * power;
+        power *= s;
     }
+    return num / den;
+}
 
-    /** Calls the polynomial form of order B.size() - 1 in the precision T. */
-    template <typename T>
-    void callPolynomial (std::vector<double>& bOut, std::vector<double>& aOut,
-                         const std::vector<double>& B, const std::vector<double>& A, float fs)
+/** Calls the polynomial form of order B.size() - 1 in the precision T. */
+template <typename T>
+void callPolynomial (std::vector<double>& bOut, std::vector<double>& aOut,
+                     const std::vector<double>& B, const std::vector<double>& A, float fs)
+{
+    const int n = (int) B.size() - 1;
+    T b[5] {}, a[4] {};
+    auto c = [] (double v) { return (T) v; };
+    switch (n)
     {
-        const int n = (int) B.size() - 1;
-        T b[5] {}, a[4] {};
-        auto c = [] (double v) { return (T) v; };
-        switch (n)
-        {
-            case 1: bilinearTransform1 (b, a, c (B[0]), c (B[1]), c (A[0]), c (A[1]), fs); break;
-            case 2: bilinearTransform2 (b, a, c (B[0]), c (B[1]), c (B[2]), c (A[0]), c (A[1]), c (A[2]), fs); break;
-            case 3: bilinearTransform3 (b, a, c (B[0]), c (B[1]), c (B[2]), c (B[3]), c (A[0]), c (A[1]), c (A[2]), c (A[3]), fs); break;
-            default: bilinearTransform4 (b, a, c (B[0]), c (B[1]), c (B[2]), c (B[3]), c (B[4]),
-                                         c (A[0]), c (A[1]), c (A[2]), c (A[3]), c (A[4]), fs); break;
-        }
-        bOut.assign (b, b + n + 1);
-        aOut.assign (a, a + n);
+        case 1:
+            bilinearTransform1 (b, a, c (B[0]), c (B[1]), c (A[0]), c (A[1]), fs);
+            break;
+        case 2:
+            bilinearTransform2 (b, a, c (B[0]), c (B[1]), c (B[2]), c (A[0]), c (A[1]), c (A[2]), fs);
+            break;
+        case 3:
+            bilinearTransform3 (b, a, c (B[0]), c (B[1]), c (B[2]), c (B[3]), c (A[0]), c (A[1]), c (A[2]), c (A[3]), fs);
+            break;
+        default:
+            bilinearTransform4 (b, a, c (B[0]), c (B[1]), c (B[2]), c (B[3]), c (B[4]),
+                                c (A[0]), c (A[1]), c (A[2]), c (A[3]), c (A[4]), fs);
+            break;
     }
+    bOut.assign (b, b + n + 1);
+    aOut.assign (a, a + n);
+}
 
-    struct Prototype
+struct Prototype
+{
+    const char* name;
+    std::vector<double> B, A; // ascending powers of s
+};
+
+// Stable prototypes with poles between ~100 Hz and ~5 kHz and assorted zeros.
+const Prototype prototypes[] = {
+    { "first-order shelf", { 2000.0, 1.0 }, { 6000.0, 1.0 } },
+    { "second-order band-pass", { 0.0, 3000.0, 0.0 }, { 4.0e7, 3000.0, 1.0 } },
+    { "second-order notch with gain", { 2.0 * 1.0e7, 0.0, 2.0 }, { 1.0e7, 1000.0, 1.0 } },
+    { "third-order", { 1.0e9, 3.0e5, 40.0, 0.5 }, { 2.0e9, 4.0e6, 3000.0, 1.0 } },
+    { "fourth-order", { 1.0, 0.0, 0.0, 0.0, 3.0 }, { 1.0e13, 8.0e9, 3.0e6, 5000.0, 1.0 } },
+};
+
+void checkFrequencyMapping (double relativeTolerance)
+{
+    const float fs = 48000.0f;
+    for (const auto& p : prototypes)
     {
-        const char* name;
-        std::vector<double> B, A;  // ascending powers of s
-    };
+        SCOPED_TRACE (p.name);
+        std::vector<double> b, a;
+        callPolynomial<double> (b, a, p.B, p.A, fs);
 
-    // Stable prototypes with poles between ~100 Hz and ~5 kHz and assorted zeros.
-    const Prototype prototypes[] = {
-        { "first-order shelf", { 2000.0, 1.0 }, { 6000.0, 1.0 } },
-        { "second-order band-pass", { 0.0, 3000.0, 0.0 }, { 4.0e7, 3000.0, 1.0 } },
-        { "second-order notch with gain", { 2.0 * 1.0e7, 0.0, 2.0 }, { 1.0e7, 1000.0, 1.0 } },
-        { "third-order", { 1.0e9, 3.0e5, 40.0, 0.5 }, { 2.0e9, 4.0e6, 3000.0, 1.0 } },
-        { "fourth-order", { 1.0, 0.0, 0.0, 0.0, 3.0 }, { 1.0e13, 8.0e9, 3.0e6, 5000.0, 1.0 } },
-    };
+        // DC to DC, infinity to Nyquist, and in between s = 2 fs tan (w / 2).
+        const auto expectedDc = p.B[0] / p.A[0];
+        const auto expectedNyquist = p.B.back() / p.A.back();
+        EXPECT_NEAR (std::abs (digitalResponse (b, a, 0.0) - expectedDc), 0.0, relativeTolerance * (1.0 + std::abs (expectedDc)));
+        EXPECT_NEAR (std::abs (digitalResponse (b, a, M_PI) - expectedNyquist), 0.0,
+                     relativeTolerance * (1.0 + std::abs (expectedNyquist)));
 
-    void checkFrequencyMapping (double relativeTolerance)
-    {
-        const float fs = 48000.0f;
-        for (const auto& p : prototypes)
+        for (double w = 0.001; w < 3.1; w *= 1.5)
         {
-            SCOPED_TRACE (p.name);
-            std::vector<double> b, a;
-            callPolynomial<double> (b, a, p.B, p.A, fs);
-
-            // DC to DC, infinity to Nyquist, and in between s = 2 fs tan (w / 2).
-            const auto expectedDc = p.B[0] / p.A[0];
-            const auto expectedNyquist = p.B.back() / p.A.back();
-            EXPECT_NEAR (std::abs (digitalResponse (b, a, 0.0) - expectedDc), 0.0, relativeTolerance * (1.0 + std::abs (expectedDc)));
-            EXPECT_NEAR (std::abs (digitalResponse (b, a, M_PI) - expectedNyquist), 0.0,
-                         relativeTolerance * (1.0 + std::abs (expectedNyquist)));
-
-            for (double w = 0.001; w < 3.1; w *= 1.5)
-            {
-                const C analog = analogResponse (p.B, p.A, 2.0 * fs * std::tan (w / 2.0));
-                const C digital = digitalResponse (b, a, w);
-                EXPECT_NEAR (std::abs (digital - analog), 0.0, relativeTolerance * (1.0 + std::abs (analog))) << "w " << w;
-            }
+            const C analog = analogResponse (p.B, p.A, 2.0 * fs * std::tan (w / 2.0));
+            const C digital = digitalResponse (b, a, w);
+            EXPECT_NEAR (std::abs (digital - analog), 0.0, relativeTolerance * (1.0 + std::abs (analog))) << "w " << w;
         }
     }
+}
 } // namespace
 
 TEST (BilinearTransform, MapsTheAnalogResponseOntoTheWarpedAxis)

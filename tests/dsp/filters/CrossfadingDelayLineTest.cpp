@@ -13,78 +13,95 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::noise;
-    /** The delay line's behaviour in absolute time, free of ring indexes:
+using Zo::Testing::noise;
+/** The delay line's behaviour in absolute time, free of ring indexes:
         y[t] = x[t - d], and after a change from d to d' a crossfade of |d - d'|
         samples; changes during a crossfade wait for its end. */
-    struct Model
+struct Model
+{
+    const std::vector<float>& x;
+    int delay = 0, from = 0, to = 0, length = 0, count = 0;
+    bool fading = false, pending = false;
+    int pendingDelay = 0;
+
+    float at (int t, int d) const { return t - d >= 0 ? x[(size_t) (t - d)] : 0.0f; }
+
+    void request (int d)
     {
-        const std::vector<float>& x;
-        int delay = 0, from = 0, to = 0, length = 0, count = 0;
-        bool fading = false, pending = false;
-        int pendingDelay = 0;
-
-        float at (int t, int d) const { return t - d >= 0 ? x[(size_t) (t - d)] : 0.0f; }
-
-        void request (int d)
+        if (fading)
         {
-            if (fading) { pending = true; pendingDelay = d; return; }
-            start (d);
+            pending = true;
+            pendingDelay = d;
+            return;
         }
+        start (d);
+    }
 
-        void start (int d)
-        {
-            from = delay; to = d; length = std::abs (d - delay); count = 0; fading = true;
-        }
+    void start (int d)
+    {
+        from = delay;
+        to = d;
+        length = std::abs (d - delay);
+        count = 0;
+        fading = true;
+    }
 
-        void finishIfDone()
+    void finishIfDone()
+    {
+        while (fading && count >= length)
         {
-            while (fading && count >= length)
+            delay = to;
+            fading = false;
+            if (pending)
             {
-                delay = to;
-                fading = false;
-                if (pending) { pending = false; start (pendingDelay); }
+                pending = false;
+                start (pendingDelay);
             }
         }
+    }
 
-        float next (int t)
-        {
-            finishIfDone();
-            if (! fading)
-                return at (t, delay);
-            const float g = (float) count / (float) length;
-            const float y = (1.0f - g) * at (t, from) + g * at (t, to);
-            ++count;
-            return y;
-        }
-    };
-
-    struct Runner
+    float next (int t)
     {
-        CrossfadingDelayLine line;
-        std::vector<float> x;
-        Model model { x };
-        int t = 0;
+        finishIfDone();
+        if (! fading)
+            return at (t, delay);
+        const float g = (float) count / (float) length;
+        const float y = (1.0f - g) * at (t, from) + g * at (t, to);
+        ++count;
+        return y;
+    }
+};
 
-        Runner (int maxDelay, int block, int length, unsigned seed) : x (noise (length, seed))
-        {
-            line.prepare (maxDelay, block);
-        }
+struct Runner
+{
+    CrossfadingDelayLine line;
+    std::vector<float> x;
+    Model model { x };
+    int t = 0;
 
-        void setDelay (int d) { line.setDelay (d); model.request (d); }
+    Runner (int maxDelay, int block, int length, unsigned seed) : x (noise (length, seed))
+    {
+        line.prepare (maxDelay, block);
+    }
 
-        /** Runs one block and returns the line's output; checks it against the model. */
-        std::vector<float> block (int n)
-        {
-            std::vector<float> out ((size_t) n);
-            line.write (x.data() + t, n);
-            line.read (out.data(), n);
-            for (int i = 0; i < n; ++i)
-                EXPECT_EQ (out[(size_t) i], model.next (t + i)) << "time " << t + i;
-            t += n;
-            return out;
-        }
-    };
+    void setDelay (int d)
+    {
+        line.setDelay (d);
+        model.request (d);
+    }
+
+    /** Runs one block and returns the line's output; checks it against the model. */
+    std::vector<float> block (int n)
+    {
+        std::vector<float> out ((size_t) n);
+        line.write (x.data() + t, n);
+        line.read (out.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (out[(size_t) i], model.next (t + i)) << "time " << t + i;
+        t += n;
+        return out;
+    }
+};
 } // namespace
 
 TEST (CrossfadingDelayLine, ChangeBy100FadesOverExactly100SamplesOnEitherSideOfTheWrap)
@@ -109,9 +126,9 @@ TEST (CrossfadingDelayLine, ChangeBy100FadesOverExactly100SamplesOnEitherSideOfT
             const auto o = r.block (64);
             out.insert (out.end(), o.begin(), o.end());
         }
-        EXPECT_EQ (out[0], r.x[(size_t) t0 - 50]);  // the first faded sample is the old position's
+        EXPECT_EQ (out[0], r.x[(size_t) t0 - 50]); // the first faded sample is the old position's
         for (int j = 100; j < 192; ++j)
-            ASSERT_EQ (out[(size_t) j], r.x[(size_t) (t0 + j - 150)]) << j;  // then the new alone
+            ASSERT_EQ (out[(size_t) j], r.x[(size_t) (t0 + j - 150)]) << j; // then the new alone
         EXPECT_FALSE (r.line.isFading());
     }
 }
@@ -138,9 +155,9 @@ TEST (CrossfadingDelayLine, PendingChangeStartsInTheBlockWhereTheRunningFadeEnds
     for (int b = 0; b < 4; ++b)
         r.block (64);
 
-    r.setDelay (200);  // fades over 100 samples
+    r.setDelay (200); // fades over 100 samples
     r.block (64);
-    r.setDelay (170);  // waits 36 samples, then fades over 30 within the same block
+    r.setDelay (170); // waits 36 samples, then fades over 30 within the same block
     EXPECT_EQ (r.line.getDelay(), 200);
     r.block (64);
     EXPECT_TRUE (r.line.isFading());
@@ -153,7 +170,7 @@ TEST (CrossfadingDelayLine, RandomChangesFollowTheModel)
 {
     Runner r (1000, 128, 40000, 14);
     std::mt19937 rng (99);
-    std::uniform_int_distribution<int> delay (0, r.line.getMaxDelay() + 50);  // some beyond the limit
+    std::uniform_int_distribution<int> delay (0, r.line.getMaxDelay() + 50); // some beyond the limit
     std::uniform_int_distribution<int> blockSize (0, 128);
     std::uniform_int_distribution<int> coin (0, 3);
 

@@ -12,78 +12,83 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    constexpr double pi = 3.141592653589793;
+constexpr double pi = 3.141592653589793;
 
-    /** H(e^(i w)) of numerator b0 .. bN over 1, a1 .. aN, evaluated in double. */
-    template <typename T>
-    std::complex<double> responseAt (const T* b, const T* a, int order, double omega)
+/** H(e^(i w)) of numerator b0 .. bN over 1, a1 .. aN, evaluated in double. */
+template <typename T>
+std::complex<double> responseAt (const T* b, const T* a, int order, double omega)
+{
+    const std::complex<double> zInv = std::polar (1.0, -omega);
+    std::complex<double> num = 0, den = 1, power = 1;
+    for (int k = 0; k <= order; ++k)
     {
-        const std::complex<double> zInv = std::polar (1.0, -omega);
-        std::complex<double> num = 0, den = 1, power = 1;
-        for (int k = 0; k <= order; ++k)
-        {
-            num += (double) b[k] * power;
-            if (k > 0)
-                den += (double) a[k - 1] * power;
-            power *= zInv;
-        }
-        return num / den;
+        num += (double) b[k] * power;
+        if (k > 0)
+            den += (double) a[k - 1] * power;
+        power *= zInv;
     }
+    return num / den;
+}
 
-    template <typename T>
-    double magnitudeAt (const T* b, const T* a, int order, double frequency, double sampleRate)
-    {
-        return std::abs (responseAt (b, a, order, 2.0 * pi * frequency / sampleRate));
-    }
+template <typename T>
+double magnitudeAt (const T* b, const T* a, int order, double frequency, double sampleRate)
+{
+    return std::abs (responseAt (b, a, order, 2.0 * pi * frequency / sampleRate));
+}
 
-    double dB (double gain) { return 20.0 * std::log10 (gain); }
+double dB (double gain) { return 20.0 * std::log10 (gain); }
 
-    enum class Kind { lowpass, highpass, allpass };
+enum class Kind
+{
+    lowpass,
+    highpass,
+    allpass
+};
 
-    template <typename T>
-    using Design = void (*) (T*, T*, float, float, float) noexcept;
+template <typename T>
+using Design = void (*) (T*, T*, float, float, float) noexcept;
 
-    template <typename T>
-    Design<T> butterworth (Kind kind, int order)
-    {
-        const Design<T> table[3][4] = {
-            { designButterworthLowpass1, designButterworthLowpass2, designButterworthLowpass3, designButterworthLowpass4 },
-            { designButterworthHighpass1, designButterworthHighpass2, designButterworthHighpass3, designButterworthHighpass4 },
-            { designButterworthAllpass1, designButterworthAllpass2, designButterworthAllpass3, designButterworthAllpass4 },
-        };
-        return table[(int) kind][order - 1];
-    }
-
-    struct ButterworthCase
-    {
-        float cutoff, sampleRate;
+template <typename T>
+Design<T> butterworth (Kind kind, int order)
+{
+    const Design<T> table[3][4] = {
+        { designButterworthLowpass1, designButterworthLowpass2, designButterworthLowpass3, designButterworthLowpass4 },
+        { designButterworthHighpass1, designButterworthHighpass2, designButterworthHighpass3, designButterworthHighpass4 },
+        { designButterworthAllpass1, designButterworthAllpass2, designButterworthAllpass3, designButterworthAllpass4 },
     };
+    return table[(int) kind][order - 1];
+}
 
-    template <typename T>
-    void checkButterworthFamily (double tolerance, std::initializer_list<ButterworthCase> cases)
-    {
-        const float gain = 0.75f;
-        for (const auto& c : cases)
-            for (int order = 1; order <= 4; ++order)
-            {
-                SCOPED_TRACE (testing::Message() << "order " << order << " cutoff " << c.cutoff << " rate " << c.sampleRate);
-                T b[5], a[4];
+struct ButterworthCase
+{
+    float cutoff, sampleRate;
+};
 
-                butterworth<T> (Kind::lowpass, order) (b, a, gain, c.cutoff, c.sampleRate);
-                EXPECT_NEAR (std::abs (responseAt (b, a, order, 0.0)), gain, tolerance);
-                EXPECT_NEAR (std::abs (responseAt (b, a, order, pi)), 0.0, tolerance);
-                EXPECT_NEAR (dB (magnitudeAt (b, a, order, c.cutoff, c.sampleRate) / gain), -3.0103, 0.02);
+template <typename T>
+void checkButterworthFamily (double tolerance, std::initializer_list<ButterworthCase> cases)
+{
+    const float gain = 0.75f;
+    for (const auto& c : cases)
+        for (int order = 1; order <= 4; ++order)
+        {
+            SCOPED_TRACE (testing::Message() << "order " << order << " cutoff " << c.cutoff << " rate " << c.sampleRate);
+            T b[5], a[4];
 
-                butterworth<T> (Kind::highpass, order) (b, a, gain, c.cutoff, c.sampleRate);
-                EXPECT_NEAR (std::abs (responseAt (b, a, order, 0.0)), 0.0, tolerance);
-                EXPECT_NEAR (std::abs (responseAt (b, a, order, pi)), gain, tolerance);
-                EXPECT_NEAR (dB (magnitudeAt (b, a, order, c.cutoff, c.sampleRate) / gain), -3.0103, 0.02);
+            butterworth<T> (Kind::lowpass, order) (b, a, gain, c.cutoff, c.sampleRate);
+            EXPECT_NEAR (std::abs (responseAt (b, a, order, 0.0)), gain, tolerance);
+            EXPECT_NEAR (std::abs (responseAt (b, a, order, pi)), 0.0, tolerance);
+            EXPECT_NEAR (dB (magnitudeAt (b, a, order, c.cutoff, c.sampleRate) / gain), -3.0103, 0.02);
 
-                butterworth<T> (Kind::allpass, order) (b, a, gain, c.cutoff, c.sampleRate);
-                for (double f = 10.0; f < 0.5 * c.sampleRate; f *= 1.7)
-                    EXPECT_NEAR (magnitudeAt (b, a, order, f, c.sampleRate), gain, tolerance) << f << " Hz";
-            }
-    }
+            butterworth<T> (Kind::highpass, order) (b, a, gain, c.cutoff, c.sampleRate);
+            EXPECT_NEAR (std::abs (responseAt (b, a, order, 0.0)), 0.0, tolerance);
+            EXPECT_NEAR (std::abs (responseAt (b, a, order, pi)), gain, tolerance);
+            EXPECT_NEAR (dB (magnitudeAt (b, a, order, c.cutoff, c.sampleRate) / gain), -3.0103, 0.02);
+
+            butterworth<T> (Kind::allpass, order) (b, a, gain, c.cutoff, c.sampleRate);
+            for (double f = 10.0; f < 0.5 * c.sampleRate; f *= 1.7)
+                EXPECT_NEAR (magnitudeAt (b, a, order, f, c.sampleRate), gain, tolerance) << f << " Hz";
+        }
+}
 } // namespace
 
 TEST (ButterworthDesigners, DcGainNyquistGainCutoffAndFlatAllpassSingle)
@@ -94,8 +99,7 @@ TEST (ButterworthDesigners, DcGainNyquistGainCutoffAndFlatAllpassSingle)
 
 TEST (ButterworthDesigners, DcGainNyquistGainCutoffAndFlatAllpassDouble)
 {
-    checkButterworthFamily<double> (1e-5, { { 1000.0f, 48000.0f }, { 23000.0f, 96000.0f }, { 12000.0f, 48000.0f },
-                                             { 40.0f, 44100.0f } });
+    checkButterworthFamily<double> (1e-5, { { 1000.0f, 48000.0f }, { 23000.0f, 96000.0f }, { 12000.0f, 48000.0f }, { 40.0f, 44100.0f } });
 }
 
 TEST (ButterworthDesigners, SteeperWithOrderAndCappedAtFortyFivePercentOfTheRate)
@@ -137,8 +141,7 @@ TEST (ButterworthDesigners, LowpassFourIntoAFourthOrderSection)
     EXPECT_NEAR (dB (std::abs (filter.response (2.0f * (float) pi * 23000.0f / 96000.0f))), -3.0103, 0.005);
 
     // A 1 kHz sine passes at unity, a 40 kHz one is strongly attenuated.
-    auto peakAfterSettling = [&filter] (double frequency)
-    {
+    auto peakAfterSettling = [&filter] (double frequency) {
         filter.reset();
         std::vector<float> x (4800);
         for (size_t i = 0; i < x.size(); ++i)
@@ -271,7 +274,11 @@ TEST (KWeighting, CoefficientsAndResponseAt48kHz)
     for (int k = 0; k < 2; ++k)
         EXPECT_NEAR (a[k], highA[k], 2e-6f) << "high-pass a" << k + 1;
 
-    struct Point { float frequency; double decibels; };
+    struct Point
+    {
+        float frequency;
+        double decibels;
+    };
     for (const auto& p : { Point { 1000.0f, 0.70 }, Point { 10000.0f, 4.04 }, Point { 40.0f, -5.57 } })
     {
         const float omega = 2.0f * (float) pi * p.frequency / 48000.0f;

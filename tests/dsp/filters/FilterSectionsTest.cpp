@@ -14,37 +14,43 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::noise;
-    using Signal = std::vector<float>;
+using Zo::Testing::noise;
+using Signal = std::vector<float>;
 
-    /** The difference equation y[n] = sum b_k x[n-k] - sum a_k y[n-k] in long
+/** The difference equation y[n] = sum b_k x[n-k] - sum a_k y[n-k] in long
         double: the reference every section form must reproduce. */
-    std::vector<double> directReference (const std::vector<double>& b, const std::vector<double>& a, const Signal& x)
+std::vector<double> directReference (const std::vector<double>& b, const std::vector<double>& a, const Signal& x)
+{
+    std::vector<long double> y (x.size());
+    for (size_t n = 0; n < x.size(); ++n)
     {
-        std::vector<long double> y (x.size());
-        for (size_t n = 0; n < x.size(); ++n)
-        {
-            long double acc = 0;
-            for (size_t k = 0; k < b.size() && k <= n; ++k)
-                acc += (long double) b[k] * x[n - k];
-            for (size_t k = 1; k <= a.size() && k <= n; ++k)
-                acc -= (long double) a[k - 1] * y[n - k];
-            y[n] = acc;
-        }
-        return { y.begin(), y.end() };
+        long double acc = 0;
+        for (size_t k = 0; k < b.size() && k <= n; ++k)
+            acc += (long double) b[k] * x[n - k];
+        for (size_t k = 1; k <= a.size() && k <= n; ++k)
+            acc -= (long double) a[k - 1] * y[n - k];
+        y[n] = acc;
     }
+    return { y.begin(), y.end() };
+}
 
-    // A stable, clearly non-trivial design of each order at 48 kHz.
-    template <typename T>
-    void designOrder (int order, T* b, T* a)
+// A stable, clearly non-trivial design of each order at 48 kHz.
+template <typename T>
+void designOrder (int order, T* b, T* a)
+{
+    switch (order)
     {
-        switch (order)
-        {
-            case 1: designOnePoleLowpass (b, a, 0.8f, 2000.0f, 48000.0f); break;
-            case 2: designButterworthHighpass2 (b, a, 1.2f, 300.0f, 48000.0f); break;
-            default: designButterworthLowpass4 (b, a, 0.9f, 3000.0f, 48000.0f); break;
-        }
+        case 1:
+            designOnePoleLowpass (b, a, 0.8f, 2000.0f, 48000.0f);
+            break;
+        case 2:
+            designButterworthHighpass2 (b, a, 1.2f, 300.0f, 48000.0f);
+            break;
+        default:
+            designButterworthLowpass4 (b, a, 0.9f, 3000.0f, 48000.0f);
+            break;
     }
+}
 } // namespace
 
 //==============================================================================
@@ -85,7 +91,7 @@ TYPED_TEST (TransposedSectionTest, MatchesTheDifferenceEquation)
     section.process (in.data(), out.data(), (int32_t) in.size());
 
     const auto ref = directReference ({ b, b + N + 1 }, { a, a + N }, in);
-    const double tolerance = sizeof (Coeff) == sizeof (float) ? 2e-5 : 2e-7;  // the output is float
+    const double tolerance = sizeof (Coeff) == sizeof (float) ? 2e-5 : 2e-7; // the output is float
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_NEAR (out[i], ref[i], tolerance) << "sample " << i;
 }
@@ -101,7 +107,7 @@ TYPED_TEST (TransposedSectionTest, InPlaceAndSplitBlocksGiveTheSameSamples)
     for (auto* s : { &whole, &inPlace, &halves })
         s->setCoefficients (b, a);
 
-    const auto in = noise (101, 3);  // odd, so the four-sample rounds leave a remainder
+    const auto in = noise (101, 3); // odd, so the four-sample rounds leave a remainder
     Signal outWhole (in.size()), buffer = in, outHalves (in.size());
 
     whole.process (in.data(), outWhole.data(), 101);
@@ -142,7 +148,7 @@ TYPED_TEST (TransposedSectionTest, ResponseAtDcNyquistAndAtAPoleOnTheUnitCircle)
     constexpr int N = TypeParam::order;
     Coeff b[N + 1], a[N];
     for (int k = 0; k <= N; ++k)
-        b[k] = Coeff (0.125) * Coeff (k + 1);  // dyadic, so the sums below are exact
+        b[k] = Coeff (0.125) * Coeff (k + 1); // dyadic, so the sums below are exact
     for (int k = 0; k < N; ++k)
         a[k] = Coeff (0.0625) * Coeff (k + 1) * (k % 2 == 0 ? -1 : 1);
 
@@ -153,7 +159,7 @@ TYPED_TEST (TransposedSectionTest, ResponseAtDcNyquistAndAtAPoleOnTheUnitCircle)
     for (int k = 0; k <= N; ++k)
     {
         sumB += b[k];
-        altB += ((N - k) % 2 == 0 ? 1 : -1) * b[k];  // z = -1: b_k z^(N-k)
+        altB += ((N - k) % 2 == 0 ? 1 : -1) * b[k]; // z = -1: b_k z^(N-k)
     }
     for (int k = 1; k <= N; ++k)
     {
@@ -276,15 +282,15 @@ TEST (BiquadDirectForm1, MatchesTheTransposedForm)
 //==============================================================================
 namespace
 {
-    float impulseResponseAfter (RampedBiquad& ramped, int samplesBefore, Signal& response)
-    {
-        Signal silence ((std::size_t) samplesBefore, 0.0f), scratch ((std::size_t) samplesBefore);
-        ramped.process (silence.data(), scratch.data(), samplesBefore);
-        Signal impulse (response.size(), 0.0f);
-        impulse[0] = 1.0f;
-        ramped.process (impulse.data(), response.data(), (int32_t) response.size());
-        return response[0];
-    }
+float impulseResponseAfter (RampedBiquad& ramped, int samplesBefore, Signal& response)
+{
+    Signal silence ((std::size_t) samplesBefore, 0.0f), scratch ((std::size_t) samplesBefore);
+    ramped.process (silence.data(), scratch.data(), samplesBefore);
+    Signal impulse (response.size(), 0.0f);
+    impulse[0] = 1.0f;
+    ramped.process (impulse.data(), response.data(), (int32_t) response.size());
+    return response[0];
+}
 } // namespace
 
 TEST (RampedBiquad, ReachesNewCoefficientsAfterExactlyTheRampLength)
@@ -329,7 +335,7 @@ TEST (RampedBiquad, FirstRampSampleUsesTheCurrentSetAndLaterChangesWait)
     const float in[12] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
     float out[12];
     ramped.process (in, out, 1);
-    EXPECT_EQ (out[0], 1.0f);  // still the identity
+    EXPECT_EQ (out[0], 1.0f); // still the identity
 
     // A change during the ramp waits for it to end and then ramps on its own.
     ramped.setCoefficients (4.0f, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -397,7 +403,7 @@ TEST (RampedBiquad, ResetToAndSnapPutThePendingSetInForceAtOnce)
 //==============================================================================
 TEST (OnePoleSmoother, GlidesToTheTargetByTheBaseFactor)
 {
-    const float k = OnePoleSmoother::coefficientFor (0.001f, 0.01f, 48000.0f);  // 480 samples
+    const float k = OnePoleSmoother::coefficientFor (0.001f, 0.01f, 48000.0f); // 480 samples
     OnePoleSmoother smoother;
     smoother.setCoefficient (k);
     smoother.setState (1.0f);
@@ -407,7 +413,7 @@ TEST (OnePoleSmoother, GlidesToTheTargetByTheBaseFactor)
     EXPECT_LT (out[0], 1.0f);
 
     OnePoleSmootherDouble smootherD;
-    smootherD.setCoefficient (OnePoleSmootherDouble::coefficientFor (0.5, 0.001, 1000.0));  // one sample
+    smootherD.setCoefficient (OnePoleSmootherDouble::coefficientFor (0.5, 0.001, 1000.0)); // one sample
     smootherD.setState (2.0);
     EXPECT_NEAR (smootherD.step (0.0), 1.0, 1e-12);
 

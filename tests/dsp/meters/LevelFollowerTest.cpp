@@ -51,7 +51,7 @@ TEST (LevelFollower, InstantAttackAndTwentyDecibelsPerOneAndAHalfSeconds)
     block[0] = 1.0f;
     Zo::Testing::AllocationGuard guard;
     follower.trackEnvelope (block.data(), 1);
-    EXPECT_EQ (follower.getLevel (false), 1.0f);  // instant attack
+    EXPECT_EQ (follower.getLevel (false), 1.0f); // instant attack
     follower.trackEnvelope (block.data() + 1, 71999);
     EXPECT_NEAR (follower.getLevel (false), 0.1f, 1e-3f);
     follower.trackEnvelope (block.data() + 1, 71999);

@@ -55,7 +55,7 @@ TEST (EnvelopeFollower, AttackAndReleaseReachTheirTargetsOnTime)
     follower.setState (1.0f);
     std::vector<float> silence (12000, 0.0f), fall (12000);
     Zo::Testing::AllocationGuard guard;
-    follower.process (silence.data(), fall.data(), 12000);  // in place works too
+    follower.process (silence.data(), fall.data(), 12000); // in place works too
     EXPECT_EQ (guard.count(), 0);
     EXPECT_NEAR (fall.back(), 0.1f, 0.001f);
 }
@@ -63,7 +63,7 @@ TEST (EnvelopeFollower, AttackAndReleaseReachTheirTargetsOnTime)
 TEST (LevelMeter, FollowsPowerAndHoldsItsPeakUntilTaken)
 {
     LevelMeter meter;
-    meter.setAttackMs (0.0f);  // instant attack: the level jumps to x^2
+    meter.setAttackMs (0.0f); // instant attack: the level jumps to x^2
     meter.setReleaseMs (100.0f);
     meter.setSampleRate (48000.0f);
     meter.prepare();
@@ -73,7 +73,7 @@ TEST (LevelMeter, FollowsPowerAndHoldsItsPeakUntilTaken)
     meter.process (burst, 2);
     EXPECT_NEAR (meter.getRms(), 0.5f, 1e-6f);
 
-    std::vector<float> silence (4800, 0.0f);  // 100 ms: the power falls by 20 dB
+    std::vector<float> silence (4800, 0.0f); // 100 ms: the power falls by 20 dB
     meter.process (silence.data(), static_cast<int32_t> (silence.size()));
     EXPECT_NEAR (meter.getRms(), 0.5f * std::sqrt (0.1f), 1e-3f);
 
@@ -102,36 +102,36 @@ TEST (LevelMeter, TimesReachTheFollowerOnlyAtPrepare)
 
 namespace
 {
-    // Brute-force sliding window over the same pushes.
-    struct NaiveWindow
-    {
-        std::size_t length;
-        std::deque<float> samples;
+// Brute-force sliding window over the same pushes.
+struct NaiveWindow
+{
+    std::size_t length;
+    std::deque<float> samples;
 
-        void push (const float* x, int n)
+    void push (const float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                samples.push_back (x[i]);
-                if (samples.size() > length)
-                    samples.pop_front();
-            }
+            samples.push_back (x[i]);
+            if (samples.size() > length)
+                samples.pop_front();
         }
-        float max() const
-        {
-            float m = 0.0f;
-            for (float s : samples)
-                m = std::max (m, s);
-            return m;
-        }
-        double meanSquare() const
-        {
-            double sum = 0.0;
-            for (float s : samples)
-                sum += std::min (1.0, static_cast<double> (s) * s);
-            return samples.empty() ? 0.0 : sum / static_cast<double> (samples.size());
-        }
-    };
+    }
+    float max() const
+    {
+        float m = 0.0f;
+        for (float s : samples)
+            m = std::max (m, s);
+        return m;
+    }
+    double meanSquare() const
+    {
+        double sum = 0.0;
+        for (float s : samples)
+            sum += std::min (1.0, static_cast<double> (s) * s);
+        return samples.empty() ? 0.0 : sum / static_cast<double> (samples.size());
+    }
+};
 } // namespace
 
 TEST (SlidingWindows, ShortSequencesOfSingleSamples)
@@ -219,6 +219,6 @@ TEST (SlidingWindows, ClearingAndReleasing)
     meanSquare.release();
     EXPECT_FALSE (meanSquare.isEnabled());
     EXPECT_EQ (meanSquare.getMeanSquare(), 0.0f);
-    meanSquare.push (ones, 3);  // no window left: ignored, no crash
+    meanSquare.push (ones, 3); // no window left: ignored, no crash
     EXPECT_EQ (meanSquare.getMeanSquare(), 0.0f);
 }

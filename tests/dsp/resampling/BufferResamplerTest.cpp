@@ -14,8 +14,8 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::noise;
-    using Signal = std::vector<float>;
+using Zo::Testing::noise;
+using Signal = std::vector<float>;
 
 } // namespace
 

@@ -12,21 +12,21 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Signal = std::vector<float>;
+using Signal = std::vector<float>;
 
-    Signal kernelOf (int taps, float cutoff, float rate)
-    {
-        Signal h (static_cast<std::size_t> (taps), std::numeric_limits<float>::quiet_NaN());
-        FirLowpass::design (h.data(), taps, cutoff, rate);
-        return h;
-    }
+Signal kernelOf (int taps, float cutoff, float rate)
+{
+    Signal h (static_cast<std::size_t> (taps), std::numeric_limits<float>::quiet_NaN());
+    FirLowpass::design (h.data(), taps, cutoff, rate);
+    return h;
+}
 
-    void prepare (FirLowpass& f, float cutoff, int taps, float rate, int block)
-    {
-        f.setup (cutoff, taps);
-        f.setBlockSize (block);
-        f.setSampleRate (rate);
-    }
+void prepare (FirLowpass& f, float cutoff, int taps, float rate, int block)
+{
+    f.setup (cutoff, taps);
+    f.setBlockSize (block);
+    f.setSampleRate (rate);
+}
 } // namespace
 
 TEST (FirLowpass, KernelIsAWindowedSincSymmetricAboutItsCentre)
@@ -69,7 +69,7 @@ TEST (FirLowpass, ImpulseGivesTheKernelWithoutExtraDelayAndFlushGivesTheTail)
     filter.process (x.data(), y.data(), 16);
     filter.process (x.data() + 16, y.data() + 16, 16);
     std::copy (x.begin() + 32, x.end(), y.begin() + 32);
-    filter.process (y.data() + 32, y.data() + 32, 8);  // in place
+    filter.process (y.data() + 32, y.data() + 32, 8); // in place
     filter.flush (y.data() + 40, taps / 2);
 
     for (std::size_t i = 0; i < y.size(); ++i)

@@ -9,20 +9,20 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    // Steady-state amplitude of a sine through the cascade.
-    double sineGain (IirCascade& cascade, double frequency, double rate)
-    {
-        cascade.reset();
-        const int total = 20000;
-        std::vector<float> x (total);
-        for (int n = 0; n < total; ++n)
-            x[static_cast<std::size_t> (n)] = static_cast<float> (std::sin (2.0 * M_PI * frequency / rate * n));
-        cascade.process (x.data(), x.data(), total);  // in place
-        double peak = 0.0;
-        for (int n = total / 2; n < total; ++n)
-            peak = std::max (peak, static_cast<double> (std::abs (x[static_cast<std::size_t> (n)])));
-        return peak;
-    }
+// Steady-state amplitude of a sine through the cascade.
+double sineGain (IirCascade& cascade, double frequency, double rate)
+{
+    cascade.reset();
+    const int total = 20000;
+    std::vector<float> x (total);
+    for (int n = 0; n < total; ++n)
+        x[static_cast<std::size_t> (n)] = static_cast<float> (std::sin (2.0 * M_PI * frequency / rate * n));
+    cascade.process (x.data(), x.data(), total); // in place
+    double peak = 0.0;
+    for (int n = total / 2; n < total; ++n)
+        peak = std::max (peak, static_cast<double> (std::abs (x[static_cast<std::size_t> (n)])));
+    return peak;
+}
 } // namespace
 
 TEST (IirCascade, ButterworthLowpassOfEveryOrderTheOversamplerUses)
@@ -34,8 +34,12 @@ TEST (IirCascade, ButterworthLowpassOfEveryOrderTheOversamplerUses)
         int sections;
     };
     const Case cases[] = {
-        { 1, 10000.0f, 48000.0f, 1 },     { 2, 23000.0f, 88200.0f, 1 },  { 3, 5000.0f, 48000.0f, 2 },
-        { 4, 22000.0f, 176400.0f, 2 },    { 6, 22000.0f, 352800.0f, 3 }, { 20, 22030.0f, 705600.0f, 10 },
+        { 1, 10000.0f, 48000.0f, 1 },
+        { 2, 23000.0f, 88200.0f, 1 },
+        { 3, 5000.0f, 48000.0f, 2 },
+        { 4, 22000.0f, 176400.0f, 2 },
+        { 6, 22000.0f, 352800.0f, 3 },
+        { 20, 22030.0f, 705600.0f, 10 },
     };
     for (const auto& c : cases)
     {

@@ -10,23 +10,23 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    struct TableFigures
-    {
-        const char* name;
-        const float* table;
-        int stored, taps, centre;
-        float centreValues[4];
-        double passEdge, minus6dB, stopEdge, stopLevelDb;
-    };
+struct TableFigures
+{
+    const char* name;
+    const float* table;
+    int stored, taps, centre;
+    float centreValues[4];
+    double passEdge, minus6dB, stopEdge, stopLevelDb;
+};
 
-    // Magnitude in dB of a linear-phase kernel at a fraction of its rate.
-    double magnitudeDb (const float* h, int taps, int centre, double f)
-    {
-        double amplitude = 0.0;
-        for (int i = 0; i < taps; ++i)
-            amplitude += h[i] * std::cos (2.0 * M_PI * f * (i - centre));
-        return 20.0 * std::log10 (std::max (std::abs (amplitude), 1e-30));
-    }
+// Magnitude in dB of a linear-phase kernel at a fraction of its rate.
+double magnitudeDb (const float* h, int taps, int centre, double f)
+{
+    double amplitude = 0.0;
+    for (int i = 0; i < taps; ++i)
+        amplitude += h[i] * std::cos (2.0 * M_PI * f * (i - centre));
+    return 20.0 * std::log10 (std::max (std::abs (amplitude), 1e-30));
+}
 } // namespace
 
 TEST (OversamplerFirTables, MeetEveryStatedFigure)

@@ -11,56 +11,56 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Signal = std::vector<float>;
+using Signal = std::vector<float>;
 
-    struct Measured
+struct Measured
+{
+    double gain;
+    double delay; // samples, modulo the period
+};
+
+// A sine through upsample and downsample in blocks; gain and delay from
+// its correlation with sine and cosine over the settled second half.
+Measured roundTrip (Oversampler& o, double frequency, double rate, int block)
+{
+    const int period = static_cast<int> (std::lround (rate / frequency));
+    const int total = period * std::max (40, 9600 / period);
+    const double w = 2.0 * M_PI * frequency / rate;
+    Signal x (static_cast<std::size_t> (total)), y (x.size());
+    for (int n = 0; n < total; ++n)
+        x[static_cast<std::size_t> (n)] = static_cast<float> (std::sin (w * n));
+
+    Signal high (static_cast<std::size_t> (16 * block));
+    for (int pos = 0; pos + block <= total; pos += block)
     {
-        double gain;
-        double delay;  // samples, modulo the period
-    };
-
-    // A sine through upsample and downsample in blocks; gain and delay from
-    // its correlation with sine and cosine over the settled second half.
-    Measured roundTrip (Oversampler& o, double frequency, double rate, int block)
-    {
-        const int period = static_cast<int> (std::lround (rate / frequency));
-        const int total = period * std::max (40, 9600 / period);
-        const double w = 2.0 * M_PI * frequency / rate;
-        Signal x (static_cast<std::size_t> (total)), y (x.size());
-        for (int n = 0; n < total; ++n)
-            x[static_cast<std::size_t> (n)] = static_cast<float> (std::sin (w * n));
-
-        Signal high (static_cast<std::size_t> (16 * block));
-        for (int pos = 0; pos + block <= total; pos += block)
-        {
-            int count = block;
-            o.upsample (x.data() + pos, high.data(), count);
-            EXPECT_EQ (count, block * o.getFactor());
-            o.downsample (high.data(), y.data() + pos, count);
-            EXPECT_EQ (count, block);
-        }
-
-        const int first = total / 2 / period * period;
-        double s = 0.0, c = 0.0;
-        for (int n = first; n < total; ++n)
-        {
-            s += y[static_cast<std::size_t> (n)] * std::sin (w * n);
-            c += y[static_cast<std::size_t> (n)] * std::cos (w * n);
-        }
-        const double scale = 2.0 / (total - first);
-        const double phase = std::atan2 (c, s);  // y = A sin (w n + phase)
-        double delay = -phase / w;
-        delay = std::fmod (delay + period, period);
-        return { std::hypot (s, c) * scale, delay };
+        int count = block;
+        o.upsample (x.data() + pos, high.data(), count);
+        EXPECT_EQ (count, block * o.getFactor());
+        o.downsample (high.data(), y.data() + pos, count);
+        EXPECT_EQ (count, block);
     }
 
-    void prepare (Oversampler& o, int mode, float rate, int block)
+    const int first = total / 2 / period * period;
+    double s = 0.0, c = 0.0;
+    for (int n = first; n < total; ++n)
     {
-        o.prepare();
-        o.setMaxBlockSize (block);
-        o.setMode (mode);
-        o.setSampleRate (rate);
+        s += y[static_cast<std::size_t> (n)] * std::sin (w * n);
+        c += y[static_cast<std::size_t> (n)] * std::cos (w * n);
     }
+    const double scale = 2.0 / (total - first);
+    const double phase = std::atan2 (c, s); // y = A sin (w n + phase)
+    double delay = -phase / w;
+    delay = std::fmod (delay + period, period);
+    return { std::hypot (s, c) * scale, delay };
+}
+
+void prepare (Oversampler& o, int mode, float rate, int block)
+{
+    o.prepare();
+    o.setMaxBlockSize (block);
+    o.setMode (mode);
+    o.setSampleRate (rate);
+}
 } // namespace
 
 TEST (Oversampler, FilterTypeFromModeAndRate)
@@ -74,22 +74,38 @@ TEST (Oversampler, FilterTypeFromModeAndRate)
         float latency;
     };
     const Case cases[] = {
-        { 12, 44100.0f, false, 9, 4, 69.5f },    { 12, 800000.0f, false, 9, 4, 69.5f },
-        { 13, 48000.0f, false, 7, 2, 62.0f },    { 13, 384000.0f, false, 7, 2, 62.0f },
-        { 9, 96000.0f, false, 10, 8, 69.75f },    { 9, 705600.0f, false, 0, 1, 0.0f },
-        { 6, 88000.0f, false, 8, 4, 16.0f },     { 6, 88001.0f, false, 4, 2, 16.0f },
-        { 6, 176000.0f, false, 4, 2, 16.0f },    { 6, 176001.0f, false, 0, 1, 0.0f },
-        { 7, 88000.0f, false, 9, 4, 69.5f },     { 7, 176000.0f, false, 7, 2, 62.0f },
-        { 8, 88000.0f, false, 9, 4, 69.5f },     { 8, 87999.0f, false, 10, 8, 69.75f },
-        { 0, 87999.0f, false, 3, 2, 128.0f },    { 0, 88000.0f, false, 0, 1, 0.0f },
-        { 1, 44100.0f, false, 12, 2, 1.0f },     { 2, 0.0f, false, 4, 2, 16.0f },
-        { 3, 48000.0f, false, 5, 2, 15.0f },     { 4, 48000.0f, false, 6, 2, 31.0f },
-        { 10, 351999.0f, false, 13, 4, 1.0f },   { 10, 352000.0f, false, 12, 2, 1.0f },
-        { 10, 703999.0f, false, 12, 2, 1.0f },   { 10, 704000.0f, false, 0, 1, 0.0f },
-        { 10, 48000.0f, false, 15, 16, 8.0f },   { 10, 96000.0f, false, 14, 8, 2.0f },
-        { 11, 176000.0f, false, 0, 1, 0.0f },    { 14, 48000.0f, false, 13, 4, 1.0f },
-        { 15, 48000.0f, false, 12, 2, 1.0f },    { 12, 48000.0f, true, 0, 1, 0.0f },
-        { 16, 48000.0f, false, 0, 1, 0.0f },     { -1, 48000.0f, false, 0, 1, 0.0f },
+        { 12, 44100.0f, false, 9, 4, 69.5f },
+        { 12, 800000.0f, false, 9, 4, 69.5f },
+        { 13, 48000.0f, false, 7, 2, 62.0f },
+        { 13, 384000.0f, false, 7, 2, 62.0f },
+        { 9, 96000.0f, false, 10, 8, 69.75f },
+        { 9, 705600.0f, false, 0, 1, 0.0f },
+        { 6, 88000.0f, false, 8, 4, 16.0f },
+        { 6, 88001.0f, false, 4, 2, 16.0f },
+        { 6, 176000.0f, false, 4, 2, 16.0f },
+        { 6, 176001.0f, false, 0, 1, 0.0f },
+        { 7, 88000.0f, false, 9, 4, 69.5f },
+        { 7, 176000.0f, false, 7, 2, 62.0f },
+        { 8, 88000.0f, false, 9, 4, 69.5f },
+        { 8, 87999.0f, false, 10, 8, 69.75f },
+        { 0, 87999.0f, false, 3, 2, 128.0f },
+        { 0, 88000.0f, false, 0, 1, 0.0f },
+        { 1, 44100.0f, false, 12, 2, 1.0f },
+        { 2, 0.0f, false, 4, 2, 16.0f },
+        { 3, 48000.0f, false, 5, 2, 15.0f },
+        { 4, 48000.0f, false, 6, 2, 31.0f },
+        { 10, 351999.0f, false, 13, 4, 1.0f },
+        { 10, 352000.0f, false, 12, 2, 1.0f },
+        { 10, 703999.0f, false, 12, 2, 1.0f },
+        { 10, 704000.0f, false, 0, 1, 0.0f },
+        { 10, 48000.0f, false, 15, 16, 8.0f },
+        { 10, 96000.0f, false, 14, 8, 2.0f },
+        { 11, 176000.0f, false, 0, 1, 0.0f },
+        { 14, 48000.0f, false, 13, 4, 1.0f },
+        { 15, 48000.0f, false, 12, 2, 1.0f },
+        { 12, 48000.0f, true, 0, 1, 0.0f },
+        { 16, 48000.0f, false, 0, 1, 0.0f },
+        { -1, 48000.0f, false, 0, 1, 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -104,7 +120,7 @@ TEST (Oversampler, FilterTypeFromModeAndRate)
         EXPECT_EQ (o.getOversampledRate(), c.rate * static_cast<float> (c.factor));
     }
 
-    EXPECT_EQ (Oversampler().getFilterType(), 4);  // mode 2, rate 0
+    EXPECT_EQ (Oversampler().getFilterType(), 4); // mode 2, rate 0
     const int modeFactors[] = { 2, 2, 2, 2, 2, 2, 4, 4, 8, 16, 16, 4, 4, 2, 4, 2 };
     for (int m = 0; m < 16; ++m)
         EXPECT_EQ (Oversampler::getModeFactor (m), modeFactors[m]) << m;
@@ -125,9 +141,18 @@ TEST (Oversampler, SineReturnsAtUnityGainAfterTheStatedLatency)
         int type;
     };
     const Case cases[] = {
-        { 12, 48000.0f, 9 }, { 13, 48000.0f, 7 }, { 0, 48000.0f, 3 },  { 2, 48000.0f, 4 },
-        { 3, 48000.0f, 5 },  { 4, 48000.0f, 6 },  { 6, 48000.0f, 8 },  { 8, 48000.0f, 10 },
-        { 9, 48000.0f, 11 }, { 1, 48000.0f, 12 }, { 11, 48000.0f, 13 }, { 10, 96000.0f, 14 },
+        { 12, 48000.0f, 9 },
+        { 13, 48000.0f, 7 },
+        { 0, 48000.0f, 3 },
+        { 2, 48000.0f, 4 },
+        { 3, 48000.0f, 5 },
+        { 4, 48000.0f, 6 },
+        { 6, 48000.0f, 8 },
+        { 8, 48000.0f, 10 },
+        { 9, 48000.0f, 11 },
+        { 1, 48000.0f, 12 },
+        { 11, 48000.0f, 13 },
+        { 10, 96000.0f, 14 },
         { 10, 48000.0f, 15 },
     };
     for (const auto& c : cases)
@@ -139,7 +164,7 @@ TEST (Oversampler, SineReturnsAtUnityGainAfterTheStatedLatency)
             prepare (o, c.mode, c.rate, 64);
             ASSERT_EQ (o.getFilterType(), c.type);
             const auto m = roundTrip (o, frequency, c.rate, 64);
-            EXPECT_NEAR (m.gain, 1.0, 0.015);  // within the tables' pass-band ripple
+            EXPECT_NEAR (m.gain, 1.0, 0.015); // within the tables' pass-band ripple
             if (c.type < 12)
             {
                 const double period = c.rate / frequency;

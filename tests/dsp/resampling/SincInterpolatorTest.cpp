@@ -14,25 +14,25 @@ using namespace Zo::Lor::TK;
 
 namespace
 {
-    using Zo::Testing::noise;
-    using Signal = std::vector<float>;
+using Zo::Testing::noise;
+using Signal = std::vector<float>;
 
-    // The interpolation written out from its definition: output k at input
-    // time k * M / L, windowed sinc over W input samples each side.
-    double reference (const Signal& x, int l, int m, int w, int k)
+// The interpolation written out from its definition: output k at input
+// time k * M / L, windowed sinc over W input samples each side.
+double reference (const Signal& x, int l, int m, int w, int k)
+{
+    const double t = static_cast<double> (k) * m / l;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i)
     {
-        const double t = static_cast<double> (k) * m / l;
-        double sum = 0.0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-        {
-            const double d = std::abs (t - static_cast<double> (i));
-            if (d >= w)
-                continue;
-            const double sinc = d == 0.0 ? 1.0 : std::sin (M_PI * d) / (M_PI * d);
-            sum += x[i] * sinc * (0.5 + 0.5 * std::cos (M_PI * d / w));
-        }
-        return sum;
+        const double d = std::abs (t - static_cast<double> (i));
+        if (d >= w)
+            continue;
+        const double sinc = d == 0.0 ? 1.0 : std::sin (M_PI * d) / (M_PI * d);
+        sum += x[i] * sinc * (0.5 + 0.5 * std::cos (M_PI * d / w));
     }
+    return sum;
+}
 } // namespace
 
 TEST (SincInterpolator, RatiosComeFromTheSameRoundedRates)
@@ -45,7 +45,7 @@ TEST (SincInterpolator, RatiosComeFromTheSameRoundedRates)
     const Case cases[] = {
         { 44100.0f, 48000.0f, 160, 147 },
         { 48000.0f, 44100.0f, 147, 160 },
-        { 44099.6f, 48000.4f, 160, 147 },  // rounded, not truncated, everywhere
+        { 44099.6f, 48000.4f, 160, 147 }, // rounded, not truncated, everywhere
         { 96000.0f, 48000.0f, 1, 2 },
         { 48000.0f, 48000.0f, 1, 1 },
     };

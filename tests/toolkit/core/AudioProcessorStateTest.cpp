@@ -12,59 +12,60 @@ using namespace Zo::Pim::AudioProcessorState;
 
 namespace
 {
-    [[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
+[[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
 
-    using ProcessorBase = Zo::Testing::StubAudioProcessor;
+using ProcessorBase = Zo::Testing::StubAudioProcessor;
 
-    struct Processor : ProcessorBase, AudioProcessorChangeBroadcaster
+struct Processor : ProcessorBase,
+                   AudioProcessorChangeBroadcaster
+{
+    Processor() : state (*this, &undo)
     {
-        Processor() : state (*this, &undo)
-        {
-            addParameter (gain = new AudioProcessorParameter (state, "gain", "Gain", { -60.0f, 12.0f, 0.5f }, 0.0f));
-            addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
-        }
-
-        void broadcastParameterChange (int index, float normalised) override { broadcasts.push_back ({ index, normalised }); }
-
-        juce::UndoManager undo;
-        AudioProcessorValueTreeState state;
-        AudioProcessorParameter* gain;
-        AudioProcessorParameter* mix;
-        std::vector<std::pair<int, float>> broadcasts;
-    };
-
-    // A processor that is no change broadcaster: the host hears through JUCE.
-    struct QuietProcessor : ProcessorBase
-    {
-        QuietProcessor() : state (*this, nullptr)
-        {
-            addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
-        }
-        AudioProcessorValueTreeState state;
-        AudioProcessorParameter* mix;
-    };
-
-    struct ValueListener : AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (const juce::String& id, float v) override { changes.push_back ({ id, v }); }
-        void gestureBegan (const juce::String&) override { ++began; }
-        void gestureEnded (const juce::String&) override { ++ended; }
-        std::vector<std::pair<juce::String, float>> changes;
-        int began = 0, ended = 0;
-    };
-
-    // What the host hears through JUCE's own parameter listeners.
-    struct HostListener : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override { ++values; }
-        void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-        int values = 0, begins = 0, ends = 0;
-    };
-
-    juce::ValueTree paramChild (const juce::ValueTree& state, const juce::String& id)
-    {
-        return state.getChildWithProperty ("id", id);
+        addParameter (gain = new AudioProcessorParameter (state, "gain", "Gain", { -60.0f, 12.0f, 0.5f }, 0.0f));
+        addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
     }
+
+    void broadcastParameterChange (int index, float normalised) override { broadcasts.push_back ({ index, normalised }); }
+
+    juce::UndoManager undo;
+    AudioProcessorValueTreeState state;
+    AudioProcessorParameter* gain;
+    AudioProcessorParameter* mix;
+    std::vector<std::pair<int, float>> broadcasts;
+};
+
+// A processor that is no change broadcaster: the host hears through JUCE.
+struct QuietProcessor : ProcessorBase
+{
+    QuietProcessor() : state (*this, nullptr)
+    {
+        addParameter (mix = new AudioProcessorParameter (state, "mix", "Mix", { 0.0f, 1.0f }, 1.0f));
+    }
+    AudioProcessorValueTreeState state;
+    AudioProcessorParameter* mix;
+};
+
+struct ValueListener : AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (const juce::String& id, float v) override { changes.push_back ({ id, v }); }
+    void gestureBegan (const juce::String&) override { ++began; }
+    void gestureEnded (const juce::String&) override { ++ended; }
+    std::vector<std::pair<juce::String, float>> changes;
+    int began = 0, ended = 0;
+};
+
+// What the host hears through JUCE's own parameter listeners.
+struct HostListener : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+    int values = 0, begins = 0, ends = 0;
+};
+
+juce::ValueTree paramChild (const juce::ValueTree& state, const juce::String& id)
+{
+    return state.getChildWithProperty ("id", id);
+}
 } // namespace
 
 TEST (ParameterState, AnEmptyStateGetsOneChildPerParameter)
@@ -201,8 +202,7 @@ TEST (ParameterState, HostNotificationAndTexts)
     EXPECT_FLOAT_EQ (p.mix->getValueForText ("0.75"), 0.75f);
 
     p.mix->reset ({ 0.0f, 1.0f }, 1.0f,
-                  { {}, {}, [] (float v) { return juce::String (juce::roundToInt (v * 100.0f)) + " %"; },
-                    [] (const juce::String& s) { return s.getFloatValue() / 100.0f; }, {}, {} });
+                  { {}, {}, [] (float v) { return juce::String (juce::roundToInt (v * 100.0f)) + " %"; }, [] (const juce::String& s) { return s.getFloatValue() / 100.0f; }, {}, {} });
     EXPECT_EQ (p.mix->getText (0.25f, 16), "25 %");
     EXPECT_EQ (p.mix->getText (0.25f, 2), "25");
     EXPECT_FLOAT_EQ (p.mix->getValueForText ("40 %"), 0.4f);

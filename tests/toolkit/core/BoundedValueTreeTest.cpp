@@ -9,49 +9,49 @@ using Zo::Pim::readBoundedValueTree;
 
 namespace
 {
-    juce::MemoryBlock blobOf (const std::function<void (juce::MemoryOutputStream&)>& write)
+juce::MemoryBlock blobOf (const std::function<void (juce::MemoryOutputStream&)>& write)
+{
+    juce::MemoryBlock block;
     {
-        juce::MemoryBlock block;
-        {
-            juce::MemoryOutputStream out (block, false);
-            write (out);
-        }
-        return block;
+        juce::MemoryOutputStream out (block, false);
+        write (out);
     }
+    return block;
+}
 
-    juce::ValueTree read (const juce::MemoryBlock& blob) { return readBoundedValueTree (blob.getData(), blob.getSize()); }
+juce::ValueTree read (const juce::MemoryBlock& blob) { return readBoundedValueTree (blob.getData(), blob.getSize()); }
 
-    juce::ValueTree sampleTree()
+juce::ValueTree sampleTree()
+{
+    juce::ValueTree tree ("Root");
+    tree.setProperty ("int", 42, nullptr);
+    tree.setProperty ("big", (juce::int64) 1 << 40, nullptr);
+    tree.setProperty ("double", -2.5, nullptr);
+    tree.setProperty ("yes", true, nullptr);
+    tree.setProperty ("no", false, nullptr);
+    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("R\xc3\xb6om 9")), nullptr);
+    tree.setProperty ("bytes", juce::MemoryBlock ("abc", 3), nullptr);
+    tree.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+    for (int i = 0; i < 3; ++i)
     {
-        juce::ValueTree tree ("Root");
-        tree.setProperty ("int", 42, nullptr);
-        tree.setProperty ("big", (juce::int64) 1 << 40, nullptr);
-        tree.setProperty ("double", -2.5, nullptr);
-        tree.setProperty ("yes", true, nullptr);
-        tree.setProperty ("no", false, nullptr);
-        tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("R\xc3\xb6om 9")), nullptr);
-        tree.setProperty ("bytes", juce::MemoryBlock ("abc", 3), nullptr);
-        tree.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
-        for (int i = 0; i < 3; ++i)
-        {
-            juce::ValueTree child ("Child");
-            child.setProperty ("index", i, nullptr);
-            child.appendChild (juce::ValueTree ("Grandchild"), nullptr);
-            tree.appendChild (child, nullptr);
-        }
-        return tree;
+        juce::ValueTree child ("Child");
+        child.setProperty ("index", i, nullptr);
+        child.appendChild (juce::ValueTree ("Grandchild"), nullptr);
+        tree.appendChild (child, nullptr);
     }
+    return tree;
+}
 
-    void writeNested (juce::MemoryOutputStream& out, int levels)
+void writeNested (juce::MemoryOutputStream& out, int levels)
+{
+    // Each level: its type, no properties, one child; the last none.
+    for (int i = 0; i < levels; ++i)
     {
-        // Each level: its type, no properties, one child; the last none.
-        for (int i = 0; i < levels; ++i)
-        {
-            out.writeString ("a");
-            out.writeCompressedInt (0);
-            out.writeCompressedInt (i + 1 < levels ? 1 : 0);
-        }
+        out.writeString ("a");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (i + 1 < levels ? 1 : 0);
     }
+}
 } // namespace
 
 TEST (BoundedValueTree, ReadsWhatJuceWritesLikeJuceDoes)
@@ -93,23 +93,27 @@ TEST (BoundedValueTree, DamagedBlobsGiveAnInvalidTreeWithoutRecursingOrAllocatin
               out.writeString ("k");
               out.writeCompressedInt (0);
               out.writeString ("k");
-          }), false },
+          }),
+          false },
         { "2^31 - 1 children", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (0);
               out.writeCompressedInt (0x7fffffff);
-          }), false },
+          }),
+          false },
         { "negative property count", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (-1);
-          }), false },
+          }),
+          false },
         { "binary value declaring 2 GB", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (1);
               out.writeString ("b");
               out.writeCompressedInt (0x7fffffff);
               out.writeByte (8);
-          }), false },
+          }),
+          false },
         { "array declaring 2^31 - 1 items", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (1);
@@ -117,7 +121,8 @@ TEST (BoundedValueTree, DamagedBlobsGiveAnInvalidTreeWithoutRecursingOrAllocatin
               out.writeCompressedInt (6);
               out.writeByte (7);
               out.writeCompressedInt (0x7fffffff);
-          }), false },
+          }),
+          false },
         { "arrays nested 40000 deep", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (1);
@@ -128,11 +133,13 @@ TEST (BoundedValueTree, DamagedBlobsGiveAnInvalidTreeWithoutRecursingOrAllocatin
                   out.writeByte (7);
                   out.writeCompressedInt (1);
               }
-          }), false },
+          }),
+          false },
         { "compressed int of 5 bytes", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeByte (5);
-          }), false },
+          }),
+          false },
         { "type without its zero", blobOf ([] (auto& out) { out.write ("Root", 4); }), false },
         { "empty property name", blobOf ([] (auto& out) {
               out.writeString ("Root");
@@ -140,7 +147,8 @@ TEST (BoundedValueTree, DamagedBlobsGiveAnInvalidTreeWithoutRecursingOrAllocatin
               out.writeString ("");
               out.writeCompressedInt (0);
               out.writeCompressedInt (0);
-          }), false },
+          }),
+          false },
         { "unknown value type skipped", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (1);
@@ -148,7 +156,8 @@ TEST (BoundedValueTree, DamagedBlobsGiveAnInvalidTreeWithoutRecursingOrAllocatin
               out.writeCompressedInt (3);
               out.write ("\x63zz", 3);
               out.writeCompressedInt (0);
-          }), true },
+          }),
+          true },
     };
 
     for (const auto& c : cases)
@@ -171,7 +180,7 @@ TEST (BoundedValueTree, EveryTruncationAndByteFlipOfARealBlobIsSafe)
     const auto* bytes = static_cast<const uint8_t*> (blob.getData());
     for (size_t n = 0; n < blob.getSize(); ++n)
     {
-        std::vector<uint8_t> cut (bytes, bytes + n);  // its own allocation: a read past it is seen
+        std::vector<uint8_t> cut (bytes, bytes + n); // its own allocation: a read past it is seen
         EXPECT_FALSE (readBoundedValueTree (cut.data(), cut.size()).isValid()) << n;
     }
 

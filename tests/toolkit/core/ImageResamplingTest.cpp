@@ -7,29 +7,27 @@ using namespace Zo::Pim;
 
 namespace
 {
-    juce::Image gradient (juce::Image::PixelFormat format, int w, int h)
-    {
-        juce::Image image (format, w, h, true);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                image.setPixelAt (x, y, juce::Colour::fromRGBA (static_cast<uint8_t> (x * 255 / std::max (w - 1, 1)),
-                                                                static_cast<uint8_t> (y * 255 / std::max (h - 1, 1)), 90,
-                                                                format == juce::Image::ARGB ? static_cast<uint8_t> (128 + (x % 2) * 127) : 255));
-        return image;
-    }
+juce::Image gradient (juce::Image::PixelFormat format, int w, int h)
+{
+    juce::Image image (format, w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt (x, y, juce::Colour::fromRGBA (static_cast<uint8_t> (x * 255 / std::max (w - 1, 1)), static_cast<uint8_t> (y * 255 / std::max (h - 1, 1)), 90, format == juce::Image::ARGB ? static_cast<uint8_t> (128 + (x % 2) * 127) : 255));
+    return image;
+}
 
-    int maxChannelDifference (const juce::Image& a, const juce::Image& b)
-    {
-        int worst = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                    std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
-            }
-        return worst;
-    }
+int maxChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            worst = std::max ({ worst, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+        }
+    return worst;
+}
 } // namespace
 
 TEST (ResampleImage, SizeLimitsAndFormats)

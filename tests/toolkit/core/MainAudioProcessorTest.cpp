@@ -9,92 +9,98 @@
 #include <vector>
 
 #if ZO_PIM_DENORMALS_MXCSR
- #include <xmmintrin.h>
+    #include <xmmintrin.h>
 #endif
 
 using Zo::Testing::AllocationGuard;
 
 namespace
 {
-    // Passes audio through unchanged and records what the base hands it.
-    template <int Instance>
-    struct Recorder : Zo::Pim::MainAudioProcessor<4, 64, Instance, 2>
+// Passes audio through unchanged and records what the base hands it.
+template <int Instance>
+struct Recorder : Zo::Pim::MainAudioProcessor<4, 64, Instance, 2>
+{
+    using Base = Zo::Pim::MainAudioProcessor<4, 64, Instance, 2>;
+    struct Quad
+    {};
+
+    Recorder() = default;
+    // A derived processor may declare wider buses than the two buffered channels.
+    explicit Recorder (Quad)
+        : Base (typename Base::BusesProperties()
+                    .withInput ("Input", juce::AudioChannelSet::quadraphonic(), true)
+                    .withOutput ("Output", juce::AudioChannelSet::quadraphonic(), true))
     {
-        using Base = Zo::Pim::MainAudioProcessor<4, 64, Instance, 2>;
-        struct Quad {};
-
-        Recorder() = default;
-        // A derived processor may declare wider buses than the two buffered channels.
-        explicit Recorder (Quad)
-            : Base (typename Base::BusesProperties()
-                        .withInput ("Input", juce::AudioChannelSet::quadraphonic(), true)
-                        .withOutput ("Output", juce::AudioChannelSet::quadraphonic(), true))
-        {
-        }
-
-        struct Event { long absolutePosition; int innerPosition; int innerLength; };
-
-        void prepareInner (double rate, int maxInner) override
-        {
-            ++prepares;
-            preparedRate = rate;
-            preparedInner = maxInner;
-            // Reserve so the audio-thread records do not allocate.
-            innerLengths.reserve (4096);
-            events.reserve (256);
-        }
-        void releaseInner() override { ++releases; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-        void resetInner() override { ++resets; }
-
-        void processInner (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-        {
-            const int n = buffer.getNumSamples();
-            innerLengths.push_back (n);
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                aligned = aligned && reinterpret_cast<uintptr_t> (buffer.getReadPointer (ch)) % 32 == 0;
-            for (const auto m : midi)
-                events.push_back ({ innerSamples + m.samplePosition, m.samplePosition, n });
-#if ZO_PIM_DENORMALS_MXCSR
-            flushing = flushing && (_mm_getcsr() & 0x8040u) == 0x8040u;
-#endif
-            innerSamples += n;
-        }
-
-        int prepares = 0, releases = 0, resets = 0;
-        double preparedRate = 0.0;
-        int preparedInner = 0;
-        std::vector<int> innerLengths;
-        std::vector<Event> events;
-        long innerSamples = 0;
-        bool aligned = true;
-        bool flushing = true;
-    };
-
-    using PluginRecorder = Recorder<2>;
-    using ProgramRecorder = Recorder<1>;
-
-    // Runs one host block of n samples whose channel c holds input(t, c).
-    template <typename Processor, typename Input>
-    std::vector<std::vector<float>> runBlock (Processor& p, long start, int n, Input input, juce::MidiBuffer& midi)
-    {
-        juce::AudioBuffer<float> buffer (2, n);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (ch, i, input (start + i, ch));
-        p.processBlock (buffer, midi);
-        std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) n));
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < n; ++i)
-                out[(size_t) ch][(size_t) i] = buffer.getSample (ch, i);
-        return out;
     }
 
-    // Distinct, nonzero and well below the plug-in's output guard.
-    float ramp (long t, int ch) { return (float) (t % 4096 + 1) / 4096.0f * (ch == 0 ? 1.0f : -1.0f); }
+    struct Event
+    {
+        long absolutePosition;
+        int innerPosition;
+        int innerLength;
+    };
+
+    void prepareInner (double rate, int maxInner) override
+    {
+        ++prepares;
+        preparedRate = rate;
+        preparedInner = maxInner;
+        // Reserve so the audio-thread records do not allocate.
+        innerLengths.reserve (4096);
+        events.reserve (256);
+    }
+    void releaseInner() override { ++releases; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+    void resetInner() override { ++resets; }
+
+    void processInner (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const int n = buffer.getNumSamples();
+        innerLengths.push_back (n);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            aligned = aligned && reinterpret_cast<uintptr_t> (buffer.getReadPointer (ch)) % 32 == 0;
+        for (const auto m : midi)
+            events.push_back ({ innerSamples + m.samplePosition, m.samplePosition, n });
+#if ZO_PIM_DENORMALS_MXCSR
+        flushing = flushing && (_mm_getcsr() & 0x8040u) == 0x8040u;
+#endif
+        innerSamples += n;
+    }
+
+    int prepares = 0, releases = 0, resets = 0;
+    double preparedRate = 0.0;
+    int preparedInner = 0;
+    std::vector<int> innerLengths;
+    std::vector<Event> events;
+    long innerSamples = 0;
+    bool aligned = true;
+    bool flushing = true;
+};
+
+using PluginRecorder = Recorder<2>;
+using ProgramRecorder = Recorder<1>;
+
+// Runs one host block of n samples whose channel c holds input(t, c).
+template <typename Processor, typename Input>
+std::vector<std::vector<float>> runBlock (Processor& p, long start, int n, Input input, juce::MidiBuffer& midi)
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (ch, i, input (start + i, ch));
+    p.processBlock (buffer, midi);
+    std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) n));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            out[(size_t) ch][(size_t) i] = buffer.getSample (ch, i);
+    return out;
+}
+
+// Distinct, nonzero and well below the plug-in's output guard.
+float ramp (long t, int ch) { return (float) (t % 4096 + 1) / 4096.0f * (ch == 0 ? 1.0f : -1.0f); }
 } // namespace
 
 TEST (MainAudioProcessor, WorkedFirstBlocksAfterPreparation)
@@ -137,7 +143,11 @@ TEST (MainAudioProcessor, SingleSampleBlocksRunAFourSampleInnerBlockEveryFourth)
 TEST (MainAudioProcessor, OutputIsTheInputThreeSamplesLaterForAnyBlockSequence)
 {
     // Includes host blocks longer than the prepared maximum, which pass in pieces.
-    struct Case { int maxBlock; std::vector<int> blocks; };
+    struct Case
+    {
+        int maxBlock;
+        std::vector<int> blocks;
+    };
     std::vector<Case> cases {
         { 256, { 1, 2, 3, 5, 64, 130, 256, 7, 4, 0, 1 } },
         { 64, { 64, 64, 63, 65, 1 } },
@@ -289,7 +299,11 @@ TEST (MainAudioProcessor, ResetAndReleaseStartTheFifosOver)
 
 TEST (MainAudioProcessor, OutputGuardClearsRunawayBlocksOfThePluginOnly)
 {
-    struct Case { float sample; bool cleared; };
+    struct Case
+    {
+        float sample;
+        bool cleared;
+    };
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto c : { Case { 31.6f, false }, Case { -31.6f, false }, Case { 31.63f, true }, Case { -40.0f, true },
@@ -335,7 +349,11 @@ TEST (MainAudioProcessor, OutputGuardClearsRunawayBlocksOfThePluginOnly)
 TEST (MainAudioProcessor, BusLayouts)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool accepted; };
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
     PluginRecorder p;
     for (const auto& c : { Case { Set::stereo(), Set::stereo(), true }, Case { Set::mono(), Set::mono(), true },
                            Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },

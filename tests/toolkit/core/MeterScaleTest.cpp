@@ -9,7 +9,7 @@ using Zo::Pim::MeterScale;
 
 namespace
 {
-    constexpr double singleTolerance = 1.0e-6;
+constexpr double singleTolerance = 1.0e-6;
 } // namespace
 
 TEST (MeterScale, MapsValuesThroughItsControlPointsAndBack)
@@ -19,7 +19,10 @@ TEST (MeterScale, MapsValuesThroughItsControlPointsAndBack)
     scale.addPoint (-20.0, 0.5);
     scale.addPoint (0.0, 1.0);
 
-    struct Case { double value, proportion; };
+    struct Case
+    {
+        double value, proportion;
+    };
     for (const auto c : { Case { -40.0, 0.25 }, Case { -10.0, 0.75 }, Case { 0.0, 1.0 }, Case { 12.0, 1.0 },
                           Case { -60.0, 0.0 }, Case { -100.0, 0.0 }, Case { -20.0, 0.5 } })
         EXPECT_NEAR (scale.valueToProportion (c.value), c.proportion, singleTolerance) << c.value;

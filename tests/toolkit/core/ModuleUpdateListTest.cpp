@@ -11,21 +11,21 @@ using Zo::Pim::ModuleUpdateList;
 
 namespace
 {
-    struct FakeModule
-    {
-        std::vector<float> trims;
-        std::vector<int> filters;
-    };
+struct FakeModule
+{
+    std::vector<float> trims;
+    std::vector<int> filters;
+};
 
-    // Counts live instances, so that tests see where captured values die.
-    struct Tracked
-    {
-        explicit Tracked (int& liveCount) : live (&liveCount) { ++*live; }
-        Tracked (const Tracked& other) : live (other.live) { ++*live; }
-        ~Tracked() { --*live; }
-        int* live;
-    };
-}
+// Counts live instances, so that tests see where captured values die.
+struct Tracked
+{
+    explicit Tracked (int& liveCount) : live (&liveCount) { ++*live; }
+    Tracked (const Tracked& other) : live (other.live) { ++*live; }
+    ~Tracked() { --*live; }
+    int* live;
+};
+} // namespace
 
 TEST (ModuleUpdateList, NewestClosureWinsPerSlotAndEveryOneShotRunsInOrder)
 {
@@ -42,7 +42,7 @@ TEST (ModuleUpdateList, NewestClosureWinsPerSlotAndEveryOneShotRunsInOrder)
     EXPECT_EQ (module.trims, std::vector<float> { -10.0f });
     EXPECT_EQ (module.filters, (std::vector<int> { 1, 2, 3 }));
 
-    list.run (module);  // nothing left
+    list.run (module); // nothing left
     EXPECT_EQ (module.trims.size(), 1u);
 
     // Queued again after it ran: the slot is queued again and runs again.
@@ -104,8 +104,7 @@ TEST (ModuleUpdateList, ProducerAndConsumerOnTwoThreadsLoseNoOneShotAndEndOnTheN
     module.filters.reserve (100000);
     std::atomic<bool> done { false };
 
-    std::thread consumer ([&]
-    {
+    std::thread consumer ([&] {
         while (! done.load())
             list.run (module);
         list.run (module);

@@ -10,55 +10,52 @@ using namespace Zo::Testing;
 
 namespace
 {
-    // Opens the damaged pack, reads every entry it lists and extracts it:
-    // whatever the bytes, nothing may crash, read past a body or leave the folder.
-    void exercise (const std::vector<uint8_t>& bytes, ScratchFolder& scratch)
+// Opens the damaged pack, reads every entry it lists and extracts it:
+// whatever the bytes, nothing may crash, read past a body or leave the folder.
+void exercise (const std::vector<uint8_t>& bytes, ScratchFolder& scratch)
+{
+    const auto file = scratch / "damaged.pak";
+    Bytes { bytes }.writeTo (file);
+
+    const Pak pak (file);
+    if (! pak.hasValidIndex())
     {
-        const auto file = scratch / "damaged.pak";
-        Bytes { bytes }.writeTo (file);
-
-        const Pak pak (file);
-        if (! pak.hasValidIndex())
-        {
-            ASSERT_TRUE (pak.getIndex().empty());
-        }
-        for (const auto& [name, entry] : pak.getIndex())
-        {
-            ASSERT_LE (entry.size, (int64_t) bytes.size());
-            auto in = pak.createInputStream (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
-            if (in == nullptr)
-                continue;
-            const auto body = readAll (*in);
-            ASSERT_EQ ((int64_t) body.size(), entry.size);
-            ASSERT_EQ (body, std::string (bytes.begin() + entry.offset, bytes.begin() + entry.offset + entry.size));
-        }
-
-        const auto target = scratch / "extracted";
-        double progress = 0.0;
-        Pak::extractToFolder (file, target, progress);
-        ASSERT_EQ (progress, 1.0);
-        target.deleteRecursively();
-        ASSERT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "only the source folder and the pack";
+        ASSERT_TRUE (pak.getIndex().empty());
+    }
+    for (const auto& [name, entry] : pak.getIndex())
+    {
+        ASSERT_LE (entry.size, (int64_t) bytes.size());
+        auto in = pak.createInputStream (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
+        if (in == nullptr)
+            continue;
+        const auto body = readAll (*in);
+        ASSERT_EQ ((int64_t) body.size(), entry.size);
+        ASSERT_EQ (body, std::string (bytes.begin() + entry.offset, bytes.begin() + entry.offset + entry.size));
     }
 
-    std::vector<uint8_t> validPack (ScratchFolder& scratch, int version)
+    const auto target = scratch / "extracted";
+    double progress = 0.0;
+    Pak::extractToFolder (file, target, progress);
+    ASSERT_EQ (progress, 1.0);
+    target.deleteRecursively();
+    ASSERT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "only the source folder and the pack";
+}
+
+std::vector<uint8_t> validPack (ScratchFolder& scratch, int version)
+{
+    if (version == 2)
     {
-        if (version == 2)
-        {
-            const int64_t bodies = 14 + (5 + 17) + (9 + 17);
-            return Bytes().text ("RUDIDE").i32 (2).i32 (2)
-                .text ("a.txt", true).i64 (bodies).i64 (3)
-                .text ("Sub/b.bin", true).i64 (bodies + 3).i64 (5)
-                .text ("abc12345").data;
-        }
-        writeFile (scratch / "source/a.txt", "abc");
-        writeFile (scratch / "source/Sub/b.bin", "12345");
-        writeFile (scratch / "source/Panels/TopBar.xml", "<Panel Width=\"10\" Height=\"20\"/>");
-        EXPECT_TRUE (Pak::createFromFolder (scratch / "source", scratch / "valid.pak"));
-        auto bytes = fileBytes (scratch / "valid.pak");
-        (scratch / "valid.pak").deleteFile();
-        return bytes;
+        const int64_t bodies = 14 + (5 + 17) + (9 + 17);
+        return Bytes().text ("RUDIDE").i32 (2).i32 (2).text ("a.txt", true).i64 (bodies).i64 (3).text ("Sub/b.bin", true).i64 (bodies + 3).i64 (5).text ("abc12345").data;
     }
+    writeFile (scratch / "source/a.txt", "abc");
+    writeFile (scratch / "source/Sub/b.bin", "12345");
+    writeFile (scratch / "source/Panels/TopBar.xml", "<Panel Width=\"10\" Height=\"20\"/>");
+    EXPECT_TRUE (Pak::createFromFolder (scratch / "source", scratch / "valid.pak"));
+    auto bytes = fileBytes (scratch / "valid.pak");
+    (scratch / "valid.pak").deleteFile();
+    return bytes;
+}
 } // namespace
 
 TEST (PakFuzz, EveryTruncationOfAValidPack)

@@ -19,22 +19,22 @@ using namespace Zo::Testing;
 
 namespace
 {
-    std::map<std::string, std::string> readTree (const juce::File& folder)
+std::map<std::string, std::string> readTree (const juce::File& folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
     {
-        std::map<std::string, std::string> tree;
-        for (const auto& e : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        {
-            const auto bytes = fileBytes (e.getFile());
-            tree[e.getFile().getRelativePathFrom (folder).toStdString()] = std::string (bytes.begin(), bytes.end());
-        }
-        return tree;
+        const auto bytes = fileBytes (e.getFile());
+        tree[e.getFile().getRelativePathFrom (folder).toStdString()] = std::string (bytes.begin(), bytes.end());
     }
+    return tree;
+}
 
-    std::string entryText (const Pak& pak, const char* name)
-    {
-        auto in = pak.createInputStream (juce::String::fromUTF8 (name));
-        return in == nullptr ? std::string ("<null>") : readAll (*in);
-    }
+std::string entryText (const Pak& pak, const char* name)
+{
+    auto in = pak.createInputStream (juce::String::fromUTF8 (name));
+    return in == nullptr ? std::string ("<null>") : readAll (*in);
+}
 } // namespace
 
 TEST (Pak, EmptyFolderPacksIntoTheBare26ByteHeader)
@@ -65,10 +65,18 @@ TEST (Pak, TwoFilePackByteForByteWithoutHiddenFiles)
     EXPECT_EQ (progress, 1.0);
 
     const auto expected = Bytes()
-                              .text ("RUDIDE").i32 (3).i64 (2).i64 (48)
-                              .text ("a.txt", true).i64 (74).i64 (3)
-                              .text ("Sub/b.bin", true).i64 (77).i64 (5)
-                              .text ("abc").text ("12345")
+                              .text ("RUDIDE")
+                              .i32 (3)
+                              .i64 (2)
+                              .i64 (48)
+                              .text ("a.txt", true)
+                              .i64 (74)
+                              .i64 (3)
+                              .text ("Sub/b.bin", true)
+                              .i64 (77)
+                              .i64 (5)
+                              .text ("abc")
+                              .text ("12345")
                               .data;
     EXPECT_EQ (expected.size(), 82u);
     EXPECT_EQ (fileBytes (scratch / "out.pak"), expected);
@@ -168,10 +176,7 @@ TEST (Pak, ReadsVersionTwoAndLetsALaterDuplicateWin)
     // Version 2: int32 count at 10, the table from 14, bodies anywhere.
     const int64_t firstTable = 14 + (5 + 17) + (6 + 17);
     Bytes v2;
-    v2.text ("RUDIDE").i32 (2).i32 (2)
-        .text ("a.txt", true).i64 (firstTable + 4).i64 (3)
-        .text ("b/c.md", true).i64 (firstTable).i64 (4)
-        .text ("WXYZabc");
+    v2.text ("RUDIDE").i32 (2).i32 (2).text ("a.txt", true).i64 (firstTable + 4).i64 (3).text ("b/c.md", true).i64 (firstTable).i64 (4).text ("WXYZabc");
     v2.writeTo (scratch / "v2.pak");
     const Pak two (scratch / "v2.pak");
     EXPECT_TRUE (two.hasValidIndex());
@@ -180,11 +185,7 @@ TEST (Pak, ReadsVersionTwoAndLetsALaterDuplicateWin)
 
     // Version 3 with the same name twice, and an entry without a body.
     Bytes v3;
-    v3.text ("RUDIDE").i32 (3).i64 (3).i64 (3 * (5 + 17))
-        .text ("x.txt", true).i64 (92).i64 (3)
-        .text ("x.txt", true).i64 (95).i64 (3)
-        .text ("n.txt", true).i64 (-1).i64 (0)
-        .text ("oldnew");
+    v3.text ("RUDIDE").i32 (3).i64 (3).i64 (3 * (5 + 17)).text ("x.txt", true).i64 (92).i64 (3).text ("x.txt", true).i64 (95).i64 (3).text ("n.txt", true).i64 (-1).i64 (0).text ("oldnew");
     v3.writeTo (scratch / "v3.pak");
     const Pak three (scratch / "v3.pak");
     EXPECT_TRUE (three.hasValidIndex());
@@ -196,7 +197,11 @@ TEST (Pak, ReadsVersionTwoAndLetsALaterDuplicateWin)
 TEST (Pak, ForeignFilesOpenWithAnEmptyIndex)
 {
     ScratchFolder scratch;
-    struct Case { const char* what; std::vector<uint8_t> bytes; };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
     const std::vector<Case> cases {
         { "other magic", Bytes().text ("RUDIDF").i32 (3).i64 (0).i64 (0).data },
         { "version 1", Bytes().text ("RUDIDE").i32 (1).i64 (0).i64 (0).data },
@@ -226,7 +231,12 @@ TEST (Pak, CraftedCountsAndOffsetsAreRefused)
 {
     ScratchFolder scratch;
     const int64_t big = std::numeric_limits<int64_t>::max();
-    struct Case { const char* what; std::vector<uint8_t> bytes; bool valid; };
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool valid;
+    };
     const std::vector<Case> cases {
         { "huge count", Bytes().text ("RUDIDE").i32 (3).i64 (big).i64 (0).data, false },
         { "huge table", Bytes().text ("RUDIDE").i32 (3).i64 (1).i64 (big).data, false },
@@ -355,13 +365,13 @@ TEST (Pak, FilesGrowingWhilePackingNeverGiveAnInconsistentPack)
     struct Appender
     {
         explicit Appender (juce::File f) : thread ([this, f] {
-            juce::FileOutputStream out (f);
-            while (! stop)
-            {
-                out.write ("0123456789abcdef", 16);
-                out.flush();
-            }
-        }) {}
+                                               juce::FileOutputStream out (f);
+                                               while (! stop)
+                                               {
+                                                   out.write ("0123456789abcdef", 16);
+                                                   out.flush();
+                                               }
+                                           }) {}
         ~Appender()
         {
             stop = true;
@@ -419,7 +429,7 @@ TEST (Pak, SpecialFilesOpenAsNoPack)
     (scratch / "folder.pak").createDirectory();
     for (const auto* name : { "fifo.pak", "link to fifo.pak", "zeros.pak", "dangling.pak", "folder.pak" })
     {
-        const Pak pak (scratch / name);  // a FIFO opened for reading would wait here for ever
+        const Pak pak (scratch / name); // a FIFO opened for reading would wait here for ever
         EXPECT_FALSE (pak.isOpen()) << name;
         EXPECT_FALSE (pak.hasValidIndex()) << name;
     }

@@ -13,13 +13,13 @@ using Zo::Pim::PendingValueQueue;
 
 namespace
 {
-    std::vector<int32_t> drain (PendingIndexQueue& q)
-    {
-        std::vector<int32_t> out;
-        for (int32_t i; q.pop (i);)
-            out.push_back (i);
-        return out;
-    }
+std::vector<int32_t> drain (PendingIndexQueue& q)
+{
+    std::vector<int32_t> out;
+    for (int32_t i; q.pop (i);)
+        out.push_back (i);
+    return out;
+}
 } // namespace
 
 TEST (PendingIndexQueue, AnIndexWaitsAtMostOnce)

@@ -27,84 +27,84 @@ struct FixedScaleManager : ScaleManager
 
 struct RecordingListener : ScaleManager::Listener
 {
-    explicit RecordingListener(std::vector<juce::String>& sharedLog, juce::String listenerName)
-        : log(sharedLog), name(std::move(listenerName)) {}
-    void resizeStarted() override { log.push_back(name + " started"); }
-    void resizeEnded() override { log.push_back(name + " ended"); }
-    void baseSizeChanged() override { log.push_back(name + " base"); }
-    void scaleChanged(float x, float y) override { log.push_back(name + " scale " + juce::String(x) + " " + juce::String(y)); }
+    explicit RecordingListener (std::vector<juce::String>& sharedLog, juce::String listenerName)
+        : log (sharedLog), name (std::move (listenerName)) {}
+    void resizeStarted() override { log.push_back (name + " started"); }
+    void resizeEnded() override { log.push_back (name + " ended"); }
+    void baseSizeChanged() override { log.push_back (name + " base"); }
+    void scaleChanged (float x, float y) override { log.push_back (name + " scale " + juce::String (x) + " " + juce::String (y)); }
     std::vector<juce::String>& log;
     juce::String name;
 };
 
 } // namespace
 
-TEST(ScaleManager, LimitsIncludeTheWindowFrame)
+TEST (ScaleManager, LimitsIncludeTheWindowFrame)
 {
     FixedScaleManager manager;
     manager.frame = { 32, 56 };
     manager.userArea = manager.totalArea = { 0, 0, 2560, 1600 };
     juce::Component attached;
-    attached.setSize(800, 500);
-    manager.attachTo(&attached);
-    manager.setBaseSize(800, 500, 1.0f);
-    manager.setMinimumScale(0.5f);
-    manager.setMaximumScale(2.0f);
+    attached.setSize (800, 500);
+    manager.attachTo (&attached);
+    manager.setBaseSize (800, 500, 1.0f);
+    manager.setMinimumScale (0.5f);
+    manager.setMaximumScale (2.0f);
 
-    EXPECT_EQ(manager.getMinimumWidth(), 432);
-    EXPECT_EQ(manager.getMinimumHeight(), 306);
-    EXPECT_EQ(manager.getMaximumWidth(), 1632);
-    EXPECT_EQ(manager.getMaximumHeight(), 1056);
-    EXPECT_DOUBLE_EQ(manager.getFixedAspectRatio(), 832.0 / 556.0);
-    EXPECT_EQ(manager.getScaleX(), 1.0f);
-    manager.attachTo(nullptr);
+    EXPECT_EQ (manager.getMinimumWidth(), 432);
+    EXPECT_EQ (manager.getMinimumHeight(), 306);
+    EXPECT_EQ (manager.getMaximumWidth(), 1632);
+    EXPECT_EQ (manager.getMaximumHeight(), 1056);
+    EXPECT_DOUBLE_EQ (manager.getFixedAspectRatio(), 832.0 / 556.0);
+    EXPECT_EQ (manager.getScaleX(), 1.0f);
+    manager.attachTo (nullptr);
 }
 
-TEST(ScaleManager, PluginEditorIsFittedToAShortDisplay)
+TEST (ScaleManager, PluginEditorIsFittedToAShortDisplay)
 {
     FixedScaleManager manager;
     manager.margin = 100;
     manager.userArea = manager.totalArea = { 0, 0, 1600, 900 };
-    manager.setBaseSize(800, 500, 2.0f);
-    manager.setMinimumScale(0.5f);
-    manager.setMaximumScale(3.0f);
+    manager.setBaseSize (800, 500, 2.0f);
+    manager.setMinimumScale (0.5f);
+    manager.setMaximumScale (3.0f);
     juce::Component editor;
-    editor.setSize(1600, 1000);
-    manager.attachTo(&editor);
+    editor.setSize (1600, 1000);
+    manager.attachTo (&editor);
 
-    EXPECT_FLOAT_EQ(manager.getScaleX(), 1.6f);
-    EXPECT_FLOAT_EQ(manager.getScaleY(), 1.6f);
-    EXPECT_EQ(manager.getMaximumWidth(), 1280);
-    EXPECT_EQ(manager.getMaximumHeight(), 800);
-    EXPECT_EQ(manager.getMinimumHeight(), 250);
+    EXPECT_FLOAT_EQ (manager.getScaleX(), 1.6f);
+    EXPECT_FLOAT_EQ (manager.getScaleY(), 1.6f);
+    EXPECT_EQ (manager.getMaximumWidth(), 1280);
+    EXPECT_EQ (manager.getMaximumHeight(), 800);
+    EXPECT_EQ (manager.getMinimumHeight(), 250);
 
     // A user dragging an edge cannot make it taller than the display allows.
-    juce::Rectangle<int> bounds(0, 0, 1280, 800);
-    manager.checkBounds(bounds, { 0, 0, 1280, 800 }, {}, false, false, true, false);
-    EXPECT_LE(bounds.getHeight(), 800);
-    manager.attachTo(nullptr);
+    juce::Rectangle<int> bounds (0, 0, 1280, 800);
+    manager.checkBounds (bounds, { 0, 0, 1280, 800 }, {}, false, false, true, false);
+    EXPECT_LE (bounds.getHeight(), 800);
+    manager.attachTo (nullptr);
 }
 
-TEST(ScaleManager, DisplayTooShortForTheMinimumFixesTheSize)
+TEST (ScaleManager, DisplayTooShortForTheMinimumFixesTheSize)
 {
     FixedScaleManager manager;
     manager.userArea = manager.totalArea = { 0, 0, 1000, 400 };
-    manager.setBaseSize(800, 500, 1.0f);
-    manager.setMinimumScale(1.0f);
-    manager.setMaximumScale(2.0f);
+    manager.setBaseSize (800, 500, 1.0f);
+    manager.setMinimumScale (1.0f);
+    manager.setMaximumScale (2.0f);
     juce::Component attached;
-    attached.setSize(800, 500);
-    manager.attachTo(&attached);
+    attached.setSize (800, 500);
+    manager.attachTo (&attached);
 
-    EXPECT_EQ(manager.getMinimumHeight(), 400);
-    EXPECT_EQ(manager.getMaximumHeight(), 400);
-    EXPECT_EQ(manager.getMinimumWidth(), 640);
-    EXPECT_EQ(manager.getMaximumWidth(), 640);
-    EXPECT_FLOAT_EQ(manager.getScaleY(), 0.8f);
-    manager.attachTo(nullptr);
+    EXPECT_EQ (manager.getMinimumHeight(), 400);
+    EXPECT_EQ (manager.getMaximumHeight(), 400);
+    EXPECT_EQ (manager.getMinimumWidth(), 640);
+    EXPECT_EQ (manager.getMaximumWidth(), 640);
+    EXPECT_FLOAT_EQ (manager.getScaleY(), 0.8f);
+    manager.attachTo (nullptr);
 }
 
-TEST(ScaleManager, ResizesScaleTheContentByTheFittingRule)
+TEST (ScaleManager, ResizesScaleTheContentByTheFittingRule)
 {
     struct Case
     {
@@ -126,95 +126,95 @@ TEST(ScaleManager, ResizesScaleTheContentByTheFittingRule)
         FixedScaleManager manager;
         manager.margin = c.margin;
         manager.userArea = manager.totalArea = { 0, 0, 1920, 1080 };
-        manager.setBaseSize(800, 500, 1.0f);
-        manager.setMaximumScale(3.0f);
+        manager.setBaseSize (800, 500, 1.0f);
+        manager.setMaximumScale (3.0f);
         juce::Component attached, content;
-        attached.addAndMakeVisible(content);
-        manager.attachTo(&attached);
-        manager.setContentComponent(&content);
-        EXPECT_EQ(content.getWidth(), 800);
+        attached.addAndMakeVisible (content);
+        manager.attachTo (&attached);
+        manager.setContentComponent (&content);
+        EXPECT_EQ (content.getWidth(), 800);
 
-        attached.setSize(c.width, c.height);
+        attached.setSize (c.width, c.height);
         const auto t = content.getTransform();
-        SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
-        EXPECT_FLOAT_EQ(manager.getScaleX(), c.scaleX);
-        EXPECT_FLOAT_EQ(manager.getScaleY(), c.scaleY);
-        EXPECT_FLOAT_EQ(t.mat00, c.scaleX);
-        EXPECT_FLOAT_EQ(t.mat11, c.scaleY);
-        EXPECT_FLOAT_EQ(t.mat02, c.moveX);
-        EXPECT_FLOAT_EQ(t.mat12, c.moveY);
-        manager.attachTo(nullptr);
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        EXPECT_FLOAT_EQ (manager.getScaleX(), c.scaleX);
+        EXPECT_FLOAT_EQ (manager.getScaleY(), c.scaleY);
+        EXPECT_FLOAT_EQ (t.mat00, c.scaleX);
+        EXPECT_FLOAT_EQ (t.mat11, c.scaleY);
+        EXPECT_FLOAT_EQ (t.mat02, c.moveX);
+        EXPECT_FLOAT_EQ (t.mat12, c.moveY);
+        manager.attachTo (nullptr);
     }
 }
 
-TEST(ScaleManager, NarrowOrEmptySizesLeaveTheScaleAlone)
+TEST (ScaleManager, NarrowOrEmptySizesLeaveTheScaleAlone)
 {
     FixedScaleManager manager;
-    manager.setBaseSize(800, 500, 1.0f);
-    manager.setMaximumScale(3.0f);
+    manager.setBaseSize (800, 500, 1.0f);
+    manager.setMaximumScale (3.0f);
     juce::Component attached, content;
-    attached.addAndMakeVisible(content);
-    manager.attachTo(&attached);
-    manager.setContentComponent(&content);
-    attached.setSize(1200, 750);
-    ASSERT_FLOAT_EQ(manager.getScaleX(), 1.5f);
+    attached.addAndMakeVisible (content);
+    manager.attachTo (&attached);
+    manager.setContentComponent (&content);
+    attached.setSize (1200, 750);
+    ASSERT_FLOAT_EQ (manager.getScaleX(), 1.5f);
 
     for (auto size : { std::pair { 128, 80 }, std::pair { 600, 0 } })
     {
-        attached.setSize(size.first, size.second);
-        EXPECT_FLOAT_EQ(manager.getScaleX(), 1.5f);
-        EXPECT_FLOAT_EQ(content.getTransform().mat00, 1.5f);
+        attached.setSize (size.first, size.second);
+        EXPECT_FLOAT_EQ (manager.getScaleX(), 1.5f);
+        EXPECT_FLOAT_EQ (content.getTransform().mat00, 1.5f);
     }
-    manager.attachTo(nullptr);
+    manager.attachTo (nullptr);
 }
 
-TEST(ScaleManager, ListenersAreToldLastRegisteredFirstAndSetScaleResizesNothing)
+TEST (ScaleManager, ListenersAreToldLastRegisteredFirstAndSetScaleResizesNothing)
 {
     FixedScaleManager manager;
-    manager.setBaseSize(800, 500, 1.0f);
-    manager.setMaximumScale(3.0f);
+    manager.setBaseSize (800, 500, 1.0f);
+    manager.setMaximumScale (3.0f);
     juce::Component attached, content;
-    attached.setSize(800, 500);
-    attached.addAndMakeVisible(content);
-    manager.attachTo(&attached);
-    manager.setContentComponent(&content);
+    attached.setSize (800, 500);
+    attached.addAndMakeVisible (content);
+    manager.attachTo (&attached);
+    manager.setContentComponent (&content);
 
     std::vector<juce::String> log;
-    RecordingListener first(log, "first"), second(log, "second");
-    manager.addListener(&first);
-    manager.addListener(&second);
-    manager.addListener(&second);
-    manager.addListener(nullptr);
+    RecordingListener first (log, "first"), second (log, "second");
+    manager.addListener (&first);
+    manager.addListener (&second);
+    manager.addListener (&second);
+    manager.addListener (nullptr);
 
-    manager.setScale(1.5f, 1.5f);
-    EXPECT_EQ(log, (std::vector<juce::String> { "second scale 1.5 1.5", "first scale 1.5 1.5" }));
-    EXPECT_EQ(attached.getWidth(), 800);
-    EXPECT_EQ(content.getWidth(), 800);
-    EXPECT_EQ(manager.getScaledWidth(), 1200);
+    manager.setScale (1.5f, 1.5f);
+    EXPECT_EQ (log, (std::vector<juce::String> { "second scale 1.5 1.5", "first scale 1.5 1.5" }));
+    EXPECT_EQ (attached.getWidth(), 800);
+    EXPECT_EQ (content.getWidth(), 800);
+    EXPECT_EQ (manager.getScaledWidth(), 1200);
 
     log.clear();
     manager.resizeStart();
     manager.resizeEnd();
-    manager.removeListener(&second);
-    manager.changeBaseSize(1000, 500);
-    EXPECT_EQ(log.front(), "second started");
-    EXPECT_EQ(log[1], "first started");
-    EXPECT_EQ(log[2], "second ended");
-    EXPECT_EQ(log.back(), "first base");
-    EXPECT_EQ(content.getWidth(), 1000);
-    EXPECT_EQ(manager.getBaseWidth(), 1000);
-    manager.attachTo(nullptr);
+    manager.removeListener (&second);
+    manager.changeBaseSize (1000, 500);
+    EXPECT_EQ (log.front(), "second started");
+    EXPECT_EQ (log[1], "first started");
+    EXPECT_EQ (log[2], "second ended");
+    EXPECT_EQ (log.back(), "first base");
+    EXPECT_EQ (content.getWidth(), 1000);
+    EXPECT_EQ (manager.getBaseWidth(), 1000);
+    manager.attachTo (nullptr);
 }
 
-TEST(ScaleManager, SurvivesTheAttachedComponentGoingFirst)
+TEST (ScaleManager, SurvivesTheAttachedComponentGoingFirst)
 {
     FixedScaleManager manager;
-    manager.setBaseSize(800, 500, 1.0f);
+    manager.setBaseSize (800, 500, 1.0f);
     {
         juce::Component attached;
-        manager.attachTo(&attached);
+        manager.attachTo (&attached);
     }
-    manager.setScale(2.0f, 2.0f);
+    manager.setScale (2.0f, 2.0f);
     manager.updateLimits();
     SUCCEED();
 }

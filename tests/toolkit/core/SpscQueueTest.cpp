@@ -16,7 +16,7 @@ TEST (SpscQueue, KeepsOrderRecyclesNodesAndGrowsOnlyWhenFull)
 
     int out = -1;
     EXPECT_FALSE (queue.pop (out));
-    EXPECT_EQ (out, -1);  // untouched
+    EXPECT_EQ (out, -1); // untouched
 
     {
         // Pushing and popping through many times the spare nodes reuses them.

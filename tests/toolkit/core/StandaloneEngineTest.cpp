@@ -12,61 +12,61 @@ using Zo::Pim::StandaloneEngine;
 
 namespace
 {
-    [[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
+[[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
 
-    // Writes a constant into every output channel and notes what it is given.
-    struct Processor : Zo::Testing::StubAudioProcessor
+// Writes a constant into every output channel and notes what it is given.
+struct Processor : Zo::Testing::StubAudioProcessor
+{
+    Processor()
+        : StubAudioProcessor (BusesProperties()
+                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
-        Processor()
-            : StubAudioProcessor (BusesProperties()
-                                        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        {
-        }
-
-        void prepareToPlay (double rate, int block) override
-        {
-            preparedRate = rate;
-            preparedBlock = block;
-        }
-        void releaseResources() override { ++releases; }
-        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
-        {
-            channels = buffer.getNumChannels();
-            for (const auto event : midi)
-                if (midiChannels.size() < midiChannels.capacity())
-                    midiChannels.push_back (event.getMessage().getChannel());
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.125f, buffer.getNumSamples());
-            samples += buffer.getNumSamples();
-            ++blocks;
-        }
-
-        bool acceptsMidi() const override { return true; }
-
-        std::atomic<double> preparedRate { 0.0 };
-        std::atomic<int> preparedBlock { 0 }, releases { 0 }, channels { 0 }, blocks { 0 };
-        std::atomic<long> samples { 0 };
-        std::vector<int> midiChannels;
-    };
-
-    // An engine whose device is closed, so the test alone calls into it.
-    struct EngineWithoutDevice : StandaloneEngine
-    {
-        EngineWithoutDevice (juce::AudioProcessor& p, int ins, int outs) : StandaloneEngine (p, ins, outs, nullptr)
-        {
-            getDeviceManager().closeAudioDevice();
-        }
-    };
-
-    std::unique_ptr<juce::XmlElement> jackSetup()
-    {
-        auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
-        xml->setAttribute ("deviceType", "JACK");
-        xml->setAttribute ("audioOutputDeviceName", "system");
-        xml->setAttribute ("audioInputDeviceName", "system");
-        return xml;
     }
+
+    void prepareToPlay (double rate, int block) override
+    {
+        preparedRate = rate;
+        preparedBlock = block;
+    }
+    void releaseResources() override { ++releases; }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        channels = buffer.getNumChannels();
+        for (const auto event : midi)
+            if (midiChannels.size() < midiChannels.capacity())
+                midiChannels.push_back (event.getMessage().getChannel());
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.125f, buffer.getNumSamples());
+        samples += buffer.getNumSamples();
+        ++blocks;
+    }
+
+    bool acceptsMidi() const override { return true; }
+
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<int> preparedBlock { 0 }, releases { 0 }, channels { 0 }, blocks { 0 };
+    std::atomic<long> samples { 0 };
+    std::vector<int> midiChannels;
+};
+
+// An engine whose device is closed, so the test alone calls into it.
+struct EngineWithoutDevice : StandaloneEngine
+{
+    EngineWithoutDevice (juce::AudioProcessor& p, int ins, int outs) : StandaloneEngine (p, ins, outs, nullptr)
+    {
+        getDeviceManager().closeAudioDevice();
+    }
+};
+
+std::unique_ptr<juce::XmlElement> jackSetup()
+{
+    auto xml = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    xml->setAttribute ("deviceType", "JACK");
+    xml->setAttribute ("audioOutputDeviceName", "system");
+    xml->setAttribute ("audioInputDeviceName", "system");
+    return xml;
+}
 } // namespace
 
 TEST (StandaloneEngine, RunsAProcessorOnAJackServer)
@@ -110,7 +110,12 @@ TEST (StandaloneEngine, StereoMappingFollowsTheDevicesChannelOrder)
     Processor processor;
     EngineWithoutDevice engine (processor, 2, 2);
 
-    struct Case { int left, right; int in0, in1; int out0, out1; };
+    struct Case
+    {
+        int left, right;
+        int in0, in1;
+        int out0, out1;
+    };
     for (const auto c : { Case { 0, 1, 0, 1, 0, 1 }, Case { 4, 7, 0, 1, 0, 1 }, Case { 3, 3, 0, 0, 0, 0 }, Case { 5, 2, 1, 0, 1, 0 } })
     {
         engine.setLeftInputChannel (c.left);

@@ -10,18 +10,18 @@ using Zo::Pim::Timer;
 
 namespace
 {
-    [[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
+[[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
 
-    // Records the intervals a timer saw on each of its fired ticks.
-    struct Recorder
+// Records the intervals a timer saw on each of its fired ticks.
+struct Recorder
+{
+    explicit Recorder (Timer& t) : timer (t)
     {
-        explicit Recorder (Timer& t) : timer (t)
-        {
-            timer.setCallback ([this] { intervals.push_back (timer.getLastInterval()); });
-        }
-        Timer& timer;
-        std::vector<double> intervals;
-    };
+        timer.setCallback ([this] { intervals.push_back (timer.getLastInterval()); });
+    }
+    Timer& timer;
+    std::vector<double> intervals;
+};
 } // namespace
 
 TEST (Timer, StartsStoppedWithA33MillisecondPeriod)
@@ -55,7 +55,11 @@ TEST (Timer, FirstTickSeesTheNominalPeriodLaterOnesTheMeasuredTime)
 
 TEST (Timer, FrequencySetsThePeriodAndRestartsARunningTimer)
 {
-    struct Case { int hz; int expectedMs; };
+    struct Case
+    {
+        int hz;
+        int expectedMs;
+    };
     for (const auto c : { Case { 60, 16 }, Case { 30, 33 }, Case { 1000, 1 }, Case { 7, 142 } })
     {
         Timer t;

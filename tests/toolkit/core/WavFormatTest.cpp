@@ -11,29 +11,29 @@ namespace Wav = Zo::Pim::Wav;
 
 namespace
 {
-    // Channel c, sample i: distinct values, negative ones and full scale included.
-    std::vector<std::vector<float>> makeChannels (int numChannels, int numSamples)
-    {
-        std::vector<std::vector<float>> channels (static_cast<std::size_t> (numChannels));
-        for (int c = 0; c < numChannels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                channels[static_cast<std::size_t> (c)].push_back (i == 0 ? (c == 0 ? 1.0f : -1.0f)
-                                                                         : std::sin (0.01f * static_cast<float> (i * (c + 1))) * 0.9f);
-        return channels;
-    }
+// Channel c, sample i: distinct values, negative ones and full scale included.
+std::vector<std::vector<float>> makeChannels (int numChannels, int numSamples)
+{
+    std::vector<std::vector<float>> channels (static_cast<std::size_t> (numChannels));
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            channels[static_cast<std::size_t> (c)].push_back (i == 0 ? (c == 0 ? 1.0f : -1.0f)
+                                                                     : std::sin (0.01f * static_cast<float> (i * (c + 1))) * 0.9f);
+    return channels;
+}
 
-    juce::MemoryBlock writeFloatFile (const std::vector<std::vector<float>>& channels, int rate)
-    {
-        std::vector<const float*> pointers;
-        for (const auto& c : channels)
-            pointers.push_back (c.data());
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        EXPECT_TRUE (Wav::writeFloatFile (out, rate, pointers.data(), static_cast<int> (channels.size()),
-                                          static_cast<int> (channels[0].size())));
-        out.flush();
-        return block;
-    }
+juce::MemoryBlock writeFloatFile (const std::vector<std::vector<float>>& channels, int rate)
+{
+    std::vector<const float*> pointers;
+    for (const auto& c : channels)
+        pointers.push_back (c.data());
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    EXPECT_TRUE (Wav::writeFloatFile (out, rate, pointers.data(), static_cast<int> (channels.size()),
+                                      static_cast<int> (channels[0].size())));
+    out.flush();
+    return block;
+}
 } // namespace
 
 // The core reads back exactly what it wrote, and so does JUCE's own reader:

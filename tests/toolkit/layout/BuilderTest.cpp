@@ -33,7 +33,11 @@ juce::StringArray childIds (juce::Component& parent)
 
 TEST_F (Builder, EmptyPanelSizesTheParentAndNotifies)
 {
-    struct Case { const char* xml; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        const char* xml;
+        juce::Rectangle<int> bounds;
+    };
     for (const auto& c : { Case { "<Panel Width=\"300\" Height=\"120\"/>", { 0, 0, 300, 120 } },
                            Case { "<Panel/>", { 0, 0, 0, 0 } },
                            Case { "<Whatever Width=\"20\" Height=\"x\"/>", { 0, 0, 20, 0 } } })
@@ -77,7 +81,7 @@ TEST_F (Builder, LookupsMatchTheWholeIdAndMeetDuplicatesInDocumentOrder)
     const auto nodes = p.builder.getNodes ("A");
     ASSERT_EQ (nodes.size(), 2);
     EXPECT_EQ (nodes[1]["LabelText"].toString(), "second");
-    EXPECT_EQ (nodes[0], p.tree.getChild (0));  // the panel's own element, not a copy
+    EXPECT_EQ (nodes[0], p.tree.getChild (0)); // the panel's own element, not a copy
 
     // No "Id" reads as the empty text; matching is exact.
     EXPECT_EQ (p.get<juce::Label> ("")->getText(), "no id");
@@ -97,7 +101,8 @@ TEST_F (Builder, UnknownElementsAreSkippedAndTheOthersKeepTheirIndices)
                        <NoSuchWidget Id="N"/>
                        <Label Id="B"/>
                        <pimcombobox Id="L"/>
-                     </Panel>)", nullptr, false);
+                     </Panel>)",
+                  nullptr, false);
     juce::Component existing[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -120,7 +125,7 @@ TEST_F (Builder, ElementNodesStayLiveButTheRootDoesNot)
     auto* label = p.get<juce::Label> ("L");
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (1, 2, 30, 40));
-    EXPECT_FALSE (label->isVisible());  // no "Visible": hidden
+    EXPECT_FALSE (label->isVisible()); // no "Visible": hidden
     EXPECT_EQ (label->getParentComponent(), &p.parent);
 
     auto node = p.builder.getNode ("L");
@@ -170,7 +175,7 @@ TEST_F (Builder, ListenersAreCalledOnceEachLastFirstAndMayLeaveDuringTheWalk)
     p.builder.build();
     EXPECT_EQ (order, (std::vector<int> { 2, 1, 0 }));
 
-    p.builder.removeListener (&b);  // not registered any more: ignored
+    p.builder.removeListener (&b); // not registered any more: ignored
     order.clear();
     p.builder.build();
     EXPECT_EQ (order, (std::vector<int> { 2, 0 }));

@@ -124,8 +124,7 @@ TEST_F (Factory, TheCustomFactoryIsAskedFirstAndDeclinesWithNothing)
     factory.types["Pim"] = {};
     factory.types["Product"] = { "Gizmo" };
     factory.types["Juce"] = { "Label" };
-    factory.wrapperMaker = [] (juce::ValueTree e, ResourceManager* rm) -> std::unique_ptr<Wrappers::Base>
-    {
+    factory.wrapperMaker = [] (juce::ValueTree e, ResourceManager* rm) -> std::unique_ptr<Wrappers::Base> {
         if (e.hasType ("Label"))
             return std::make_unique<MarkedLabel> (e, rm);
         return nullptr;
@@ -134,10 +133,10 @@ TEST_F (Factory, TheCustomFactoryIsAskedFirstAndDeclinesWithNothing)
     BuiltPanel p (R"(<Panel><Label Id="L"/><TextButton Id="T"/><RedPainter Id="R"/></Panel>)");
     EXPECT_NE (dynamic_cast<MarkedLabel*> (p.builder.getWrapper ("L")), nullptr);
     EXPECT_NE (dynamic_cast<J::TextButton*> (p.builder.getWrapper ("T")), nullptr);
-    EXPECT_FALSE (p.builder.contains ("R"));  // a modifier type is no widget
+    EXPECT_FALSE (p.builder.contains ("R")); // a modifier type is no widget
 
     EXPECT_EQ (getWidgetCategories(), (juce::Array<juce::Identifier> { "Juce", "Pim", "Product" }));
-    EXPECT_EQ (getWidgetTypes ("Pim").size(), 21);  // an empty answer keeps the built-in list
+    EXPECT_EQ (getWidgetTypes ("Pim").size(), 21); // an empty answer keeps the built-in list
     EXPECT_EQ (getWidgetTypes ("Juce"), (juce::Array<juce::Identifier> { "Label" }));
     EXPECT_EQ (getWidgetTypes ("Product"), (juce::Array<juce::Identifier> { "Gizmo" }));
     EXPECT_NE (createModifier (juce::ValueTree ("RedPainter"), &p.builder), nullptr);

@@ -60,8 +60,7 @@ namespace
         void apply (juce::Component* component) override
         {
             if (auto* b = dynamic_cast<Zo::Pim::LambdaButton*> (component))
-                b->setPaintFunction ([] (Zo::Pim::LambdaButton* button, juce::Graphics& g)
-                {
+                b->setPaintFunction ([] (Zo::Pim::LambdaButton* button, juce::Graphics& g) {
                     const auto on = button->getToggleState();
                     g.setColour (on ? accent : juce::Colour (0xff3a3a3a));
                     g.fillRoundedRectangle (button->getLocalBounds().toFloat().reduced (1.0f), 4.0f);
@@ -70,8 +69,7 @@ namespace
                     g.drawText (on ? "ON" : "OFF", button->getLocalBounds(), juce::Justification::centred);
                 });
             else if (auto* s = dynamic_cast<Zo::Pim::LambdaSlider*> (component))
-                s->setPaintFunction ([] (Zo::Pim::LambdaSlider* slider, juce::Graphics& g)
-                {
+                s->setPaintFunction ([] (Zo::Pim::LambdaSlider* slider, juce::Graphics& g) {
                     const auto area = slider->getLocalBounds().toFloat().reduced (6.0f);
                     const auto start = juce::MathConstants<float>::pi * 1.25f;
                     const auto end = start + juce::MathConstants<float>::pi * 1.5f * (float) slider->valueToProportionOfLength (slider->getValue());
@@ -86,8 +84,7 @@ namespace
                     g.strokePath (value, juce::PathStrokeType (5.0f));
                 });
             else if (auto* m = dynamic_cast<Zo::Pim::LambdaMeter*> (component))
-                m->setPaintFunction ([] (Zo::Pim::LambdaMeter* meter, juce::Graphics& g)
-                {
+                m->setPaintFunction ([] (Zo::Pim::LambdaMeter* meter, juce::Graphics& g) {
                     auto area = meter->getLocalBounds().toFloat();
                     g.setColour (juce::Colour (0xff3a3a3a));
                     g.fillRoundedRectangle (area, 3.0f);
@@ -95,8 +92,7 @@ namespace
                     g.fillRoundedRectangle (area.withWidth (area.getWidth() * juce::jlimit (0.0f, 1.0f, meter->getValue())), 3.0f);
                 });
             else if (auto* c = dynamic_cast<Zo::Pim::LambdaComponent*> (component))
-                c->setPaintFunction ([] (Zo::Pim::LambdaComponent* comp, juce::Graphics& g)
-                {
+                c->setPaintFunction ([] (Zo::Pim::LambdaComponent* comp, juce::Graphics& g) {
                     juce::ColourGradient gradient (juce::Colour (0xff3a3a3a), 0.0f, 0.0f, panelGrey, 0.0f,
                                                    (float) comp->getHeight(), false);
                     g.setGradientFill (gradient);

@@ -35,7 +35,11 @@ TEST_F (Rules, JustificationIndices)
 
 TEST_F (Rules, MenuItemLists)
 {
-    struct Case { const char* text; juce::StringArray items; };
+    struct Case
+    {
+        const char* text;
+        juce::StringArray items;
+    };
     for (const auto& c : { Case { "a b \"c d\"", { "a", "b", "c d" } },
                            Case { "a,b", { "ab" } },
                            Case { "a, b", { "a", "b" } },
@@ -136,7 +140,8 @@ TEST_F (JuceWrappers, ImageButtonWithOnlyANormalImageAndRightClicks)
     TestResources res;
     res.addImage ("Images/Button.png", juce::Colours::orange);
     BuiltPanel p (R"(<Panel><ImageButton Id="B" ButtonNormalImage="Images/Button.png" RadioGroupValue="3" TriggerMode="1"
-                           Width="8" Height="8" Visible="1"/></Panel>)", &res);
+                           Width="8" Height="8" Visible="1"/></Panel>)",
+                  &res);
     auto* button = p.get<J::RightClickAwareImageButton> ("B");
     ASSERT_NE (button, nullptr);
     const auto normal = button->getNormalImage();
@@ -187,13 +192,13 @@ TEST_F (JuceWrappers, ImageComponentHandsImagesToAnOpenGLConverterWhenAsked)
 
     juce::int64 id = 0;
     juce::Image offered;
-    EXPECT_FALSE (converter.takeRequest (id, offered));  // OpenGL not in use yet
+    EXPECT_FALSE (converter.takeRequest (id, offered)); // OpenGL not in use yet
     wrapper->setUseOpenGL (true);
     ASSERT_TRUE (converter.takeRequest (id, offered));
     EXPECT_EQ (offered.getPixelAt (0, 0), juce::Colours::green);
 
     juce::Image converted (juce::Image::ARGB, 2, 2, true);
-    converter.deliver (converted, id + 100);  // a reply to some other request
+    converter.deliver (converted, id + 100); // a reply to some other request
     EXPECT_NE (image->getImage(), converted);
     converter.deliver (converted, id);
     EXPECT_EQ (image->getImage(), converted);

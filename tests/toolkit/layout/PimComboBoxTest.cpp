@@ -69,7 +69,7 @@ TEST_F (StyledComboBox, RoundedCornersPerEdge)
     BuiltPanel p (R"(<Panel><PimComboBox Id="C" Width="100" Height="24" CornerRadius="6" RoundedAtBottom="0"
                            ComboBoxColor="ff2040ff" OutLineColor="ffff0000"/></Panel>)");
     const auto image = render (wrapperOf (p, "C").getComboBox());
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);   // upper corners cut away
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // upper corners cut away
     EXPECT_EQ (image.getPixelAt (99, 0).getAlpha(), 0);
     EXPECT_GT (image.getPixelAt (1, 22).getAlpha(), 200); // lower corners square
     EXPECT_GT (image.getPixelAt (98, 22).getAlpha(), 200);
@@ -134,7 +134,7 @@ TEST_F (StyledComboBox, PopupCustomTextsRenameItemsInThePopupOnly)
     EXPECT_EQ (lf.getPopupDisplayText ("Flat"), "Flat target");
     EXPECT_EQ (lf.getPopupDisplayText ("Custom 1"), "My curve");
     EXPECT_EQ (lf.getPopupDisplayText ("Other"), "Other");
-    EXPECT_EQ (lf.getPopupDisplayText ("Last"), "");  // a match on the last entry
+    EXPECT_EQ (lf.getPopupDisplayText ("Last"), ""); // a match on the last entry
     w.getComboBox().setSelectedId (2, juce::dontSendNotification);
     EXPECT_EQ (w.getComboBox().getText(), "Custom 1");
 }
@@ -142,32 +142,33 @@ TEST_F (StyledComboBox, PopupCustomTextsRenameItemsInThePopupOnly)
 TEST_F (StyledComboBox, DrawingsStandInForItemTextsAndSkipMissingPaths)
 {
     TestResources res;
-    const auto svg = [] (const char* colour)
-    {
+    const auto svg = [] (const char* colour) {
         return juce::String ("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                             "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"") + colour + "\"/></svg>";
+                             "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"")
+               + colour + "\"/></svg>";
     };
     res.addText ("SVG/Red.svg", svg ("#ff0000"));
     res.addText ("SVG/Blue.svg", svg ("#0000ff"));
     res.addText ("SVG/Black.svg", svg ("#000000"));
     res.addText ("SVG/Text.svg", "no drawing here");
     BuiltPanel p (R"(<Panel><PimComboBox Id="C" Width="40" Height="40" ComboOptions="a b c d e" ComboSVGInset="0"
-                           TextColor="ff00ff00" ComboSVGOptions="SVG/Red.svg  SVG/Blue.svg SVG/Missing.svg SVG/Text.svg SVG/Black.svg"/></Panel>)", &res);
+                           TextColor="ff00ff00" ComboSVGOptions="SVG/Red.svg  SVG/Blue.svg SVG/Missing.svg SVG/Text.svg SVG/Black.svg"/></Panel>)",
+                  &res);
     auto& w = wrapperOf (p, "C");
     auto& box = w.getComboBox();
     ASSERT_EQ (w.getLookAndFeel().getDrawings().size(), 4);
     EXPECT_EQ (w.getLookAndFeel().getDrawings()[2], nullptr);
 
     const auto centre = [&] { return render (box).getPixelAt (20, 20); };
-    EXPECT_EQ (centre(), juce::Colours::black);  // nothing selected: no drawing
+    EXPECT_EQ (centre(), juce::Colours::black); // nothing selected: no drawing
     box.setSelectedItemIndex (0, juce::dontSendNotification);
     EXPECT_EQ (centre(), juce::Colour (0xffff0000));
-    box.setSelectedItemIndex (1, juce::dontSendNotification);  // the empty path moved the next one up
+    box.setSelectedItemIndex (1, juce::dontSendNotification); // the empty path moved the next one up
     EXPECT_EQ (centre(), juce::Colour (0xff0000ff));
-    box.setSelectedItemIndex (2, juce::dontSendNotification);  // not a drawing
+    box.setSelectedItemIndex (2, juce::dontSendNotification); // not a drawing
     EXPECT_EQ (centre(), juce::Colours::black);
-    box.setSelectedItemIndex (3, juce::dontSendNotification);  // black takes the text colour
+    box.setSelectedItemIndex (3, juce::dontSendNotification); // black takes the text colour
     EXPECT_EQ (centre(), juce::Colour (0xff00ff00));
-    box.setSelectedItemIndex (4, juce::dontSendNotification);  // beyond the drawings
+    box.setSelectedItemIndex (4, juce::dontSendNotification); // beyond the drawings
     EXPECT_EQ (centre(), juce::Colours::black);
 }

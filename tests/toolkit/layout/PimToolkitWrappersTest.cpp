@@ -51,8 +51,7 @@ TEST_F (ToolkitImages, ImageButtonAttributesFillTheirOwnSlots)
     BuiltPanel p (R"(<Panel><PimImageButton Id="B" ButtonOffPath="Slots/base.png" ButtonOnPath="Slots/base.png"/></Panel>)", &res);
     auto* button = p.get<Zo::Pim::ImageButton> ("B");
     ASSERT_NE (button, nullptr);
-    const auto tags = [&]
-    {
+    const auto tags = [&] {
         return std::vector<int> { tagOf (button->getNormalOffImage()), tagOf (button->getOverOffImage()),
                                   tagOf (button->getDownOffImage()), tagOf (button->getDisabledOffImage()),
                                   tagOf (button->getNormalOnImage()), tagOf (button->getOverOnImage()),
@@ -92,7 +91,7 @@ TEST_F (ToolkitImages, ImageButtonClicksGoUnfilteredAfterAPictureChangeUntilTheT
 
     BuiltPanel p (R"(<Panel><PimImageButton Id="B" Width="20" Height="20" Visible="1" ButtonOffPath="Threshold/half.png" AlphaThreshold="0.5"/></Panel>)", &res);
     auto* button = p.get<Zo::Pim::ImageButton> ("B");
-    render (*button);  // the hit area is known once painted
+    render (*button); // the hit area is known once painted
     EXPECT_TRUE (button->hitTest (5, 10));
     EXPECT_FALSE (button->hitTest (15, 10));
 
@@ -119,7 +118,8 @@ TEST_F (ToolkitImages, MultipleStatesNamesMayHoldBlanksInQuotes)
     res.addImage ("Images/States/half on.png", tagColour (2));
     res.addImage ("Images/States/off.png", tagColour (3));
     BuiltPanel p (R"(<Panel><PimMultipleStatesImageButton Id="M" Width="8" Height="8" Visible="1" ImagesFolder="Images/States"
-                           ImageNames="on.png &quot;half on.png&quot;  off.png"/></Panel>)", &res);
+                           ImageNames="on.png &quot;half on.png&quot;  off.png"/></Panel>)",
+                  &res);
     auto* button = p.get<Zo::Pim::MultipleStatesImageButton> ("M");
     ASSERT_NE (button, nullptr);
     for (int state = 0; state < 3; ++state)
@@ -139,7 +139,8 @@ TEST_F (ToolkitImages, FilmStripNamesGiveThePrefixAndTheDigitCount)
         res.addImage ("Strip/My_" + juce::String (i).paddedLeft ('0', 2) + ".png", tagColour (200 + i), 2, 2);
 
     BuiltPanel p (R"(<Panel><PimRotatableKnob Id="K" FilmStripPath="Strip" FilmStripFileName="Knob_000" NumFrames="64"/>
-                            <PimRotatableKnob Id="M" NumFrames="3" FilmStripPath="Strip" FilmStripFileName="My_Knob_00"/></Panel>)", &res);
+                            <PimRotatableKnob Id="M" NumFrames="3" FilmStripPath="Strip" FilmStripFileName="My_Knob_00"/></Panel>)",
+                  &res);
     const auto& frames = p.get<Zo::Pim::RotatableKnob> ("K")->getFrames();
     ASSERT_EQ (frames.size(), 64u);
     for (int i = 0; i < 64; ++i)
@@ -166,11 +167,11 @@ TEST_F (ToolkitImages, KnobFramesByRangeOrList)
         res.addImage ("Frames/knob_" + juce::String (i).paddedLeft ('0', 3) + ".png", tagColour (i), 2, 2);
 
     BuiltPanel p (R"(<Panel><PimKnob Id="K"><PimKnobLookAndFeel KnobImagePath="Frames" KnobImageName="knob_000.png"
-                            FirstFrame="0" LastFrame="127" NumFrames="64"/></PimKnob></Panel>)", &res);
+                            FirstFrame="0" LastFrame="127" NumFrames="64"/></PimKnob></Panel>)",
+                  &res);
     auto* look = modifierOf<M::PimKnobLookAndFeel> (*p.builder.getWrapper ("K"));
     ASSERT_NE (look, nullptr);
-    const auto tags = [&]
-    {
+    const auto tags = [&] {
         std::vector<int> t;
         for (const auto& f : look->getLookAndFeel().getFrames())
             t.push_back (tagOf (f));
@@ -201,7 +202,8 @@ TEST_F (ToolkitImages, ThumbNamesWithOrWithoutExtension)
     res.addImage ("Thumbs/thumb.png", tagColour (7));
     res.addImage ("thumb.png", tagColour (8));
     BuiltPanel p (R"(<Panel><PimSlider Id="S"><PimSliderLookAndFeel SliderImagePath="Thumbs" SliderImageName="thumb" SliderWidth="24" SliderHeight="12"/></PimSlider>
-                            <PimSlider Id="T"><PimSliderLookAndFeel SliderImageName="thumb.png"/></PimSlider></Panel>)", &res);
+                            <PimSlider Id="T"><PimSliderLookAndFeel SliderImageName="thumb.png"/></PimSlider></Panel>)",
+                  &res);
     auto* s = modifierOf<M::PimSliderLookAndFeel> (*p.builder.getWrapper ("S"));
     auto* t = modifierOf<M::PimSliderLookAndFeel> (*p.builder.getWrapper ("T"));
     EXPECT_EQ (tagOf (s->getLookAndFeel().getSliderImage()), 7);
@@ -229,8 +231,7 @@ TEST_F (ToolkitSliders, KnobsAndSlidersGainTheirModifierChildren)
 {
     BuiltPanel p (R"(<Panel><PimKnob Id="K"/><PimSlider Id="S"/><PimLambdaSlider Id="L"/>
                             <PimKnob Id="Kept"><PimDynamicSlider LabelOffsetY="7"/></PimKnob></Panel>)");
-    const auto childTypes = [&] (const char* id)
-    {
+    const auto childTypes = [&] (const char* id) {
         juce::StringArray types;
         for (const auto& c : p.builder.getNode (id))
             types.add (c.getType().toString());
@@ -256,9 +257,7 @@ TEST_F (ToolkitSliders, SliderStyleOneIsHorizontalAndAnythingElseVertical)
     BuiltPanel p (R"(<Panel><PimSlider Id="S"/></Panel>)");
     auto* slider = p.get<juce::Slider> ("S");
     auto node = p.builder.getNode ("S");
-    for (auto [style, expected] : { std::pair { 1, juce::Slider::LinearHorizontal }, { 0, juce::Slider::LinearVertical },
-                                    { 1, juce::Slider::LinearHorizontal }, { 2, juce::Slider::LinearVertical },
-                                    { -4, juce::Slider::LinearVertical } })
+    for (auto [style, expected] : { std::pair { 1, juce::Slider::LinearHorizontal }, { 0, juce::Slider::LinearVertical }, { 1, juce::Slider::LinearHorizontal }, { 2, juce::Slider::LinearVertical }, { -4, juce::Slider::LinearVertical } })
     {
         node.setProperty (Ids::SliderStyle, style, nullptr);
         EXPECT_EQ (slider->getSliderStyle(), expected) << style;
@@ -330,9 +329,7 @@ TEST_F (ToolkitMeters, AnalogMeterDefaultsAndHingeFromTheNode)
     // Needle from the hinge straight up at half scale; moving the hinge's y
     // alone keeps its x from the node.
     auto n = p.builder.getNode ("A");
-    for (auto [id, value] : { std::pair { "MotionBlur", 0 }, { "ShadowOn", 0 }, { "IndicatorThickness", 3 },
-                              { "IndicatorColor", 0 }, { "HingePointX", 50 }, { "HingePointY", 90 },
-                              { "MinPointX", 10 }, { "MinPointY", 10 }, { "MaxPointX", 90 }, { "MaxPointY", 10 } })
+    for (auto [id, value] : { std::pair { "MotionBlur", 0 }, { "ShadowOn", 0 }, { "IndicatorThickness", 3 }, { "IndicatorColor", 0 }, { "HingePointX", 50 }, { "HingePointY", 90 }, { "MinPointX", 10 }, { "MinPointY", 10 }, { "MaxPointX", 90 }, { "MaxPointY", 10 } })
         n.setProperty (id, value, nullptr);
     n.setProperty (Ids::IndicatorColor, "ffff0000", nullptr);
     meter->setValueImmediately (0.5f);

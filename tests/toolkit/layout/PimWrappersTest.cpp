@@ -22,7 +22,11 @@ TEST_F (PimWrappers, LambdaButtonSettings)
     EXPECT_EQ ((int) button->getProperties()["Value"], 2);
     EXPECT_FALSE (button->isRightClickEnabled());
 
-    struct Case { bool left, top, right, bottom; int edges; };
+    struct Case
+    {
+        bool left, top, right, bottom;
+        int edges;
+    };
     auto node = p.builder.getNode ("B");
     for (const auto& c : { Case { true, true, false, false, 5 }, Case { false, false, true, true, 10 },
                            Case { true, false, true, false, 3 }, Case { false, false, false, false, 0 } })
@@ -59,7 +63,7 @@ TEST_F (PimWrappers, PaintFunctionPicksTheCustomFactorysPainters)
     node.setProperty (Ids::PaintFunction, 0, nullptr);
     EXPECT_EQ (node.getNumChildren(), 0);
     EXPECT_EQ (colour (button).getAlpha(), 0);
-    EXPECT_EQ (factory.liveModifiers, 1);  // the component's
+    EXPECT_EQ (factory.liveModifiers, 1); // the component's
 
     // 1 then 2: both painters stay, the second paints.
     node.setProperty (Ids::PaintFunction, 1, nullptr);

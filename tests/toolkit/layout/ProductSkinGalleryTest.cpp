@@ -15,8 +15,7 @@ Setup attributes (std::initializer_list<std::pair<const char*, juce::var>> value
     std::vector<std::pair<juce::String, juce::var>> copy;
     for (auto& v : values)
         copy.emplace_back (v.first, v.second);
-    return [copy] (juce::ValueTree& e)
-    {
+    return [copy] (juce::ValueTree& e) {
         for (auto& [name, value] : copy)
             e.setProperty (juce::Identifier (name), value, nullptr);
     };
@@ -105,7 +104,11 @@ struct Sheet : juce::Component
         }
     }
 
-    struct Caption { juce::String text; int top, height; };
+    struct Caption
+    {
+        juce::String text;
+        int top, height;
+    };
     SkinResources rm;
     std::vector<std::shared_ptr<void>> cells;
     std::vector<Caption> captions;
@@ -128,36 +131,27 @@ TEST_F (ProductSkinGallery, EveryPainterInEachState)
     sheet.addButtonRow ("Arrow", "LambdaButtonArrowQel3", 130, 34,
                         attributes ({ { "Text", "Measure" }, { "FontSize", "13" }, { "ArrowX", 4 }, { "ArrowY", 10 }, { "ArrowWidth", 16 }, { "ArrowHeight", 14 } }));
     sheet.addButtonRow ("Next", "LambdaButtonNextBackQel3", 130, 46,
-                        attributes ({ { "Text", "Next" }, { "FontSize", "14" }, { "TextX", 0 }, { "TextY", 0 }, { "ArrowX", 96 }, { "ArrowY", 13 },
-                                      { "ArrowWidth", 14 }, { "ArrowHeight", 14 }, { "CornersRadius", 6 } }));
+                        attributes ({ { "Text", "Next" }, { "FontSize", "14" }, { "TextX", 0 }, { "TextY", 0 }, { "ArrowX", 96 }, { "ArrowY", 13 }, { "ArrowWidth", 14 }, { "ArrowHeight", 14 }, { "CornersRadius", 6 } }));
     sheet.addButtonRow ("Back", "LambdaButtonNextBackQel3", 130, 46,
-                        attributes ({ { "Text", "Back" }, { "FontSize", "14" }, { "TextX", 0 }, { "TextY", 0 }, { "ArrowX", 14 }, { "ArrowY", 13 },
-                                      { "ArrowWidth", 24 }, { "ArrowHeight", 14 }, { "LeftArrow", true }, { "CornersRadius", 6 } }));
+                        attributes ({ { "Text", "Back" }, { "FontSize", "14" }, { "TextX", 0 }, { "TextY", 0 }, { "ArrowX", 14 }, { "ArrowY", 13 }, { "ArrowWidth", 24 }, { "ArrowHeight", 14 }, { "LeftArrow", true }, { "CornersRadius", 6 } }));
     sheet.addButtonRow ("Image button", "LambdaImageButtonQel3", 160, 150,
-                        attributes ({ { "Text", "Speaker" }, { "FontSize", "13" }, { "TextBelow", "Left" }, { "ImagesFolder", "Gallery" },
-                                      { "ImageNames", "Picture.png" } }));
+                        attributes ({ { "Text", "Speaker" }, { "FontSize", "13" }, { "TextBelow", "Left" }, { "ImagesFolder", "Gallery" }, { "ImageNames", "Picture.png" } }));
     sheet.addButtonRow ("Plain", "LambdaButton", 110, 30, attributes ({ { "Text", "Cancel" }, { "FontSize", "13" } }));
     sheet.addButtonRow ("Top bar", "LambdaTopButton", 110, 30,
-                        attributes ({ { "Text", "Settings" }, { "InsertText2", "Close" }, { "Text2", true }, { "FontSize", "13" },
-                                      { "TextPositionX", 12 }, { "ButtonOffColor", "ff2a2a2a" }, { "ButtonOnColor", "fff26522" },
-                                      { "SVGAndTextOffColor", "ffb1b1b1" }, { "SVGAndTextOnColor", "ffffffff" }, { "SVGPath", "Gallery/Gear.svg" },
-                                      { "SVGWidth", 14 }, { "SVGHeight", 14 }, { "SVGOffsetX", -38 } }));
+                        attributes ({ { "Text", "Settings" }, { "InsertText2", "Close" }, { "Text2", true }, { "FontSize", "13" }, { "TextPositionX", 12 }, { "ButtonOffColor", "ff2a2a2a" }, { "ButtonOnColor", "fff26522" }, { "SVGAndTextOffColor", "ffb1b1b1" }, { "SVGAndTextOnColor", "ffffffff" }, { "SVGPath", "Gallery/Gear.svg" }, { "SVGWidth", 14 }, { "SVGHeight", 14 }, { "SVGOffsetX", -38 } }));
     sheet.addButtonRow ("Top bar triangle", "LambdaTopButton", 30, 20,
                         attributes ({ { "Rectangle", false }, { "TriangleBottom", true }, { "ButtonOffColor", "ffb1b1b1" }, { "ButtonOnColor", "fff26522" } }));
     using Component = Zo::Pim::LambdaComponent;
     sheet.addRow<Component> ("Gradient, SVG", "LambdaComponentPainter", 120, 50,
                              { { {}, {} },
-                               { attributes ({ { "Radial", true }, { "StartX", 0.5 }, { "StartY", 0.5 }, { "EndX", 1 }, { "EndY", 0.5 },
-                                               { "StartColor", "fff26522" }, { "EndColor", "ff1b1b1b" }, { "CornerRadius", 8 } }), {} } });
+                               { attributes ({ { "Radial", true }, { "StartX", 0.5 }, { "StartY", 0.5 }, { "EndX", 1 }, { "EndY", 0.5 }, { "StartColor", "fff26522" }, { "EndColor", "ff1b1b1b" }, { "CornerRadius", 8 } }), {} } });
     sheet.addRow<Component> ("", "LambdaComponentSvg", 50, 50,
                              { { attributes ({ { "SVGPath", "Gallery/Gear.svg" }, { "SVGWidth", 40 }, { "SVGHeight", 40 } }), {} },
                                { attributes ({ { "SVGPath", "Gallery/Gear.svg" }, { "SVGWidth", 40 }, { "SVGHeight", 40 }, { "SVGOnColor", "fff26522" } }), {} } });
 
     using Meter = Zo::Pim::LambdaMeter;
-    const auto level = [] (float first, float second = 0.0f)
-    {
-        return [=] (Meter& m)
-        {
+    const auto level = [] (float first, float second = 0.0f) {
+        return [=] (Meter& m) {
             m.setValueToProportionFunction ([] (float v) { return v; });
             m.setValue (first);
             m.setSecondValue (second);
@@ -165,8 +159,7 @@ TEST_F (ProductSkinGallery, EveryPainterInEachState)
     };
     const auto leds = attributes ({ { "LedNumber", 10 } });
     sheet.addRow<Meter> ("LED meter 0, .3, .6, 1, test", "LambdaMeter", 170, 10,
-                         { { leds, level (0.0f) }, { leds, level (0.3f) }, { leds, level (0.6f) }, { leds, level (1.0f) },
-                           { attributes ({ { "LedNumber", 10 }, { "LevelTest", true } }), level (1.0f) } });
+                         { { leds, level (0.0f) }, { leds, level (0.3f) }, { leds, level (0.6f) }, { leds, level (1.0f) }, { attributes ({ { "LedNumber", 10 }, { "LevelTest", true } }), level (1.0f) } });
     const auto picture = attributes ({ { "ImagesFolder", "Gallery" }, { "ImageNames", "Picture.png" } });
     sheet.addRow<Meter> ("Picture meter, tick", "LambdaMeterImage", 160, 16,
                          { { picture, level (0.3f) }, { picture, level (0.8f) }, { attributes ({ { "Tick", true } }), level (0.6f) } });
@@ -174,10 +167,8 @@ TEST_F (ProductSkinGallery, EveryPainterInEachState)
                          { { {}, level (0.2f, 0.7f) }, { {}, level (0.7f, 0.2f) } });
 
     using Slider = Zo::Pim::LambdaSlider;
-    const auto knobAt = [] (double value, bool enabled = true, double minimum = 0.0, double maximum = 1.0)
-    {
-        return [=] (Slider& s)
-        {
+    const auto knobAt = [] (double value, bool enabled = true, double minimum = 0.0, double maximum = 1.0) {
+        return [=] (Slider& s) {
             s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
             s.setRange (minimum, maximum);
             s.setValue (value);
@@ -185,8 +176,7 @@ TEST_F (ProductSkinGallery, EveryPainterInEachState)
         };
     };
     sheet.addRow<Slider> ("Ring knob .25, .75, disabled, bipolar", "LambdaSliderPainter", 60, 60,
-                          { { {}, knobAt (0.25) }, { {}, knobAt (0.75) }, { {}, knobAt (0.75, false) },
-                            { attributes ({ { "Bipolar", true } }), knobAt (0.5) } });
+                          { { {}, knobAt (0.25) }, { {}, knobAt (0.75) }, { {}, knobAt (0.75, false) }, { attributes ({ { "Bipolar", true } }), knobAt (0.5) } });
     sheet.addRow<Slider> ("Knob, bipolar, invert, trim, disabled", "LambdaSliderPainterQel3", 60, 60,
                           { { {}, knobAt (-6.0, true, -24.0, 0.0) },
                             { attributes ({ { "Bipolar", true } }), knobAt (3.0, true, -12.0, 12.0) },

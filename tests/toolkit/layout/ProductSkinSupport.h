@@ -58,19 +58,35 @@ struct TestButton : Zo::Pim::LambdaButton
     TestButton() : Zo::Pim::LambdaButton ({}) {}
 };
 
-enum class State { off, on, down, disabled, hovered, disabledHovered, downDisabled };
+enum class State
+{
+    off,
+    on,
+    down,
+    disabled,
+    hovered,
+    disabledHovered,
+    downDisabled
+};
 
 inline const char* stateName (State s)
 {
     switch (s)
     {
-        case State::off: return "off";
-        case State::on: return "on";
-        case State::down: return "down";
-        case State::disabled: return "disabled";
-        case State::hovered: return "hovered";
-        case State::disabledHovered: return "disabled, hovered";
-        case State::downDisabled: return "down, disabled";
+        case State::off:
+            return "off";
+        case State::on:
+            return "on";
+        case State::down:
+            return "down";
+        case State::disabled:
+            return "disabled";
+        case State::hovered:
+            return "hovered";
+        case State::disabledHovered:
+            return "disabled, hovered";
+        case State::downDisabled:
+            return "down, disabled";
     }
     return "";
 }
@@ -79,7 +95,7 @@ inline void setState (juce::Button& b, State s)
 {
     b.setToggleState (s == State::on, juce::dontSendNotification);
     b.setEnabled (s != State::disabled && s != State::disabledHovered && s != State::downDisabled);
-    b.setState (s == State::down || s == State::downDisabled ? juce::Button::buttonDown
+    b.setState (s == State::down || s == State::downDisabled         ? juce::Button::buttonDown
                 : s == State::hovered || s == State::disabledHovered ? juce::Button::buttonOver
                                                                      : juce::Button::buttonNormal);
 }

@@ -130,19 +130,19 @@ TEST_F (ProductFactory, PainterNamesPerElementType)
 
 TEST_F (ProductFactory, DefaultsInTableOrderKeepingStoredValues)
 {
-    struct Case { const char* painter; juce::StringArray order; };
+    struct Case
+    {
+        const char* painter;
+        juce::StringArray order;
+    };
     const Case cases[] = {
         { "LambdaButtonGlowPainter", { "Text", "GlowColor" } },
         { "LambdaButtonNextBackQel3", { "Text", "Font", "FontSize", "ArrowX", "ArrowY", "ArrowWidth", "ArrowHeight", "TextX", "TextY", "LeftArrow", "CornersRadius" } },
         { "LambdaImageButtonQel3", { "Text", "Font", "FontSize", "TextBelow", "ImagesFolder", "ImageNames" } },
-        { "LambdaTopButton", { "Text", "InsertText2", "Font", "FontSize", "RoundedRectangle", "SVGPath", "SVGAndTextOffColor", "SVGAndTextOnColor",
-                               "ButtonOffColor", "ButtonOnColor", "SVGWidth", "SVGHeight", "SVGOffsetX", "SVGOffsetY", "SVGAlignmentX",
-                               "SVGAlignmentY", "TextPositionX", "TextPositionY", "Text2", "Rectangle", "TriangleRight", "TriangleBottom",
-                               "Triangle", "MiniRect" } },
+        { "LambdaTopButton", { "Text", "InsertText2", "Font", "FontSize", "RoundedRectangle", "SVGPath", "SVGAndTextOffColor", "SVGAndTextOnColor", "ButtonOffColor", "ButtonOnColor", "SVGWidth", "SVGHeight", "SVGOffsetX", "SVGOffsetY", "SVGAlignmentX", "SVGAlignmentY", "TextPositionX", "TextPositionY", "Text2", "Rectangle", "TriangleRight", "TriangleBottom", "Triangle", "MiniRect" } },
         { "LambdaComponentPainter", { "StartColor", "StartX", "StartY", "EndColor", "EndX", "EndY", "Radial", "CornerRadius" } },
         { "LambdaMeterImage", { "ImagesFolder", "ImageNames", "ImageNames2", "Tick", "UseImageBackground", "BackgroundColours" } },
-        { "LambdaSliderPainterQel3", { "KnobColor", "OffTrackColor", "FillColor", "TicksColor", "LimitValue1", "LimitValue2", "TrimQel3",
-                                       "Bipolar", "InvertDirection" } },
+        { "LambdaSliderPainterQel3", { "KnobColor", "OffTrackColor", "FillColor", "TicksColor", "LimitValue1", "LimitValue2", "TrimQel3", "Bipolar", "InvertDirection" } },
     };
     Skin::MyCustomFactory factory;
     for (const auto& c : cases)
@@ -206,7 +206,12 @@ TEST_F (ProductFactory, PaintFunctionOfABuiltPanelSelectsThePainter)
 //==============================================================================
 TEST_F (ProductPainters, GlowButton)
 {
-    struct Case { State state; juce::Colour fill; bool glows, bars; };
+    struct Case
+    {
+        State state;
+        juce::Colour fill;
+        bool glows, bars;
+    };
     const Case cases[] = {
         { State::off, grey (46), false, false },
         { State::on, grey (188), true, true },
@@ -222,10 +227,10 @@ TEST_F (ProductPainters, GlowButton)
         setState (b.widget, c.state);
         const auto image = b.paint();
         EXPECT_TRUE (near (image.getPixelAt (6, 8), c.fill));
-        EXPECT_TRUE (near (image.getPixelAt (1, 15), juce::Colours::black));  // outline
-        EXPECT_EQ (image.getPixelAt (0, 15).getAlpha(), 0);                     // outside the area
+        EXPECT_TRUE (near (image.getPixelAt (1, 15), juce::Colours::black)); // outline
+        EXPECT_EQ (image.getPixelAt (0, 15).getAlpha(), 0);                  // outside the area
         EXPECT_EQ (image.getPixelAt (99, 15).getAlpha(), 0);
-        EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 255);                    // rounded corner
+        EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 255); // rounded corner
         // The label: light on dark, dark on light; tinted by the glow when lit.
         const juce::Rectangle<int> labelArea (10, 4, 80, 22);
         const bool lit = c.fill == grey (188);
@@ -271,11 +276,20 @@ TEST_F (ProductPainters, GlowButtonAtTwiceThePixelScale)
 
 TEST_F (ProductPainters, EmptyAreasDrawNothing)
 {
-    struct Case { const char* painter; int width, height; };
+    struct Case
+    {
+        const char* painter;
+        int width, height;
+    };
     const Case cases[] = {
-        { "LambdaButtonGlowPainter", 0, 0 }, { "LambdaButtonGlowPainter", 3, 3 }, { "LambdaButtonGlowPainter", 4, 30 },
-        { "LambdaButtonArrowQel3", 3, 3 }, { "LambdaButtonNextBackQel3", 3, 3 }, { "LambdaImageButtonQel3", 3, 3 },
-        { "LambdaButton", 0, 0 }, { "LambdaTopButton", 3, 3 },
+        { "LambdaButtonGlowPainter", 0, 0 },
+        { "LambdaButtonGlowPainter", 3, 3 },
+        { "LambdaButtonGlowPainter", 4, 30 },
+        { "LambdaButtonArrowQel3", 3, 3 },
+        { "LambdaButtonNextBackQel3", 3, 3 },
+        { "LambdaImageButtonQel3", 3, 3 },
+        { "LambdaButton", 0, 0 },
+        { "LambdaTopButton", 3, 3 },
     };
     for (const auto& c : cases)
     {
@@ -297,10 +311,17 @@ TEST_F (ProductPainters, EmptyAreasDrawNothing)
 
 TEST_F (ProductPainters, ArrowAndPlainButtons)
 {
-    struct Case { State state; juce::Colour fill, arrow; };
+    struct Case
+    {
+        State state;
+        juce::Colour fill, arrow;
+    };
     const Case cases[] = {
-        { State::off, grey (46), grey (177) }, { State::on, grey (188), grey (27) }, { State::down, grey (188), grey (27) },
-        { State::disabled, grey (46), grey (177) }, { State::hovered, grey (46), grey (177) },
+        { State::off, grey (46), grey (177) },
+        { State::on, grey (188), grey (27) },
+        { State::down, grey (188), grey (27) },
+        { State::disabled, grey (46), grey (177) },
+        { State::hovered, grey (46), grey (177) },
     };
     Painted<TestButton> arrow ("LambdaButtonArrowQel3", 100, 50);
     Painted<TestButton> plain ("LambdaButton", 100, 30);
@@ -310,9 +331,9 @@ TEST_F (ProductPainters, ArrowAndPlainButtons)
         setState (arrow.widget, c.state);
         auto image = arrow.paint();
         EXPECT_TRUE (near (image.getPixelAt (6, 8), c.fill));
-        EXPECT_EQ (image.getPixelAt (1, 25).getAlpha(), 0); // no outline
-        EXPECT_TRUE (near (image.getPixelAt (28, 30), c.arrow));  // triangle (25, 20) (35, 30) (25, 40)
-        EXPECT_TRUE (near (image.getPixelAt (21, 30), c.fill));   // its left half stays empty
+        EXPECT_EQ (image.getPixelAt (1, 25).getAlpha(), 0);      // no outline
+        EXPECT_TRUE (near (image.getPixelAt (28, 30), c.arrow)); // triangle (25, 20) (35, 30) (25, 40)
+        EXPECT_TRUE (near (image.getPixelAt (21, 30), c.fill));  // its left half stays empty
 
         setState (plain.widget, c.state);
         image = plain.paint();
@@ -327,10 +348,19 @@ TEST_F (ProductPainters, ArrowAndPlainButtons)
 
 TEST_F (ProductPainters, NextBackButton)
 {
-    struct Case { State state; bool hoverFill; juce::Colour line; };
+    struct Case
+    {
+        State state;
+        bool hoverFill;
+        juce::Colour line;
+    };
     const Case cases[] = {
-        { State::off, false, grey (177) }, { State::on, false, grey (177) }, { State::down, true, grey (177) },
-        { State::disabled, false, grey (70) }, { State::hovered, true, grey (177) }, { State::disabledHovered, false, grey (70) },
+        { State::off, false, grey (177) },
+        { State::on, false, grey (177) },
+        { State::down, true, grey (177) },
+        { State::disabled, false, grey (70) },
+        { State::hovered, true, grey (177) },
+        { State::disabledHovered, false, grey (70) },
     };
     Painted<TestButton> b ("LambdaButtonNextBackQel3", 100, 60);
     for (const auto& c : cases)
@@ -365,10 +395,13 @@ TEST_F (ProductPainters, ImageButton)
 {
     SkinResources rm;
     rm.res.addImage ("Skin/ImageButtonPicture.png", juce::Colours::cyan, 60, 60);
-    struct Case { State state; bool lit; };
-    const Case cases[] = { { State::off, false }, { State::on, true }, { State::down, true }, { State::disabled, false }, { State::hovered, false } };
-    Painted<TestButton> b ("LambdaImageButtonQel3", 160, 140, &rm, [] (juce::ValueTree& e)
+    struct Case
     {
+        State state;
+        bool lit;
+    };
+    const Case cases[] = { { State::off, false }, { State::on, true }, { State::down, true }, { State::disabled, false }, { State::hovered, false } };
+    Painted<TestButton> b ("LambdaImageButtonQel3", 160, 140, &rm, [] (juce::ValueTree& e) {
         e.setProperty ("ImagesFolder", "Skin", nullptr);
         e.setProperty ("ImageNames", "ImageButtonPicture.png", nullptr);
     });
@@ -393,14 +426,21 @@ TEST_F (ProductPainters, TopButton)
 {
     SkinResources rm;
     rm.res.addText ("Skin/Icon.svg", svgHalfBlack);
-    struct Case { State state; juce::Colour fill; juce::Colour icon; };
-    const Case cases[] = {
-        { State::off, juce::Colours::black, juce::Colours::red }, { State::on, juce::Colours::white, juce::Colours::lime },
-        { State::down, juce::Colours::white, juce::Colours::lime }, { State::disabled, grey (40), juce::Colours::red },
-        { State::hovered, juce::Colours::black, juce::Colours::red }, { State::downDisabled, grey (40), juce::Colours::lime },
-    };
-    Painted<TestButton> b ("LambdaTopButton", 60, 30, &rm, [] (juce::ValueTree& e)
+    struct Case
     {
+        State state;
+        juce::Colour fill;
+        juce::Colour icon;
+    };
+    const Case cases[] = {
+        { State::off, juce::Colours::black, juce::Colours::red },
+        { State::on, juce::Colours::white, juce::Colours::lime },
+        { State::down, juce::Colours::white, juce::Colours::lime },
+        { State::disabled, grey (40), juce::Colours::red },
+        { State::hovered, juce::Colours::black, juce::Colours::red },
+        { State::downDisabled, grey (40), juce::Colours::lime },
+    };
+    Painted<TestButton> b ("LambdaTopButton", 60, 30, &rm, [] (juce::ValueTree& e) {
         e.setProperty ("SVGPath", "Skin/Icon.svg", nullptr);
         e.setProperty ("Text", "", nullptr);
         e.setProperty ("SVGAndTextOffColor", "ffff0000", nullptr);
@@ -413,7 +453,7 @@ TEST_F (ProductPainters, TopButton)
         const auto image = b.paint();
         EXPECT_TRUE (near (image.getPixelAt (10, 15), c.fill));
         EXPECT_TRUE (near (image.getPixelAt (1, 15), c.fill)); // stroked in the fill colour
-        EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 255);    // corner 3
+        EXPECT_LT (image.getPixelAt (1, 1).getAlpha(), 255);   // corner 3
         // Icon box (25, 10, 10, 10): the black half recoloured, the blue half kept.
         EXPECT_TRUE (near (image.getPixelAt (27, 15), c.icon, 8));
         EXPECT_TRUE (near (image.getPixelAt (32, 15), juce::Colours::blue, 8));
@@ -425,8 +465,7 @@ TEST_F (ProductPainters, TopButton)
     b.element.setProperty ("Text", "I", nullptr);
     b.element.setProperty ("InsertText2", "WWWWWW", nullptr);
     // Ink of the label colour, its thin strokes blended half into the fill.
-    const auto labelWidth = [&] (State s, juce::Colour colour)
-    {
+    const auto labelWidth = [&] (State s, juce::Colour colour) {
         setState (b.widget, s);
         return inkColumns (b.paint(), colour, s == State::disabled ? 30 : 130).getLength();
     };
@@ -445,7 +484,11 @@ TEST_F (ProductPainters, TopButton)
 
 TEST_F (ProductPainters, TopButtonTriangles)
 {
-    struct Case { juce::StringArray flags; juce::Point<int> filled, empty; };
+    struct Case
+    {
+        juce::StringArray flags;
+        juce::Point<int> filled, empty;
+    };
     const Case cases[] = {
         { { "TriangleBottom" }, { 15, 2 }, { 2, 18 } },
         { { "TriangleRight" }, { 2, 10 }, { 27, 2 } },
@@ -454,8 +497,7 @@ TEST_F (ProductPainters, TopButtonTriangles)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.flags[0]);
-        Painted<TestButton> b ("LambdaTopButton", 30, 20, nullptr, [&] (juce::ValueTree& e)
-        {
+        Painted<TestButton> b ("LambdaTopButton", 30, 20, nullptr, [&] (juce::ValueTree& e) {
             e.setProperty ("Rectangle", false, nullptr);
             for (auto& f : c.flags)
                 e.setProperty (juce::Identifier (f), true, nullptr);
@@ -470,8 +512,7 @@ TEST_F (ProductPainters, TopButtonTriangles)
         EXPECT_TRUE (near (image.getPixelAt (c.filled.x, c.filled.y), c.flags[0] == "TriangleBottom" ? juce::Colours::lime : juce::Colours::black));
     }
     // TriangleBottom reaches (0, 0), (30, 0) and its apex (15, 20).
-    Painted<TestButton> down ("LambdaTopButton", 30, 20, nullptr, [] (juce::ValueTree& e)
-    {
+    Painted<TestButton> down ("LambdaTopButton", 30, 20, nullptr, [] (juce::ValueTree& e) {
         e.setProperty ("Rectangle", false, nullptr);
         e.setProperty ("TriangleBottom", true, nullptr);
     });
@@ -502,8 +543,7 @@ TEST_F (ProductPainters, AbsentFlagsReadAsSet)
     meter.element.removeProperty ("Tick", nullptr);
     EXPECT_TRUE (near (meter.paint().getPixelAt (60, 5), juce::Colours::white, 10));
 
-    Painted<TestButton> top ("LambdaTopButton", 60, 30, nullptr, [] (juce::ValueTree& e)
-    {
+    Painted<TestButton> top ("LambdaTopButton", 60, 30, nullptr, [] (juce::ValueTree& e) {
         e.setProperty ("Text", "I", nullptr);
         e.setProperty ("InsertText2", "WWWWWW", nullptr);
         e.setProperty ("SVGAndTextOnColor", "ff00ff00", nullptr);
@@ -530,13 +570,16 @@ TEST_F (ProductPainters, GradientAndSvgComponents)
 
     SkinResources rm;
     rm.res.addText ("Skin/Half.svg", svgHalfBlack);
-    struct Case { int alignment; int left; };
+    struct Case
+    {
+        int alignment;
+        int left;
+    };
     // Box (10, 5, 40, 10); the 10 x 10 icon at its left, right, or centred.
     for (const auto& c : { Case { 0, 10 }, Case { 1, 40 }, Case { 2, 25 }, Case { 7, 25 } })
     {
         SCOPED_TRACE (c.alignment);
-        Painted<Zo::Pim::LambdaComponent> svg ("LambdaComponentSvg", 60, 20, &rm, [&] (juce::ValueTree& e)
-        {
+        Painted<Zo::Pim::LambdaComponent> svg ("LambdaComponentSvg", 60, 20, &rm, [&] (juce::ValueTree& e) {
             e.setProperty ("SVGPath", "Skin/Half.svg", nullptr);
             e.setProperty ("SVGWidth", 40, nullptr);
             e.setProperty ("SVGAlignmentX", c.alignment, nullptr);
@@ -553,7 +596,11 @@ TEST_F (ProductPainters, GradientAndSvgComponents)
 TEST_F (ProductPainters, LedMeter)
 {
     const juce::Colour unlit (43, 43, 43), green (84, 145, 82), yellow (230, 220, 68), red (200, 4, 6);
-    struct Case { float proportion; int lit; };
+    struct Case
+    {
+        float proportion;
+        int lit;
+    };
     Painted<Zo::Pim::LambdaMeter> meter ("LambdaMeter", 170, 10, nullptr, [] (juce::ValueTree& e) { e.setProperty ("LedNumber", 10, nullptr); });
     meter.widget.setValueToProportionFunction ([] (float v) { return v; });
     const auto ledCentre = [] (int i) { return juce::Point<int> ((int) (i * 16.9f + 4.4f), 4); };
@@ -571,10 +618,11 @@ TEST_F (ProductPainters, LedMeter)
                 continue;
             }
             const auto distance = (float) p.x / 170.0f;
-            const auto expected = distance < 0.51f ? green : distance < 0.89f ? yellow : red;
+            const auto expected = distance < 0.51f ? green : distance < 0.89f ? yellow
+                                                                              : red;
             EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), expected, 6)) << i;
         }
-        EXPECT_EQ (image.getPixelAt (12, 4).getAlpha(), 0); // between the first two
+        EXPECT_EQ (image.getPixelAt (12, 4).getAlpha(), 0);  // between the first two
         EXPECT_EQ (image.getPixelAt (165, 4).getAlpha(), 0); // past the last at 152.1
     }
     // Level test scale: green, then light green.
@@ -594,8 +642,7 @@ TEST_F (ProductPainters, PictureAndSpanMeters)
 {
     SkinResources rm;
     rm.res.addImage ("Skin/MeterPicture.png", juce::Colours::red, 16, 16);
-    Painted<Zo::Pim::LambdaMeter> picture ("LambdaMeterImage", 120, 10, &rm, [] (juce::ValueTree& e)
-    {
+    Painted<Zo::Pim::LambdaMeter> picture ("LambdaMeterImage", 120, 10, &rm, [] (juce::ValueTree& e) {
         e.setProperty ("ImagesFolder", "Skin", nullptr);
         e.setProperty ("ImageNames", "MeterPicture.png", nullptr);
     });
@@ -614,7 +661,11 @@ TEST_F (ProductPainters, PictureAndSpanMeters)
     EXPECT_TRUE (near (image.getPixelAt (0, 5), juce::Colours::white, 10));
     EXPECT_TRUE (near (image.getPixelAt (60, 5), juce::Colours::black));
 
-    struct Case { float first, second; juce::Range<int> span; };
+    struct Case
+    {
+        float first, second;
+        juce::Range<int> span;
+    };
     Painted<Zo::Pim::LambdaMeter> span ("LambdaMeterDynamicRange", 200, 10);
     span.widget.setValueToProportionFunction ([] (float v) { return v; });
     for (const auto& c : { Case { 0.2f, 0.7f, { 40, 140 } }, Case { 0.7f, 0.2f, {} }, Case { 0.5f, 0.5f, {} } })
@@ -637,7 +688,10 @@ TEST_F (ProductPainters, RingKnob)
     const auto pi = juce::MathConstants<float>::pi;
     const juce::Colour track (26, 24, 24), fill (247, 148, 30), ticks (128, 128, 128);
 
-    struct Case { bool enabled, bipolar; };
+    struct Case
+    {
+        bool enabled, bipolar;
+    };
     for (const auto& c : { Case { true, false }, Case { true, true }, Case { false, false } })
     {
         SCOPED_TRACE (juce::String (c.enabled ? "enabled" : "disabled") + (c.bipolar ? " bipolar" : ""));
@@ -691,7 +745,12 @@ TEST_F (ProductPainters, ProductKnob)
     const juce::Point<float> centre (11.0f + 37.9f / 2.0f, 11.0f + 37.9f / 2.0f);
     const float band = 20.1f; // between 18.95 and 21.2
 
-    struct Case { const char* mode; bool enabled; juce::Colour before, after, top; };
+    struct Case
+    {
+        const char* mode;
+        bool enabled;
+        juce::Colour before, after, top;
+    };
     const Case cases[] = {
         { "plain", true, fill, track, track },
         { "TrimQel3", true, trimColour, track, juce::Colours::red },
@@ -709,12 +768,12 @@ TEST_F (ProductPainters, ProductKnob)
             knob.element.setProperty (flag, juce::String (flag) == c.mode, nullptr);
         knob.widget.setEnabled (c.enabled);
         const auto image = knob.paint();
-        EXPECT_TRUE (near (image.getPixelAt (30, 45), grey (52)));                         // body
+        EXPECT_TRUE (near (image.getPixelAt (30, 45), grey (52))); // body
         const auto pointer = atAngle (image, centre, 10.0f, theta);
-        EXPECT_GT (pointer.getRed(), pointer.getGreen() + 50);                                 // pointer
-        EXPECT_TRUE (near (atAngle (image, centre, band, theta - 0.3f), c.before, 12));      // between the start and the pointer
-        EXPECT_TRUE (near (atAngle (image, centre, band, theta + 0.4f), c.after, 12));       // past the pointer, before the top
-        EXPECT_TRUE (near (atAngle (image, centre, band, 2.0f * pi + 0.6f), c.top, 12));      // past the top
-        EXPECT_EQ (atAngle (image, centre, band, pi).getAlpha(), 0);                          // open at the bottom
+        EXPECT_GT (pointer.getRed(), pointer.getGreen() + 50);                           // pointer
+        EXPECT_TRUE (near (atAngle (image, centre, band, theta - 0.3f), c.before, 12));  // between the start and the pointer
+        EXPECT_TRUE (near (atAngle (image, centre, band, theta + 0.4f), c.after, 12));   // past the pointer, before the top
+        EXPECT_TRUE (near (atAngle (image, centre, band, 2.0f * pi + 0.6f), c.top, 12)); // past the top
+        EXPECT_EQ (atAngle (image, centre, band, pi).getAlpha(), 0);                     // open at the bottom
     }
 }

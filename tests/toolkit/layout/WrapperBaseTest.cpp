@@ -54,7 +54,7 @@ TEST_F (WrapperBase, CommonAttributesOnChildrenReachTheWidget)
     late.setProperty (Ids::Visible, 0, nullptr);
     node.appendChild (late, nullptr);
     EXPECT_TRUE (label->isVisible());
-    late.setProperty (Ids::Visible, false, nullptr);  // same value once converted, but a change to the var
+    late.setProperty (Ids::Visible, false, nullptr); // same value once converted, but a change to the var
     EXPECT_FALSE (label->isVisible());
 }
 

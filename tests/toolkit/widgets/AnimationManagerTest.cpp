@@ -10,21 +10,20 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    struct Target : AnimationTarget
-    {
-        void animationProgress (AnimationManager&, double p) override { progress.push_back (p); }
-        void animationFinished (AnimationManager&, double p) override { finished.push_back (p); }
-        std::vector<double> progress, finished;
-    };
+struct Target : AnimationTarget
+{
+    void animationProgress (AnimationManager&, double p) override { progress.push_back (p); }
+    void animationFinished (AnimationManager&, double p) override { finished.push_back (p); }
+    std::vector<double> progress, finished;
+};
 
-    juce::MouseEvent moveEvent (juce::Component& c, juce::Point<float> at)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, at, now, 0, false };
-    }
+juce::MouseEvent moveEvent (juce::Component& c, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 0, false };
+}
 } // namespace
 
 TEST (AnimationManager, ZeroDurationFinishesAtTheNextPass)

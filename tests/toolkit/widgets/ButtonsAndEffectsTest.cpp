@@ -21,24 +21,24 @@ using Zo::Testing::solidImage;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    using Buttons = ::testing::Test;
-    using Effects = ::testing::Test;
+using Buttons = ::testing::Test;
+using Effects = ::testing::Test;
 
-    void click (juce::Component& c, juce::ModifierKeys mods, juce::Point<float> at = { 2.0f, 2.0f })
-    {
-        c.mouseDown (mouseAt (c, at, mods));
-        c.mouseUp (mouseAt (c, at, mods));
-    }
+void click (juce::Component& c, juce::ModifierKeys mods, juce::Point<float> at = { 2.0f, 2.0f })
+{
+    c.mouseDown (mouseAt (c, at, mods));
+    c.mouseUp (mouseAt (c, at, mods));
+}
 
-    std::unique_ptr<juce::Drawable> square (juce::Colour colour)
-    {
-        auto d = std::make_unique<juce::DrawableRectangle>();
-        d->setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 10.0f, 10.0f)));
-        d->setFill (colour);
-        return d;
-    }
+std::unique_ptr<juce::Drawable> square (juce::Colour colour)
+{
+    auto d = std::make_unique<juce::DrawableRectangle>();
+    d->setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 10.0f, 10.0f)));
+    d->setFill (colour);
+    return d;
+}
 } // namespace
 
 TEST_F (Buttons, LambdaSliderMouseDownFunctionDecidesTheWholeGesture)
@@ -50,8 +50,7 @@ TEST_F (Buttons, LambdaSliderMouseDownFunctionDecidesTheWholeGesture)
     slider.setBounds (0, 0, 110, 20);
     slider.setVisible (true);
 
-    auto drag = [&] (juce::ModifierKeys mods)
-    {
+    auto drag = [&] (juce::ModifierKeys mods) {
         slider.setValue (0.0);
         slider.mouseDown (mouseAt (slider, { 10.0f, 10.0f }, mods));
         slider.mouseDrag (mouseAt (slider, { 60.0f, 10.0f }, mods, { 10.0f, 10.0f }, 1, true));
@@ -141,7 +140,7 @@ TEST_F (Buttons, MultipleStatesButtonCyclesAndTellsListenersLastFirst)
 
 namespace
 {
-    std::vector<MultipleStatesButton::MenuItem*> openMenuItems() { return Zo::Testing::findOnDesktop<MultipleStatesButton::MenuItem>(); }
+std::vector<MultipleStatesButton::MenuItem*> openMenuItems() { return Zo::Testing::findOnDesktop<MultipleStatesButton::MenuItem>(); }
 } // namespace
 
 TEST_F (Buttons, MultipleStatesMenuChoosesTheStateOfItsItem)
@@ -183,7 +182,11 @@ TEST_F (Buttons, MultipleStatesImageButtonStatesAndFades)
     EXPECT_EQ (render (b).getPixelAt (5, 5).getAlpha(), 0);
 
     b.setImages ({ solidImage (4, 4, juce::Colours::red), solidImage (4, 4, juce::Colours::green), solidImage (4, 4, juce::Colours::blue) });
-    struct Case { int index, fadeMs, state; bool fading; };
+    struct Case
+    {
+        int index, fadeMs, state;
+        bool fading;
+    };
     for (auto c : { Case { -5, 0, 0, false }, Case { 9, 0, 2, false }, Case { 1, 40, 1, false }, Case { 0, 41, 0, true },
                     Case { 0, 500, 0, false }, Case { 2, 500, 2, true }, Case { 1, 0, 1, false } })
     {
@@ -212,14 +215,14 @@ TEST_F (Buttons, ResizableIconKeepsItsMarginDownToNothing)
 
 namespace
 {
-    // Eight distinct 4 x 4 pictures; null where a state has none.
-    struct ImageSet
-    {
-        juce::Image normalOff = solidImage (4, 4, juce::Colours::red);
-        juce::Image overOff = solidImage (4, 4, juce::Colours::orange);
-        juce::Image normalOn = solidImage (4, 4, juce::Colours::green);
-        juce::Image downOn = solidImage (4, 4, juce::Colours::blue);
-    };
+// Eight distinct 4 x 4 pictures; null where a state has none.
+struct ImageSet
+{
+    juce::Image normalOff = solidImage (4, 4, juce::Colours::red);
+    juce::Image overOff = solidImage (4, 4, juce::Colours::orange);
+    juce::Image normalOn = solidImage (4, 4, juce::Colours::green);
+    juce::Image downOn = solidImage (4, 4, juce::Colours::blue);
+};
 } // namespace
 
 TEST_F (Buttons, ImageButtonFallsBackToTheNormalImageOfItsToggleState)
@@ -272,7 +275,7 @@ TEST_F (Buttons, ImageButtonHitsOnlyOpaquePixelsOfTheDrawnImage)
     EXPECT_EQ (b.getImageBounds(), juce::Rectangle<int> (10, 0, 20, 20));
     EXPECT_TRUE (b.hitTest (12, 10));
     EXPECT_FALSE (b.hitTest (25, 10));
-    EXPECT_FALSE (b.hitTest (5, 10));  // beside the image, not its edge pixel
+    EXPECT_FALSE (b.hitTest (5, 10)); // beside the image, not its edge pixel
     EXPECT_FALSE (b.hitTest (45, 10));
 }
 
@@ -333,31 +336,30 @@ TEST_F (Buttons, MenuDescriptionAddsItsTree)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
     {
         const auto& item = it.getItem();
-        texts.push_back (item.isSeparator ? "-" : item.text + ":" + juce::String (item.itemID) + (item.isTicked ? "*" : "")
-                                                      + (item.subMenu != nullptr ? ">" + juce::String (item.subMenu->getNumItems()) : ""));
+        texts.push_back (item.isSeparator ? "-" : item.text + ":" + juce::String (item.itemID) + (item.isTicked ? "*" : "") + (item.subMenu != nullptr ? ">" + juce::String (item.subMenu->getNumItems()) : ""));
     }
     EXPECT_EQ (texts, (std::vector<juce::String> { "One:1", "-", "Two:2*", "More:0>1" }));
 }
 
 namespace
 {
-    juce::Image singleChannelRow (std::initializer_list<int> values)
-    {
-        juce::Image image (juce::Image::SingleChannel, (int) values.size(), 1, true);
-        int x = 0;
-        for (int v : values)
-            image.setPixelAt (x++, 0, juce::Colour::fromRGBA (0, 0, 0, (juce::uint8) v));
-        return image;
-    }
+juce::Image singleChannelRow (std::initializer_list<int> values)
+{
+    juce::Image image (juce::Image::SingleChannel, (int) values.size(), 1, true);
+    int x = 0;
+    for (int v : values)
+        image.setPixelAt (x++, 0, juce::Colour::fromRGBA (0, 0, 0, (juce::uint8) v));
+    return image;
+}
 
-    std::vector<int> alphas (const juce::Image& image)
-    {
-        std::vector<int> out;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                out.push_back (image.getPixelAt (x, y).getAlpha());
-        return out;
-    }
+std::vector<int> alphas (const juce::Image& image)
+{
+    std::vector<int> out;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            out.push_back (image.getPixelAt (x, y).getAlpha());
+    return out;
+}
 } // namespace
 
 TEST_F (Effects, BlurAveragesClippedWindows)
@@ -407,15 +409,15 @@ TEST_F (Effects, BlurKeepsUniformImagesAndAppliesItsGainToAlpha)
 
 namespace
 {
-    // A white 10 x 10 square in the middle of a 40 x 40 picture.
-    juce::Image whiteSquare()
-    {
-        juce::Image image (juce::Image::ARGB, 40, 40, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.fillRect (15, 15, 10, 10);
-        return image;
-    }
+// A white 10 x 10 square in the middle of a 40 x 40 picture.
+juce::Image whiteSquare()
+{
+    juce::Image image (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.fillRect (15, 15, 10, 10);
+    return image;
+}
 } // namespace
 
 TEST_F (Effects, GlowDrawsAnOrangeHaloUnderThePicture)
@@ -479,7 +481,11 @@ TEST_F (Effects, PathGlowFollowsThePhysicalPixelScale)
 
 TEST_F (Effects, OverlayPaintsThroughOrOverThePicture)
 {
-    struct Case { OverlayEffect* effect; juce::Colour inside, outside; };
+    struct Case
+    {
+        OverlayEffect* effect;
+        juce::Colour inside, outside;
+    };
     OverlayEffect masked (juce::Colours::red, true), whole (juce::Colours::red, false), darken;
     for (auto c : { Case { &masked, juce::Colours::red, juce::Colours::transparentBlack },
                     Case { &whole, juce::Colours::red, juce::Colours::red },

@@ -12,53 +12,53 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = useGuiTestEnvironment();
 
-    const juce::KeyPress shiftLeftKey (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0);
-    const juce::KeyPress shiftRightKey (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0);
-    const juce::KeyPress leftKey (juce::KeyPress::leftKey);
-    const juce::KeyPress backspace (juce::KeyPress::backspaceKey);
+const juce::KeyPress shiftLeftKey (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress shiftRightKey (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress leftKey (juce::KeyPress::leftKey);
+const juce::KeyPress backspace (juce::KeyPress::backspaceKey);
 
-    juce::KeyPress ctrl (char letter, bool shift = false)
+juce::KeyPress ctrl (char letter, bool shift = false)
+{
+    const auto mods = juce::ModifierKeys::ctrlModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
+    return juce::KeyPress (letter, juce::ModifierKeys (mods), 0);
+}
+
+void type (juce::TextEditor& editor, const juce::String& text)
+{
+    for (auto c : text)
+        editor.keyPressed (juce::KeyPress (c, {}, c));
+}
+
+// An editor as the tests measure it: 100 x 30, DejaVu Sans 14.
+struct Editor : ::testing::Test
+{
+    Editor()
     {
-        const auto mods = juce::ModifierKeys::ctrlModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
-        return juce::KeyPress (letter, juce::ModifierKeys (mods), 0);
+        editor.setSize (100, 30);
+        editor.applyFontToAllText (pinnedFont());
     }
 
-    void type (juce::TextEditor& editor, const juce::String& text)
+    void setText (const juce::String& text)
     {
-        for (auto c : text)
-            editor.keyPressed (juce::KeyPress (c, {}, c));
+        editor.setText (text, false);
     }
 
-    // An editor as the tests measure it: 100 x 30, DejaVu Sans 14.
-    struct Editor : ::testing::Test
+    juce::Point<float> glyphCentre (int index) const
     {
-        Editor()
-        {
-            editor.setSize (100, 30);
-            editor.applyFontToAllText (pinnedFont());
-        }
+        auto glyphs = editor.layOutGlyphs();
+        return glyphs.getGlyph (index).getBounds().getCentre();
+    }
 
-        void setText (const juce::String& text)
-        {
-            editor.setText (text, false);
-        }
+    juce::String selected() const
+    {
+        const auto r = editor.getHighlightedRegion();
+        return editor.getText().substring (r.getStart(), r.getEnd());
+    }
 
-        juce::Point<float> glyphCentre (int index) const
-        {
-            auto glyphs = editor.layOutGlyphs();
-            return glyphs.getGlyph (index).getBounds().getCentre();
-        }
-
-        juce::String selected() const
-        {
-            const auto r = editor.getHighlightedRegion();
-            return editor.getText().substring (r.getStart(), r.getEnd());
-        }
-
-        CentredTextEditor editor;
-    };
+    CentredTextEditor editor;
+};
 } // namespace
 
 TEST_F (Editor, EmptyEditorShowsACentredCaretThatBlinksOnlyWithFocus)
@@ -105,11 +105,11 @@ TEST_F (Editor, TextIsCentredAndClicksFindTheNearestCaretPosition)
     mouse.click ({ third.getCentreX() - 1.0f, third.getCentreY() });
     EXPECT_EQ (editor.getCaretPosition(), 2);
 
-    mouse.click ({ third.getCentreX() + 1.0f, 1.0f });  // above the line
+    mouse.click ({ third.getCentreX() + 1.0f, 1.0f }); // above the line
     EXPECT_EQ (editor.getCaretPosition(), 4);
     EXPECT_EQ (editor.getCaretRectangle().getX(), juce::roundToInt (run.getRight()));
 
-    mouse.click ({ 2.0f, 15.0f });  // left of the first glyph
+    mouse.click ({ 2.0f, 15.0f }); // left of the first glyph
     EXPECT_EQ (editor.getCaretPosition(), 0);
 
     mouse.doubleClick (glyphCentre (1));
@@ -126,7 +126,7 @@ TEST_F (Editor, ShiftArrowsGrowAndShrinkTheSelectionFromTheCaret)
     struct Case
     {
         const char* text;
-        int clickAt;  // caret placed by a click before the keys; -1: typed into an empty editor
+        int clickAt; // caret placed by a click before the keys; -1: typed into an empty editor
         std::vector<juce::KeyPress> keys;
         const char* selection;
         int caret;
@@ -137,7 +137,7 @@ TEST_F (Editor, ShiftArrowsGrowAndShrinkTheSelectionFromTheCaret)
         { "abc", 0, { shiftRightKey, shiftRightKey, shiftLeftKey }, "a", 1 },
         { "abc", 1, { shiftRightKey, shiftRightKey, shiftRightKey, shiftRightKey }, "bc", 3 },
         { "abc", 3, { shiftLeftKey, leftKey }, "", 1 },
-        { "abc", -1, { shiftLeftKey }, "c", 2 },  // typing leaves the selection at the caret
+        { "abc", -1, { shiftLeftKey }, "c", 2 }, // typing leaves the selection at the caret
         { "abc", -1, { shiftLeftKey, shiftLeftKey, shiftLeftKey, shiftLeftKey }, "abc", 0 },
     };
 
@@ -211,16 +211,22 @@ TEST_F (Editor, UndoAndRedoStepThroughTheEdits)
 {
     type (editor, "12");
     editor.setHighlightedRegion ({ 0, 2 });
-    type (editor, "7");            // replaces the selection: one step
+    type (editor, "7"); // replaces the selection: one step
     EXPECT_EQ (editor.getText(), "7");
     EXPECT_TRUE (editor.keyPressed (ctrl ('x')));
     EXPECT_EQ (editor.getText(), "");
 
     const std::vector<std::pair<juce::KeyPress, const char*>> steps {
-        { ctrl ('z'), "7" }, { ctrl ('z'), "12" }, { ctrl ('z'), "1" }, { ctrl ('z'), "" },
-        { ctrl ('z'), "" },  // nothing more to undo
-        { ctrl ('z', true), "1" }, { ctrl ('z', true), "12" }, { ctrl ('z', true), "7" },
-        { ctrl ('z', true), "" }, { ctrl ('z', true), "" },
+        { ctrl ('z'), "7" },
+        { ctrl ('z'), "12" },
+        { ctrl ('z'), "1" },
+        { ctrl ('z'), "" },
+        { ctrl ('z'), "" }, // nothing more to undo
+        { ctrl ('z', true), "1" },
+        { ctrl ('z', true), "12" },
+        { ctrl ('z', true), "7" },
+        { ctrl ('z', true), "" },
+        { ctrl ('z', true), "" },
     };
     int n = 0;
     for (const auto& [key, text] : steps)
@@ -251,15 +257,17 @@ TEST_F (Editor, SelectionIsDrawnInTheHighlightColours)
     const auto image = render (editor);
     auto glyphs = editor.layOutGlyphs();
 
-    const auto countIn = [&] (juce::Rectangle<float> area, juce::Colour colour)
-    {
+    const auto countIn = [&] (juce::Rectangle<float> area, juce::Colour colour) {
         int n = 0;
         for (int y = (int) area.getY(); y < (int) area.getBottom(); ++y)
             for (int x = (int) area.getX(); x < (int) area.getRight(); ++x)
             {
-                const auto p = image.getPixelAt (x, y);  // near the colour: glyph edges are blended
+                const auto p = image.getPixelAt (x, y); // near the colour: glyph edges are blended
                 n += std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
-                       + std::abs (p.getBlue() - colour.getBlue()) < 120 ? 1 : 0;
+                                 + std::abs (p.getBlue() - colour.getBlue())
+                             < 120
+                         ? 1
+                         : 0;
             }
         return n;
     };

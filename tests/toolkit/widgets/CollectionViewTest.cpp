@@ -9,36 +9,36 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    // Sections of numbered labels; remembers what it was handed back.
-    struct Source : CollectionViewSource
+// Sections of numbered labels; remembers what it was handed back.
+struct Source : CollectionViewSource
+{
+    std::vector<int> counts { 45 };
+    std::vector<bool> collapsed { false };
+    bool headers = false;
+    int created = 0, reused = 0;
+
+    int getNumSections() override { return (int) counts.size(); }
+    int getNumItems (int section) override { return counts[(size_t) section]; }
+    juce::Component* refreshItemComponent (int, int index, juce::Component* existing) override
     {
-        std::vector<int> counts { 45 };
-        std::vector<bool> collapsed { false };
-        bool headers = false;
-        int created = 0, reused = 0;
-
-        int getNumSections() override { return (int) counts.size(); }
-        int getNumItems (int section) override { return counts[(size_t) section]; }
-        juce::Component* refreshItemComponent (int, int index, juce::Component* existing) override
+        if (existing != nullptr)
         {
-            if (existing != nullptr)
-            {
-                ++reused;
-                existing->setName (juce::String (index));
-                return existing;
-            }
-            ++created;
-            auto* c = new juce::Component (juce::String (index));
-            return c;
+            ++reused;
+            existing->setName (juce::String (index));
+            return existing;
         }
-        juce::Component* createHeader (int section) override
-        {
-            return headers && section == 1 ? new juce::Component ("header") : nullptr;
-        }
-        bool isSectionCollapsed (int section) override { return collapsed[(size_t) section]; }
-    };
+        ++created;
+        auto* c = new juce::Component (juce::String (index));
+        return c;
+    }
+    juce::Component* createHeader (int section) override
+    {
+        return headers && section == 1 ? new juce::Component ("header") : nullptr;
+    }
+    bool isSectionCollapsed (int section) override { return collapsed[(size_t) section]; }
+};
 } // namespace
 
 TEST (CollectionView, GridOfASectionAndItsMargin)

@@ -13,70 +13,70 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    juce::AudioProcessorValueTreeState::ParameterLayout parameters()
+juce::AudioProcessorValueTreeState::ParameterLayout parameters()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
+                                                             juce::NormalisableRange<float> (0.0f, 10.0f, 0.5f), 5.0f));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
+                                                              juce::StringArray { "a", "b", "c", "d" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "radio", 1 }, "Radio", -1, 3, 1));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "on", 1 }, "On", false));
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "x", 1 }, "X",
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    return layout;
+}
+
+// Counts what reaches the host: value changes and gestures.
+struct HostSide : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+    int values = 0, begins = 0, ends = 0;
+};
+
+struct Fixture : ::testing::Test
+{
+    Zo::Testing::StubAudioProcessor processor;
+    juce::AudioProcessorValueTreeState state { processor, nullptr, "state", parameters() };
+    HostSide host;
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *state.getParameter (id); }
+    void setDenormalised (const char* id, float v)
     {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                                 juce::NormalisableRange<float> (0.0f, 10.0f, 0.5f), 5.0f));
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode",
-                                                                  juce::StringArray { "a", "b", "c", "d" }, 0));
-        layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "radio", 1 }, "Radio", -1, 3, 1));
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "on", 1 }, "On", false));
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "x", 1 }, "X",
-                                                                 juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-        return layout;
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (v));
     }
-
-    // Counts what reaches the host: value changes and gestures.
-    struct HostSide : juce::AudioProcessorParameter::Listener
+    void watch (const char* id) { parameter (id).addListener (&host); }
+    void TearDown() override
     {
-        void parameterValueChanged (int, float) override { ++values; }
-        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-        int values = 0, begins = 0, ends = 0;
-    };
-
-    struct Fixture : ::testing::Test
-    {
-        Zo::Testing::StubAudioProcessor processor;
-        juce::AudioProcessorValueTreeState state { processor, nullptr, "state", parameters() };
-        HostSide host;
-
-        juce::RangedAudioParameter& parameter (const char* id) { return *state.getParameter (id); }
-        void setDenormalised (const char* id, float v)
-        {
-            auto& p = parameter (id);
-            p.setValueNotifyingHost (p.convertTo0to1 (v));
-        }
-        void watch (const char* id) { parameter (id).addListener (&host); }
-        void TearDown() override
-        {
-            for (auto* p : processor.getParameters())
-                p->removeListener (&host);
-            juce::ModifierKeys::currentModifiers = {};
-        }
-    };
-
-    using ControlAttachments = Fixture;
-
-    struct CountingSliderAttachment : SliderAttachment
-    {
-        using SliderAttachment::SliderAttachment;
-        void setControlValue (float v) override
-        {
-            ++updates;
-            SliderAttachment::setControlValue (v);
-        }
-        int updates = 0;
-    };
-
-    juce::MouseEvent mouse (juce::Component& c, juce::Point<float> downAt, juce::Point<float> at)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downAt, now, 1, at != downAt };
+        for (auto* p : processor.getParameters())
+            p->removeListener (&host);
+        juce::ModifierKeys::currentModifiers = {};
     }
+};
+
+using ControlAttachments = Fixture;
+
+struct CountingSliderAttachment : SliderAttachment
+{
+    using SliderAttachment::SliderAttachment;
+    void setControlValue (float v) override
+    {
+        ++updates;
+        SliderAttachment::setControlValue (v);
+    }
+    int updates = 0;
+};
+
+juce::MouseEvent mouse (juce::Component& c, juce::Point<float> downAt, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downAt, now, 1, at != downAt };
+}
 } // namespace
 
 TEST_F (ControlAttachments, ParameterChangesShowAtOnceHereAndCollapsedFromOtherThreads)

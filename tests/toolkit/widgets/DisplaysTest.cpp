@@ -15,18 +15,18 @@ using Zo::Testing::render;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
-    [[maybe_unused]] const bool font = Zo::Testing::pinTestFont();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool font = Zo::Testing::pinTestFont();
 
-    using Displays = ::testing::Test;
+using Displays = ::testing::Test;
 
-    bool columnHasInk (const juce::Image& image, int x, int fromY, int toY)
-    {
-        for (int y = fromY; y < toY; ++y)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-                return true;
-        return false;
-    }
+bool columnHasInk (const juce::Image& image, int x, int fromY, int toY)
+{
+    for (int y = fromY; y < toY; ++y)
+        if (image.getPixelAt (x, y).getAlpha() > 0)
+            return true;
+    return false;
+}
 } // namespace
 
 TEST_F (Displays, OscilloscopeMapsSamplesAndFadesItsTraces)
@@ -85,15 +85,21 @@ TEST_F (Displays, SeismographJoinsSamplesLessThanFourApart)
 
 namespace
 {
-    struct Heard : SlicerSlider::Listener, SlicerButton::Listener
-    {
-        void slicerValueChanged (int band, float value, const juce::String& id) override { values.push_back ({ band, value, id }); }
-        void slicerButtonChanged (int index, bool state, const juce::String&) override { buttons.push_back ({ index, state }); }
+struct Heard : SlicerSlider::Listener,
+               SlicerButton::Listener
+{
+    void slicerValueChanged (int band, float value, const juce::String& id) override { values.push_back ({ band, value, id }); }
+    void slicerButtonChanged (int index, bool state, const juce::String&) override { buttons.push_back ({ index, state }); }
 
-        struct Value { int band; float value; juce::String id; };
-        std::vector<Value> values;
-        std::vector<std::pair<int, bool>> buttons;
+    struct Value
+    {
+        int band;
+        float value;
+        juce::String id;
     };
+    std::vector<Value> values;
+    std::vector<std::pair<int, bool>> buttons;
+};
 } // namespace
 
 TEST_F (Displays, SlicerSliderSetsTheBandUnderThePointer)
@@ -104,7 +110,12 @@ TEST_F (Displays, SlicerSliderSetsTheBandUnderThePointer)
     Heard heard;
     slicer.addListener (&heard);
 
-    struct Case { float x, y; int band; float value; };
+    struct Case
+    {
+        float x, y;
+        int band;
+        float value;
+    };
     for (auto c : { Case { 20.0f, 0.0f, 2, 1.0f }, Case { 29.5f, 40.0f, 2, 0.0f }, Case { 19.9f, 30.0f, 1, 0.25f },
                     Case { 25.0f, -7.0f, 2, 1.0f }, Case { 85.0f, 10.0f, SlicerSlider::pastRightEdge, 0.75f },
                     Case { 80.0f, 10.0f, SlicerSlider::pastRightEdge, 0.75f }, Case { -3.0f, 20.0f, SlicerSlider::outsideBands, 0.5f } })
@@ -147,8 +158,8 @@ TEST_F (Displays, SlicerSliderDrawsBarsFromTheBottom)
     const auto image = render (slicer);
     EXPECT_EQ (image.getPixelAt (22, 35), juce::Colours::white);
     EXPECT_EQ (image.getPixelAt (22, 25), juce::Colours::black);
-    EXPECT_EQ (image.getPixelAt (30, 20), juce::Colours::red);  // band 3's outline
-    EXPECT_EQ (image.getPixelAt (17, 20).getAlpha(), 0);         // gap between bands
+    EXPECT_EQ (image.getPixelAt (30, 20), juce::Colours::red); // band 3's outline
+    EXPECT_EQ (image.getPixelAt (17, 20).getAlpha(), 0);       // gap between bands
 }
 
 TEST_F (Displays, SlicerButtonTogglesOncePerPressAndPaintsAlongADrag)

@@ -11,48 +11,52 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = useGuiTestEnvironment();
 
-    const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
+const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
 
-    struct Recorder : DragButton::Listener
+struct Recorder : DragButton::Listener
+{
+    explicit Recorder (std::vector<int>& log, int id) : calls (log), name (id) {}
+    void dragButtonValueChanged (DragButton&) override { calls.push_back (name); }
+    std::vector<int>& calls;
+    int name;
+};
+
+struct ButtonInWindow : ::testing::Test
+{
+    ButtonInWindow()
     {
-        explicit Recorder (std::vector<int>& log, int id) : calls (log), name (id) {}
-        void dragButtonValueChanged (DragButton&) override { calls.push_back (name); }
-        std::vector<int>& calls;
-        int name;
-    };
-
-    struct ButtonInWindow : ::testing::Test
-    {
-        ButtonInWindow()
-        {
-            button.setBounds (0, 0, 60, 30);
-            button.setFont (pinnedFont (13.0f));
-            shown = std::make_unique<OnDesktop> (button);
-        }
-
-        DragButton button;
-        std::unique_ptr<OnDesktop> shown;
-        WindowMouse mouse { button };
-        const juce::Point<float> middle { 30.0f, 12.0f };
-    };
-
-    // The brightest red channel inside the text area.
-    int brightestText (juce::Component& c)
-    {
-        const auto image = render (c);
-        int most = 0;
-        for (int y = 6; y < 20; ++y)
-            for (int x = 12; x < 48; ++x)
-                most = juce::jmax (most, (int) image.getPixelAt (x, y).getRed());
-        return most;
+        button.setBounds (0, 0, 60, 30);
+        button.setFont (pinnedFont (13.0f));
+        shown = std::make_unique<OnDesktop> (button);
     }
+
+    DragButton button;
+    std::unique_ptr<OnDesktop> shown;
+    WindowMouse mouse { button };
+    const juce::Point<float> middle { 30.0f, 12.0f };
+};
+
+// The brightest red channel inside the text area.
+int brightestText (juce::Component& c)
+{
+    const auto image = render (c);
+    int most = 0;
+    for (int y = 6; y < 20; ++y)
+        for (int x = 12; x < 48; ++x)
+            most = juce::jmax (most, (int) image.getPixelAt (x, y).getRed());
+    return most;
+}
 } // namespace
 
 TEST_F (ButtonInWindow, DragsMoveTheValueInWholeUnits)
 {
-    struct Case { juce::Point<float> drag; float expected; };
+    struct Case
+    {
+        juce::Point<float> drag;
+        float expected;
+    };
     for (const auto& c : { Case { { 0.0f, -10.0f }, 3.0f }, Case { { 0.0f, -5.0f }, 1.0f }, Case { { 0.0f, -300.0f }, 60.0f },
                            Case { { 0.0f, 5.0f }, -1.0f }, Case { { 10.0f, 0.0f }, 3.0f }, Case { { -10.0f, -10.0f }, 0.0f },
                            Case { { 0.0f, 400.0f }, -60.0f }, Case { { 0.0f, -3.0f }, 0.0f } })

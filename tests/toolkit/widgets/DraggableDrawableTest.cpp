@@ -11,33 +11,33 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    juce::MouseEvent mouse (juce::Component& c, juce::Point<float> downAt, juce::Point<float> at,
-                            juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, downAt, now, 1, at != downAt };
-    }
+juce::MouseEvent mouse (juce::Component& c, juce::Point<float> downAt, juce::Point<float> at,
+                        juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, downAt, now, 1, at != downAt };
+}
 
-    juce::Image filled (int w, int h, juce::Colour colour)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        image.clear (image.getBounds(), colour);
-        return image;
-    }
+juce::Image filled (int w, int h, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    image.clear (image.getBounds(), colour);
+    return image;
+}
 
-    struct Log : DraggableDrawable::Listener
-    {
-        void draggableDragStarted (DraggableDrawable*) override { calls += "start "; }
-        void draggableValueChanged (DraggableDrawable*) override { calls += "value "; }
-        void draggableDragEnded (DraggableDrawable*) override { calls += "end "; }
-        void draggableMouseDown (DraggableDrawable*) override { calls += "down "; }
-        void draggableRightClicked (DraggableDrawable*) override { calls += "right "; }
-        void draggableWheelMoved (DraggableDrawable*, float delta) override { calls += "wheel" + std::to_string ((int) (delta * 10)) + " "; }
-        std::string calls;
-    };
+struct Log : DraggableDrawable::Listener
+{
+    void draggableDragStarted (DraggableDrawable*) override { calls += "start "; }
+    void draggableValueChanged (DraggableDrawable*) override { calls += "value "; }
+    void draggableDragEnded (DraggableDrawable*) override { calls += "end "; }
+    void draggableMouseDown (DraggableDrawable*) override { calls += "down "; }
+    void draggableRightClicked (DraggableDrawable*) override { calls += "right "; }
+    void draggableWheelMoved (DraggableDrawable*, float delta) override { calls += "wheel" + std::to_string ((int) (delta * 10)) + " "; }
+    std::string calls;
+};
 } // namespace
 
 TEST (DraggableDrawable, CentreSitsAtTheProportionOfTheTravel)

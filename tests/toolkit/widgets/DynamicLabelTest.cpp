@@ -11,38 +11,39 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = useGuiTestEnvironment();
 
-    // A knob that is its own value source, as the panel knobs are.
-    struct SourceKnob : Knob, DynamicLabelHandler::Source
+// A knob that is its own value source, as the panel knobs are.
+struct SourceKnob : Knob,
+                    DynamicLabelHandler::Source
+{
+    void textEdited (juce::Label& l) override { setValue (getValueFromText (l.getText()), juce::sendNotificationSync); }
+    juce::String getValueText() override { return getTextFromValue (getValue()); }
+};
+
+// A panel with a captioned knob and another widget beside it.
+struct Panel : ::testing::Test
+{
+    Panel()
     {
-        void textEdited (juce::Label& l) override { setValue (getValueFromText (l.getText()), juce::sendNotificationSync); }
-        juce::String getValueText() override { return getTextFromValue (getValue()); }
-    };
+        panel.setBounds (0, 0, 300, 200);
+        knob.setBounds (100, 40, 60, 60);
+        knob.setValue (0.25, juce::dontSendNotification);
+        other.setBounds (220, 40, 40, 40);
+        panel.addAndMakeVisible (knob);
+        panel.addAndMakeVisible (other);
+        handler.setSource (&knob);
+        handler.setLabelText ("Gain", 1);
+        handler.setLabelOffset (0, 50);
+        handler.attachTo (&knob);
+    }
 
-    // A panel with a captioned knob and another widget beside it.
-    struct Panel : ::testing::Test
-    {
-        Panel()
-        {
-            panel.setBounds (0, 0, 300, 200);
-            knob.setBounds (100, 40, 60, 60);
-            knob.setValue (0.25, juce::dontSendNotification);
-            other.setBounds (220, 40, 40, 40);
-            panel.addAndMakeVisible (knob);
-            panel.addAndMakeVisible (other);
-            handler.setSource (&knob);
-            handler.setLabelText ("Gain", 1);
-            handler.setLabelOffset (0, 50);
-            handler.attachTo (&knob);
-        }
+    bool valueShown() { return handler.getDynamicLabel().getValueLabel().isVisible(); }
 
-        bool valueShown() { return handler.getDynamicLabel().getValueLabel().isVisible(); }
-
-        juce::Component panel, other;
-        SourceKnob knob;
-        DynamicLabelHandler handler;
-    };
+    juce::Component panel, other;
+    SourceKnob knob;
+    DynamicLabelHandler handler;
+};
 } // namespace
 
 TEST_F (Panel, HoverTableDecidesWhenTheValueReplacesTheCaption)
@@ -53,22 +54,59 @@ TEST_F (Panel, HoverTableDecidesWhenTheValueReplacesTheCaption)
     EXPECT_EQ (label.getValueLabel().getText(), knob.getTextFromValue (0.25));
     EXPECT_FALSE (valueShown());
 
-    enum Event { enter, move, exitEvent };
-    enum Setup { plain, notAlternating, noCaption, disabled, labelTakesNoClicks, editing };
-    enum Result { hidden, shown, unchanged };
-    struct Case { Event event; Setup setup; juce::Component* from; Result result; };
+    enum Event
+    {
+        enter,
+        move,
+        exitEvent
+    };
+    enum Setup
+    {
+        plain,
+        notAlternating,
+        noCaption,
+        disabled,
+        labelTakesNoClicks,
+        editing
+    };
+    enum Result
+    {
+        hidden,
+        shown,
+        unchanged
+    };
+    struct Case
+    {
+        Event event;
+        Setup setup;
+        juce::Component* from;
+        Result result;
+    };
     juce::Component* const fromKnob = &knob;
     juce::Component* const fromLabel = &label.getValueLabel();
     juce::Component* const fromOther = &other;
     const std::vector<Case> cases {
-        { enter, notAlternating, fromKnob, hidden }, { move, notAlternating, fromKnob, hidden }, { exitEvent, notAlternating, fromKnob, hidden },
-        { enter, noCaption, fromOther, shown }, { move, noCaption, fromKnob, shown }, { exitEvent, noCaption, fromKnob, shown },
-        { enter, disabled, fromKnob, hidden }, { move, disabled, fromLabel, hidden }, { exitEvent, disabled, fromKnob, unchanged },
-        { enter, plain, fromKnob, shown }, { move, plain, fromKnob, unchanged }, { exitEvent, plain, fromKnob, hidden },
-        { enter, plain, fromLabel, shown }, { move, plain, fromLabel, shown }, { exitEvent, plain, fromLabel, hidden },
-        { enter, labelTakesNoClicks, fromLabel, hidden }, { move, labelTakesNoClicks, fromLabel, hidden },
+        { enter, notAlternating, fromKnob, hidden },
+        { move, notAlternating, fromKnob, hidden },
+        { exitEvent, notAlternating, fromKnob, hidden },
+        { enter, noCaption, fromOther, shown },
+        { move, noCaption, fromKnob, shown },
+        { exitEvent, noCaption, fromKnob, shown },
+        { enter, disabled, fromKnob, hidden },
+        { move, disabled, fromLabel, hidden },
+        { exitEvent, disabled, fromKnob, unchanged },
+        { enter, plain, fromKnob, shown },
+        { move, plain, fromKnob, unchanged },
+        { exitEvent, plain, fromKnob, hidden },
+        { enter, plain, fromLabel, shown },
+        { move, plain, fromLabel, shown },
+        { exitEvent, plain, fromLabel, hidden },
+        { enter, labelTakesNoClicks, fromLabel, hidden },
+        { move, labelTakesNoClicks, fromLabel, hidden },
         { exitEvent, editing, fromLabel, unchanged },
-        { enter, plain, fromOther, unchanged }, { move, plain, fromOther, unchanged }, { exitEvent, plain, fromOther, hidden },
+        { enter, plain, fromOther, unchanged },
+        { move, plain, fromOther, unchanged },
+        { exitEvent, plain, fromOther, hidden },
     };
 
     int row = 0;

@@ -14,42 +14,42 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = useGuiTestEnvironment();
 
-    const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
-    const juce::ModifierKeys shiftKey { juce::ModifierKeys::shiftModifier };
+const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
+const juce::ModifierKeys shiftKey { juce::ModifierKeys::shiftModifier };
 
-    // A 100 x 100 knob with the generic layout, shown in a window of its own.
-    struct KnobInWindow : ::testing::Test
+// A 100 x 100 knob with the generic layout, shown in a window of its own.
+struct KnobInWindow : ::testing::Test
+{
+    KnobInWindow()
     {
-        KnobInWindow()
-        {
-            knob.setLookAndFeel (&lookAndFeel);
-            knob.setBounds (0, 0, 100, 100);
-            shown = std::make_unique<OnDesktop> (knob);
-        }
-        ~KnobInWindow() override
-        {
-            shown.reset();
-            knob.setLookAndFeel (nullptr);
-        }
-
-        const juce::Point<float> centre { 49.0f, 42.0f };
-        GenericKnobLookAndFeel lookAndFeel;
-        Knob knob;
-        std::unique_ptr<OnDesktop> shown;
-        WindowMouse mouse { knob };
-    };
-
-    // Frames of one flat colour each, told apart by their red channel.
-    juce::Image flat (int w, int h, juce::Colour colour)
+        knob.setLookAndFeel (&lookAndFeel);
+        knob.setBounds (0, 0, 100, 100);
+        shown = std::make_unique<OnDesktop> (knob);
+    }
+    ~KnobInWindow() override
     {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        image.clear (image.getBounds(), colour);
-        return image;
+        shown.reset();
+        knob.setLookAndFeel (nullptr);
     }
 
-    juce::Colour frameColour (int index) { return juce::Colour ((juce::uint8) (10 + 20 * index), 40, 200); }
+    const juce::Point<float> centre { 49.0f, 42.0f };
+    GenericKnobLookAndFeel lookAndFeel;
+    Knob knob;
+    std::unique_ptr<OnDesktop> shown;
+    WindowMouse mouse { knob };
+};
+
+// Frames of one flat colour each, told apart by their red channel.
+juce::Image flat (int w, int h, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    image.clear (image.getBounds(), colour);
+    return image;
+}
+
+juce::Colour frameColour (int index) { return juce::Colour ((juce::uint8) (10 + 20 * index), 40, 200); }
 } // namespace
 
 TEST_F (KnobInWindow, LayoutPutsTheSquareAndTheTextBoxWhereTheLookAndFeelSays)
@@ -62,7 +62,7 @@ TEST_F (KnobInWindow, LayoutPutsTheSquareAndTheTextBoxWhereTheLookAndFeelSays)
     EXPECT_EQ (lookAndFeel.getKnobBounds (knob), juce::Rectangle<int> (10, -2, 85, 85));
     EXPECT_EQ (lookAndFeel.getTextBoxBounds (knob), juce::Rectangle<int> (25, 86, 40, 15));
 
-    lookAndFeel.setKnobArea ({ 5, 5, 0, 30 });  // no width: the computed layout stays
+    lookAndFeel.setKnobArea ({ 5, 5, 0, 30 }); // no width: the computed layout stays
     EXPECT_EQ (lookAndFeel.getKnobBounds (knob), juce::Rectangle<int> (10, -2, 85, 85));
     lookAndFeel.setKnobArea ({ 5, 5, 20, 30 });
     EXPECT_EQ (lookAndFeel.getKnobBounds (knob), juce::Rectangle<int> (5, 5, 20, 30));
@@ -70,7 +70,11 @@ TEST_F (KnobInWindow, LayoutPutsTheSquareAndTheTextBoxWhereTheLookAndFeelSays)
     lookAndFeel.setKnobOffset ({});
     lookAndFeel.setTextBoxOffset ({});
 
-    struct Case { juce::Slider::TextEntryBoxPosition position; juce::Rectangle<int> knob, box; };
+    struct Case
+    {
+        juce::Slider::TextEntryBoxPosition position;
+        juce::Rectangle<int> knob, box;
+    };
     for (const auto& c : { Case { juce::Slider::TextBoxLeft, { 0, 20, 60, 60 }, { 0, 42, 40, 15 } },
                            Case { juce::Slider::TextBoxRight, { 0, 20, 60, 60 }, { 60, 42, 40, 15 } },
                            Case { juce::Slider::TextBoxAbove, { 7, 0, 85, 85 }, { 30, 0, 40, 15 } },
@@ -97,7 +101,13 @@ TEST_F (KnobInWindow, ClickToStepStepsOnlyOnAClickAndWraps)
     knob.setClickToStep (true);
     EXPECT_EQ (knob.getNumSteps(), 11);
 
-    struct Case { bool up; double from; juce::Point<float> drag; double expected; };
+    struct Case
+    {
+        bool up;
+        double from;
+        juce::Point<float> drag;
+        double expected;
+    };
     for (const auto& c : { Case { true, 1.0, {}, 0.0 }, Case { true, 0.3, {}, 0.4 }, Case { true, 0.3, { 0.0f, -30.0f }, -1.0 },
                            Case { false, 0.0, {}, 1.0 }, Case { false, 0.5, {}, 0.4 } })
     {
@@ -154,8 +164,7 @@ TEST_F (KnobInWindow, CtrlClickResetsWithinTheRangeAndDoubleClickNever)
 
 TEST_F (KnobInWindow, OnlyShiftSwapsToVelocityDragging)
 {
-    const auto dragUp = [&] (juce::ModifierKeys keys)
-    {
+    const auto dragUp = [&] (juce::ModifierKeys keys) {
         knob.setValue (0.0, juce::dontSendNotification);
         mouse.click (centre, keys, { 0.0f, -50.0f });
         return knob.getValue();
@@ -169,7 +178,7 @@ TEST_F (KnobInWindow, OnlyShiftSwapsToVelocityDragging)
 TEST_F (KnobInWindow, DragsThatStartBesideTheKnobOrWithADisabledRightButtonDoNothing)
 {
     knob.setValue (0.5, juce::dontSendNotification);
-    mouse.click ({ 35.0f, 90.0f }, {}, { 0.0f, -60.0f });  // from the text box
+    mouse.click ({ 35.0f, 90.0f }, {}, { 0.0f, -60.0f }); // from the text box
     EXPECT_EQ (knob.getValue(), 0.5);
 
     knob.setEnableRightClick (false);
@@ -302,8 +311,7 @@ TEST (KnobImageLookAndFeel, MissingFramesDrawNothingAndTakeNoClicks)
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     behind.addAndMakeVisible (knob);
 
-    const auto drawsNothingAndMisses = [&] (const char* what)
-    {
+    const auto drawsNothingAndMisses = [&] (const char* what) {
         for (auto value : { 0.0, 0.5, 1.0 })
         {
             knob.setValue (value, juce::dontSendNotification);
@@ -369,7 +377,11 @@ TEST (CtrlClickReset, FitsAnyJuceSliderWithAResetValueOfItsOwn)
         mouse.click (at, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
         EXPECT_EQ (slider->getValue(), 75.0) << "the owner replaced the value";
 
-        struct Case { const char* what; std::function<void()> setUp; };
+        struct Case
+        {
+            const char* what;
+            std::function<void()> setUp;
+        };
         for (const auto& c : { Case { "disabled gesture", [&] { reset->setEnabled (false); } },
                                Case { "disabled slider", [&] { slider->setEnabled (false); } },
                                Case { "inc/dec buttons", [&] { slider->setSliderStyle (juce::Slider::IncDecButtons); } },
@@ -385,6 +397,6 @@ TEST (CtrlClickReset, FitsAnyJuceSliderWithAResetValueOfItsOwn)
             reset->setResetValue (75.0);
         }
     }
-    slider.reset();  // the gesture may outlive its slider
+    slider.reset(); // the gesture may outlive its slider
     reset.reset();
 }

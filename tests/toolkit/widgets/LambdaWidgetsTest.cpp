@@ -8,37 +8,37 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    using Gui = ::testing::Test;
+using Gui = ::testing::Test;
 
-    juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods)
-    {
-        const juce::Point<float> at (5.0f, 5.0f);
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, at, now, 1, false };
-    }
+juce::MouseEvent mouseEvent (juce::Component& c, juce::ModifierKeys mods)
+{
+    const juce::Point<float> at (5.0f, 5.0f);
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, at, now, 1, false };
+}
 
-    // Counts its deletions so ownership can be checked.
-    struct CountedDrawable : juce::DrawableRectangle
-    {
-        explicit CountedDrawable (int& deletions) : counter (deletions) {}
-        ~CountedDrawable() override { ++counter; }
-        int& counter;
-    };
+// Counts its deletions so ownership can be checked.
+struct CountedDrawable : juce::DrawableRectangle
+{
+    explicit CountedDrawable (int& deletions) : counter (deletions) {}
+    ~CountedDrawable() override { ++counter; }
+    int& counter;
+};
 
-    bool paintsAnything (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, 20, 20, true);
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, false);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x)
-                if (image.getPixelAt (x, y).getAlpha() != 0)
-                    return true;
-        return false;
-    }
+bool paintsAnything (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, false);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0)
+                return true;
+    return false;
+}
 } // namespace
 
 TEST_F (Gui, EmptyLambdaComponentBehavesLikeAPlainComponent)
@@ -53,8 +53,7 @@ TEST_F (Gui, EmptyLambdaComponentBehavesLikeAPlainComponent)
     EXPECT_FALSE (child.keyPressed (juce::KeyPress ('a')));
 
     int wheelsAtParent = 0;
-    parent.setMouseWheelMoveFunction ([&] (LambdaComponent* c, const juce::MouseEvent&, const juce::MouseWheelDetails&)
-    {
+    parent.setMouseWheelMoveFunction ([&] (LambdaComponent* c, const juce::MouseEvent&, const juce::MouseWheelDetails&) {
         EXPECT_EQ (c, &parent);
         ++wheelsAtParent;
     });
@@ -72,7 +71,7 @@ TEST_F (Gui, LambdaComponentHooksGetTheComponentAndTheArguments)
 
     std::vector<juce::Rectangle<int>> layouts;
     child.setResizedFunction ([&] (LambdaComponent* c) { layouts.push_back (c->getBounds()); });
-    ASSERT_EQ (layouts.size(), 1u);  // runs at once with the current size
+    ASSERT_EQ (layouts.size(), 1u); // runs at once with the current size
     EXPECT_EQ (layouts[0], juce::Rectangle<int> (10, 10, 20, 20));
     child.setSize (25, 20);
     EXPECT_EQ (layouts.size(), 2u);
@@ -106,7 +105,7 @@ TEST_F (Gui, OwnedDrawablesAreDeletedExactlyOnce)
         component.addOwnedDrawable (new CountedDrawable (deletions));
         component.addOwnedDrawable (kept);
         component.removeOwnedDrawable (kept);
-        component.removeOwnedDrawable (kept);  // unknown now: ignored
+        component.removeOwnedDrawable (kept); // unknown now: ignored
         EXPECT_EQ (component.getOwnedDrawables().size(), 1);
     }
     EXPECT_EQ (deletions, 1);
@@ -126,7 +125,7 @@ TEST_F (Gui, LambdaButtonClicksAndRightClickFilter)
     button.addToDesktop (0);
     button.setVisible (true);
 
-    EXPECT_FALSE (paintsAnything (button));  // no painter: invisible but clickable
+    EXPECT_FALSE (paintsAnything (button)); // no painter: invisible but clickable
     int clicks = 0;
     button.setClickFunction ([&] (LambdaButton* b) { EXPECT_EQ (b, &button); ++clicks; });
     int stateChanges = 0;
@@ -162,7 +161,7 @@ TEST_F (Gui, LambdaButtonBoundsHooks)
     int layouts = 0;
     button.setResizedFunction ([&] (LambdaButton*) { ++layouts; });
     EXPECT_EQ (layouts, 1);
-    button.setTopLeftPosition (5, 5);  // a move without a resize counts too
+    button.setTopLeftPosition (5, 5); // a move without a resize counts too
     EXPECT_EQ (layouts, 2);
 
     int enablement = 0;

@@ -7,40 +7,40 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    struct RecordingListener : Layout::Listener
+struct RecordingListener : Layout::Listener
+{
+    void layoutAboutToChange (Layout&, bool changed, float, float, float, float) override
     {
-        void layoutAboutToChange (Layout&, bool changed, float, float, float, float) override
-        {
-            ++calls;
-            lastChanged = changed;
-        }
-        int calls = 0;
-        bool lastChanged = false;
-    };
-
-    juce::MouseEvent dragEvent (juce::Component& c, juce::Point<float> downAt, juce::Point<float> at)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downAt, now, 1, false };
+        ++calls;
+        lastChanged = changed;
     }
+    int calls = 0;
+    bool lastChanged = false;
+};
 
-    // Two panels 100 high with a bar between them, in a column.
-    struct TwoPanels
+juce::MouseEvent dragEvent (juce::Component& c, juce::Point<float> downAt, juce::Point<float> at)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downAt, now, 1, false };
+}
+
+// Two panels 100 high with a bar between them, in a column.
+struct TwoPanels
+{
+    TwoPanels()
     {
-        TwoPanels()
-        {
-            layout.addComponent (&top, 50, 150, 100, 0);
-            bar = layout.addResizerBar (2, 8);
-            layout.addComponent (&bottom, 50, 1000, 100, 0);
-            layout.layOut (0, 0, 300, 202);
-        }
-        juce::Component top, bottom;
-        Layout layout { 1 };
-        LayoutResizerBar* bar = nullptr;
-    };
+        layout.addComponent (&top, 50, 150, 100, 0);
+        bar = layout.addResizerBar (2, 8);
+        layout.addComponent (&bottom, 50, 1000, 100, 0);
+        layout.layOut (0, 0, 300, 202);
+    }
+    juce::Component top, bottom;
+    Layout layout { 1 };
+    LayoutResizerBar* bar = nullptr;
+};
 } // namespace
 
 TEST (Layout, ColumnPlacesItemsAlongTheAxisAndFillsAcross)

@@ -12,7 +12,7 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 } // namespace
 
 TEST (MessageThreadCallQueue, RunsAtOnceOnTheMessageThreadUnlessForced)
@@ -80,13 +80,13 @@ TEST (MessageThreadCallQueue, AFullQueueDropsWithoutBlocking)
 
 namespace
 {
-    struct Hover : juce::Component
-    {
-        Hover() { setWantsKeyboardFocus (true); }
-        void mouseMove (const juce::MouseEvent&) override { ++moves; }
-        void mouseExit (const juce::MouseEvent&) override { ++exits; }
-        int moves = 0, exits = 0;
-    };
+struct Hover : juce::Component
+{
+    Hover() { setWantsKeyboardFocus (true); }
+    void mouseMove (const juce::MouseEvent&) override { ++moves; }
+    void mouseExit (const juce::MouseEvent&) override { ++exits; }
+    int moves = 0, exits = 0;
+};
 } // namespace
 
 TEST (MouseInputInjector, TicksRepeatsWhenIdleAndLetsTheLastReceiverSeeThePointerLeave)

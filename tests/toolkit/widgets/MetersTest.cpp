@@ -16,38 +16,38 @@ using Zo::Testing::render;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    using Meters = ::testing::Test;
+using Meters = ::testing::Test;
 
-    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
-    // The scale the layout runtime gives its meters: linear through two points.
-    MeterScale linearScale (double minimum, double maximum)
+// The scale the layout runtime gives its meters: linear through two points.
+MeterScale linearScale (double minimum, double maximum)
+{
+    MeterScale s (minimum, maximum);
+    s.addPoint (minimum, 0.0);
+    s.addPoint (maximum, 1.0);
+    return s;
+}
+
+juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
+
+// A 20 x 110 bar: the bars' 100 pixels run from y 110 up to y 10, one per 0.6 dB.
+struct PeakFixture
+{
+    PeakFixture()
     {
-        MeterScale s (minimum, maximum);
-        s.addPoint (minimum, 0.0);
-        s.addPoint (maximum, 1.0);
-        return s;
+        meter.setLookAndFeel (&lookAndFeel);
+        meter.setBounds (0, 0, 20, 110);
+        meter.setRange (linearScale (-60.0, 0.0));
     }
+    ~PeakFixture() { meter.setLookAndFeel (nullptr); }
 
-    juce::Colour pixel (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y); }
-
-    // A 20 x 110 bar: the bars' 100 pixels run from y 110 up to y 10, one per 0.6 dB.
-    struct PeakFixture
-    {
-        PeakFixture()
-        {
-            meter.setLookAndFeel (&lookAndFeel);
-            meter.setBounds (0, 0, 20, 110);
-            meter.setRange (linearScale (-60.0, 0.0));
-        }
-        ~PeakFixture() { meter.setLookAndFeel (nullptr); }
-
-        DefaultMeterPeakLookAndFeel lookAndFeel;
-        MeterPeak meter { MeterPeak::PeakTop, MeterPeak::NoText };
-    };
+    DefaultMeterPeakLookAndFeel lookAndFeel;
+    MeterPeak meter { MeterPeak::PeakTop, MeterPeak::NoText };
+};
 } // namespace
 
 TEST_F (Meters, LambdaMeterMapsThroughItsScaleAndClampsAtTheEnds)
@@ -60,7 +60,10 @@ TEST_F (Meters, LambdaMeterMapsThroughItsScaleAndClampsAtTheEnds)
     const auto toValue = meter.getProportionToValueFunction();
     ASSERT_TRUE (toProportion && toValue);
 
-    struct Case { float value, proportion; };
+    struct Case
+    {
+        float value, proportion;
+    };
     for (auto c : { Case { -80.0f, 0.0f }, Case { -50.0f, 0.0f }, Case { -22.5f, 0.5f }, Case { 5.0f, 1.0f }, Case { 12.0f, 1.0f } })
         EXPECT_NEAR (toProportion (c.value), c.proportion, 1e-6) << c.value;
     EXPECT_NEAR (toValue (-0.5f), -50.0f, 1e-5);
@@ -94,9 +97,9 @@ TEST_F (Meters, LambdaMeterTellsEveryValueAndLetsTheHookRepaint)
 TEST_F (Meters, MeterPeakDrawsItsBandsInTheirColours)
 {
     PeakFixture f;
-    f.meter.setLevel (-30.0f);            // 50 px up: y 60
-    f.meter.setSecondaryValue (-45.0f);   // 25 px up: y 85
-    f.meter.setMarkerValue (-15.0f);      // 75 px up: 3 px from y 34
+    f.meter.setLevel (-30.0f);          // 50 px up: y 60
+    f.meter.setSecondaryValue (-45.0f); // 25 px up: y 85
+    f.meter.setMarkerValue (-15.0f);    // 75 px up: 3 px from y 34
     const auto image = render (f.meter);
 
     EXPECT_EQ (pixel (image, 10, 100).getARGB(), 0xFF29A2D9u); // secondary, from the bottom
@@ -116,7 +119,7 @@ TEST_F (Meters, MeterPeakShowsTheMinimumForValuesThatAreNoNumber)
         f.meter.setMarkerValue (bad);
         f.meter.setLevel (bad);
         const auto image = render (f.meter);
-        EXPECT_EQ (pixel (image, 10, 70).getARGB(), 0xFF191414u) << bad;  // no level band
+        EXPECT_EQ (pixel (image, 10, 70).getARGB(), 0xFF191414u) << bad; // no level band
         EXPECT_EQ (pixel (image, 10, 105).getARGB(), 0xFF191414u) << bad;
         EXPECT_EQ (f.meter.valueToPosition (bad, { 0, 0, 20, 100 }), 0.0f) << bad;
     }
@@ -158,14 +161,14 @@ TEST_F (Meters, MeterPeakLeavesRoomForItsLabels)
 
 namespace
 {
-    std::set<int> litLeds (const LedMeterPeak& meter)
-    {
-        std::set<int> lit;
-        for (int i = 0; i < meter.getNumLeds(); ++i)
-            if (meter.isLedOn (i))
-                lit.insert (i);
-        return lit;
-    }
+std::set<int> litLeds (const LedMeterPeak& meter)
+{
+    std::set<int> lit;
+    for (int i = 0; i < meter.getNumLeds(); ++i)
+        if (meter.isLedOn (i))
+            lit.insert (i);
+    return lit;
+}
 } // namespace
 
 TEST_F (Meters, LedMeterLightsByMode)
@@ -178,8 +181,8 @@ TEST_F (Meters, LedMeterLightsByMode)
     };
     const Case cases[] = {
         { LedMeterPeak::Meter, 4, 0, 1.0f, 0.0f, {} },
-        { LedMeterPeak::Meter, 4, 0, 1.0f, 0.375f, { 0 } },        // 0.5 rounds to even: 0
-        { LedMeterPeak::Meter, 2, 2, 1.0f, 0.625f, { 0, 1, 2 } },  // 1.5 rounds to even: 2, across bands
+        { LedMeterPeak::Meter, 4, 0, 1.0f, 0.375f, { 0 } },       // 0.5 rounds to even: 0
+        { LedMeterPeak::Meter, 2, 2, 1.0f, 0.625f, { 0, 1, 2 } }, // 1.5 rounds to even: 2, across bands
         { LedMeterPeak::Meter, 4, 0, 1.0f, 1.0f, { 0, 1, 2, 3 } },
         { LedMeterPeak::Meter, 4, 0, 1.0f, 7.0f, { 0, 1, 2, 3 } },
         { LedMeterPeak::GRMeter, 4, 0, 1.0f, 0.0f, { 0, 1, 2, 3 } },
@@ -222,7 +225,7 @@ TEST_F (Meters, LedMeterShowsItsBandImagesAtTheirPositions)
     meter.setLedPosition (0, 80);
     meter.setLedPosition (1, 20);
     meter.setLedPosition (-1, 50); // ignored
-    meter.setLevel (0.5f);          // 2 x 0.5 - 1 = 0: the green one only
+    meter.setLevel (0.5f);         // 2 x 0.5 - 1 = 0: the green one only
 
     ASSERT_EQ (meter.getNumLeds(), 2);
     EXPECT_EQ (meter.getLed (0)->getBounds(), juce::Rectangle<int> (5, 77, 10, 6));
@@ -247,29 +250,29 @@ TEST_F (Meters, LedMeterShowsItsBandImagesAtTheirPositions)
 
 namespace
 {
-    // Hinge (100, 100) between min (50, 50) and max (150, 50): value 0.5 points straight up.
-    struct NeedleFixture
+// Hinge (100, 100) between min (50, 50) and max (150, 50): value 0.5 points straight up.
+struct NeedleFixture
+{
+    NeedleFixture()
     {
-        NeedleFixture()
-        {
-            meter.setBounds (0, 0, 200, 200);
-            meter.setScale (linearScale (0.0, 1.0), false);
-            meter.setHingePoint (100.0f, 100.0f);
-            meter.setMinPoint (50.0f, 50.0f);
-            meter.setMaxPoint (150.0f, 50.0f);
-            meter.setIndicatorThickness (3.0f);
-        }
-        AnalogMeter meter;
-    };
-
-    int opaquePixelsAbove (const juce::Image& image, int y, int alpha)
-    {
-        int n = 0;
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > alpha)
-                ++n;
-        return n;
+        meter.setBounds (0, 0, 200, 200);
+        meter.setScale (linearScale (0.0, 1.0), false);
+        meter.setHingePoint (100.0f, 100.0f);
+        meter.setMinPoint (50.0f, 50.0f);
+        meter.setMaxPoint (150.0f, 50.0f);
+        meter.setIndicatorThickness (3.0f);
     }
+    AnalogMeter meter;
+};
+
+int opaquePixelsAbove (const juce::Image& image, int y, int alpha)
+{
+    int n = 0;
+    for (int x = 0; x < image.getWidth(); ++x)
+        if (image.getPixelAt (x, y).getAlpha() > alpha)
+            ++n;
+    return n;
+}
 } // namespace
 
 TEST_F (Meters, AnalogNeedlePointsBetweenMinimumAndMaximum)
@@ -298,7 +301,7 @@ TEST_F (Meters, AnalogNeedleLeavesAWedgeOnlyWhenItMoved)
     f.meter.setValueImmediately (0.0f);
     render (f.meter);
 
-    f.meter.setValue (1.0f);  // swept a quarter turn since the last paint
+    f.meter.setValue (1.0f); // swept a quarter turn since the last paint
     const auto moved = render (f.meter);
     EXPECT_GT (pixel (moved, 100, 80).getAlpha(), 0); // inside the wedge, straight up
 

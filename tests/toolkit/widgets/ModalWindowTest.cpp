@@ -8,55 +8,56 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    using Modal = ::testing::Test;
+using Modal = ::testing::Test;
 
-    // A 100 x 50 blue dialog as the products build theirs: no title bar, not on the desktop.
-    struct Dialog : ModalWindow, DimmedWindow
+// A 100 x 50 blue dialog as the products build theirs: no title bar, not on the desktop.
+struct Dialog : ModalWindow,
+                DimmedWindow
+{
+    Dialog (std::vector<juce::String>& deletions, juce::String dialogName)
+        : DimmedWindow ({}, juce::Colours::blue, 0, false), log (deletions), name (std::move (dialogName))
     {
-        Dialog (std::vector<juce::String>& deletions, juce::String dialogName)
-            : DimmedWindow ({}, juce::Colours::blue, 0, false), log (deletions), name (std::move (dialogName))
-        {
-            setTitleBarHeight (0);
-            setSize (100, 50);
-        }
-        ~Dialog() override { log.push_back (name); }
-        void modalWindowShown() override { ++shown; }
+        setTitleBarHeight (0);
+        setSize (100, 50);
+    }
+    ~Dialog() override { log.push_back (name); }
+    void modalWindowShown() override { ++shown; }
 
-        std::vector<juce::String>& log;
-        juce::String name;
-        int shown = 0;
-    };
+    std::vector<juce::String>& log;
+    juce::String name;
+    int shown = 0;
+};
 
-    // White page, a 400 x 300 holder over it, a button-sized anchor inside the holder.
-    struct Screen
+// White page, a 400 x 300 holder over it, a button-sized anchor inside the holder.
+struct Screen
+{
+    Screen()
     {
-        Screen()
-        {
-            page.setBounds (0, 0, 400, 300);
-            page.setPaintFunction ([] (LambdaComponent*, juce::Graphics& g) { g.fillAll (juce::Colours::white); });
-            holder = std::make_unique<ModalHolder>();
-            holder->setBounds (page.getLocalBounds());
-            page.addAndMakeVisible (*holder);
-            holder->addAndMakeVisible (anchor);
-            anchor.setBounds (10, 10, 30, 20);
-        }
-        ~Screen() { holder.reset(); }
+        page.setBounds (0, 0, 400, 300);
+        page.setPaintFunction ([] (LambdaComponent*, juce::Graphics& g) { g.fillAll (juce::Colours::white); });
+        holder = std::make_unique<ModalHolder>();
+        holder->setBounds (page.getLocalBounds());
+        page.addAndMakeVisible (*holder);
+        holder->addAndMakeVisible (anchor);
+        anchor.setBounds (10, 10, 30, 20);
+    }
+    ~Screen() { holder.reset(); }
 
-        Dialog* show (const juce::String& name, bool centre = true)
-        {
-            auto* d = new Dialog (deletions, name);
-            d->setTopLeftPosition (5, 7);
-            d->showModalWindow (&anchor, centre);
-            return d;
-        }
+    Dialog* show (const juce::String& name, bool centre = true)
+    {
+        auto* d = new Dialog (deletions, name);
+        d->setTopLeftPosition (5, 7);
+        d->showModalWindow (&anchor, centre);
+        return d;
+    }
 
-        std::vector<juce::String> deletions;
-        LambdaComponent page;
-        std::unique_ptr<ModalHolder> holder;
-        juce::Component anchor;
-    };
+    std::vector<juce::String> deletions;
+    LambdaComponent page;
+    std::unique_ptr<ModalHolder> holder;
+    juce::Component anchor;
+};
 } // namespace
 
 TEST_F (Modal, DialogIsCentredOverADimmedHolderThatCatchesTheClicksBesideIt)
@@ -72,7 +73,7 @@ TEST_F (Modal, DialogIsCentredOverADimmedHolderThatCatchesTheClicksBesideIt)
     EXPECT_EQ (layer.getParentComponent(), s.holder.get());
     EXPECT_EQ (layer.getBounds(), s.holder->getLocalBounds());
 
-    EXPECT_EQ (s.holder->getComponentAt (20, 20), &layer);      // not the anchor under it
+    EXPECT_EQ (s.holder->getComponentAt (20, 20), &layer); // not the anchor under it
     EXPECT_TRUE (d->isParentOf (s.holder->getComponentAt (200, 150)) || s.holder->getComponentAt (200, 150) == d);
 
     const auto image = Zo::Testing::render (s.page);

@@ -9,46 +9,46 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &c, &c, now, at, now, 1, false };
-    }
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, at, now, 1, false };
+}
 
-    const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 
-    // Renders the viewer through an OpenGL graphics context on the render
-    // thread (as the context's component painting does) and reads it back.
-    juce::Image renderViewer (OpenGLTestHost& gl, OpenGL360ImageViewer& viewer)
-    {
-        juce::Image result;
-        gl.onRenderThread ([&] {
-            const int w = viewer.getWidth(), h = viewer.getHeight();
-            juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, w, h, true));
-            {
-                juce::Graphics g (target);
-                viewer.paintEntireComponent (g, false);
-            }
-            result = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-            const juce::Image::BitmapData data (target, juce::Image::BitmapData::readOnly);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    result.setPixelAt (x, y, data.getPixelColour (x, y));
-        });
-        return result;
-    }
+// Renders the viewer through an OpenGL graphics context on the render
+// thread (as the context's component painting does) and reads it back.
+juce::Image renderViewer (OpenGLTestHost& gl, OpenGL360ImageViewer& viewer)
+{
+    juce::Image result;
+    gl.onRenderThread ([&] {
+        const int w = viewer.getWidth(), h = viewer.getHeight();
+        juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, w, h, true));
+        {
+            juce::Graphics g (target);
+            viewer.paintEntireComponent (g, false);
+        }
+        result = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        const juce::Image::BitmapData data (target, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                result.setPixelAt (x, y, data.getPixelColour (x, y));
+    });
+    return result;
+}
 
-    // Left half red, right half blue.
-    juce::Image twoHalves (int w, int h)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        image.clear ({ 0, 0, w / 2, h }, juce::Colours::red);
-        image.clear ({ w / 2, 0, w - w / 2, h }, juce::Colours::blue);
-        return image;
-    }
+// Left half red, right half blue.
+juce::Image twoHalves (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    image.clear ({ 0, 0, w / 2, h }, juce::Colours::red);
+    image.clear ({ w / 2, 0, w - w / 2, h }, juce::Colours::blue);
+    return image;
+}
 } // namespace
 
 TEST (OpenGL360ImageViewer, ShaderCompilesAsWrittenAndAsRewrittenForVersion150)

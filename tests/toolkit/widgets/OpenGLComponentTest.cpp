@@ -13,37 +13,37 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    const juce::Colour red = juce::Colours::red, green (0xff00ff00), blue = juce::Colours::blue,
-                       yellow = juce::Colours::yellow, black = juce::Colours::black;
+const juce::Colour red = juce::Colours::red, green (0xff00ff00), blue = juce::Colours::blue,
+                   yellow = juce::Colours::yellow, black = juce::Colours::black;
 
-    struct RecordingComponent : OpenGLComponent
+struct RecordingComponent : OpenGLComponent
+{
+    RecordingComponent (juce::OpenGLContext& c, OpenGLComponentRenderer& r, int order, std::vector<int>& log,
+                        std::mutex& m)
+        : OpenGLComponent (c, r, order), calls (log), mutex (m)
     {
-        RecordingComponent (juce::OpenGLContext& c, OpenGLComponentRenderer& r, int order, std::vector<int>& log,
-                            std::mutex& m)
-            : OpenGLComponent (c, r, order), calls (log), mutex (m)
-        {
-        }
-        void newOpenGLContextCreated() override {}
-        void openGLContextClosing() override {}
-        void renderOpenGL() override
-        {
-            std::lock_guard<std::mutex> l (mutex);
-            calls.push_back (getRenderOrder());
-        }
-        std::vector<int>& calls;
-        std::mutex& mutex;
-    };
-
-    void expectQuadrants (const juce::Image& frame, juce::Rectangle<int> quad)
-    {
-        const int q = quad.getWidth() / 4;
-        EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getX() + q, quad.getY() + q), red);
-        EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getRight() - q, quad.getY() + q), green);
-        EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getX() + q, quad.getBottom() - q), blue);
-        EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getRight() - q, quad.getBottom() - q), yellow);
     }
+    void newOpenGLContextCreated() override {}
+    void openGLContextClosing() override {}
+    void renderOpenGL() override
+    {
+        std::lock_guard<std::mutex> l (mutex);
+        calls.push_back (getRenderOrder());
+    }
+    std::vector<int>& calls;
+    std::mutex& mutex;
+};
+
+void expectQuadrants (const juce::Image& frame, juce::Rectangle<int> quad)
+{
+    const int q = quad.getWidth() / 4;
+    EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getX() + q, quad.getY() + q), red);
+    EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getRight() - q, quad.getY() + q), green);
+    EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getX() + q, quad.getBottom() - q), blue);
+    EXPECT_PRED2 (sameColour, frame.getPixelAt (quad.getRight() - q, quad.getBottom() - q), yellow);
+}
 } // namespace
 
 TEST (OpenGLComponents, RendererCallsComponentsInRenderOrder)

@@ -11,28 +11,28 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    std::vector<float> ramp (int n, float from)
-    {
-        std::vector<float> v ((size_t) n);
-        std::iota (v.begin(), v.end(), from);
-        return v;
-    }
+std::vector<float> ramp (int n, float from)
+{
+    std::vector<float> v ((size_t) n);
+    std::iota (v.begin(), v.end(), from);
+    return v;
+}
 
-    const int firstColour = (int) 0xff2080ff, secondColour = (int) 0xffffa020;
+const int firstColour = (int) 0xff2080ff, secondColour = (int) 0xffffa020;
 
-    void postFrame (const juce::String& window, const std::vector<float>& a, const std::vector<float>& b)
-    {
-        Plotter::Frame frame (window, (int) a.size(), 0.0, 1000);
-        frame.addProbe ("first", a.data(), 0.0f, 0.0f, firstColour);
-        frame.addProbe ("second", b.data(), -1.0f, 1.0f, secondColour);
-    }
+void postFrame (const juce::String& window, const std::vector<float>& a, const std::vector<float>& b)
+{
+    Plotter::Frame frame (window, (int) a.size(), 0.0, 1000);
+    frame.addProbe ("first", a.data(), 0.0f, 0.0f, firstColour);
+    frame.addProbe ("second", b.data(), -1.0f, 1.0f, secondColour);
+}
 
-    juce::Image snapshotOf (juce::Component& c)
-    {
-        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    }
+juce::Image snapshotOf (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
 } // namespace
 
 TEST (PlotterHistory, KeepsTheNewestSamples)

@@ -13,40 +13,40 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = useGuiTestEnvironment();
 
-    const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
-    const juce::ModifierKeys shiftKey { juce::ModifierKeys::shiftModifier };
+const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
+const juce::ModifierKeys shiftKey { juce::ModifierKeys::shiftModifier };
 
-    juce::Colour frameColour (int k) { return juce::Colour ((juce::uint8) (40 * k), 120, 60); }
+juce::Colour frameColour (int k) { return juce::Colour ((juce::uint8) (40 * k), 120, 60); }
 
-    // Film-strip frames 1..3 on disk: opaque discs with transparent corners.
-    struct KnobWithFrames : ::testing::Test
+// Film-strip frames 1..3 on disk: opaque discs with transparent corners.
+struct KnobWithFrames : ::testing::Test
+{
+    KnobWithFrames()
     {
-        KnobWithFrames()
+        juce::PNGImageFormat png;
+        for (int k = 1; k <= 3; ++k)
         {
-            juce::PNGImageFormat png;
-            for (int k = 1; k <= 3; ++k)
-            {
-                juce::Image frame (juce::Image::ARGB, 40, 40, true);
-                juce::Graphics g (frame);
-                g.setColour (frameColour (k));
-                g.fillEllipse (0.0f, 0.0f, 40.0f, 40.0f);
-                juce::FileOutputStream out (folder.folder.getChildFile ("dial_0" + juce::String (k) + ".png"));
-                png.writeImageToStream (frame, out);
-            }
-            knob.setBounds (0, 0, 80, 80);
-            knob.setFrameRange (1, 3);
-            knob.setFilmStrip (folder.folder.getFullPathName(), "dial", "%02d", "png", nullptr);
-            shown = std::make_unique<OnDesktop> (knob);
+            juce::Image frame (juce::Image::ARGB, 40, 40, true);
+            juce::Graphics g (frame);
+            g.setColour (frameColour (k));
+            g.fillEllipse (0.0f, 0.0f, 40.0f, 40.0f);
+            juce::FileOutputStream out (folder.folder.getChildFile ("dial_0" + juce::String (k) + ".png"));
+            png.writeImageToStream (frame, out);
         }
+        knob.setBounds (0, 0, 80, 80);
+        knob.setFrameRange (1, 3);
+        knob.setFilmStrip (folder.folder.getFullPathName(), "dial", "%02d", "png", nullptr);
+        shown = std::make_unique<OnDesktop> (knob);
+    }
 
-        ScratchFolder folder;
-        RotatableKnob knob;
-        std::unique_ptr<OnDesktop> shown;
-        WindowMouse mouse { knob };
-        const juce::Point<float> centre { 40.0f, 40.0f };
-    };
+    ScratchFolder folder;
+    RotatableKnob knob;
+    std::unique_ptr<OnDesktop> shown;
+    WindowMouse mouse { knob };
+    const juce::Point<float> centre { 40.0f, 40.0f };
+};
 } // namespace
 
 TEST_F (KnobWithFrames, FramesFollowTheValueAndTurnWithTheAngleValue)

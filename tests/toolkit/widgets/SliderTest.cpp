@@ -14,45 +14,45 @@ using namespace Zo::Testing;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = useGuiTestEnvironment();
 
-    const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
+const juce::ModifierKeys ctrlKey { juce::ModifierKeys::ctrlModifier };
 
-    // A thumb image: opaque red, with its top quarter only 30 % opaque.
-    juce::Image thumbImage (int w, int h)
+// A thumb image: opaque red, with its top quarter only 30 % opaque.
+juce::Image thumbImage (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    image.clear (image.getBounds(), juce::Colours::red);
+    image.clear ({ 0, 0, w, h / 4 }, juce::Colours::red.withAlpha (0.3f));
+    return image;
+}
+
+// A 30 x 200 vertical slider with a 30 x 40 image thumb, in a window.
+struct ImageThumbSlider : ::testing::Test
+{
+    ImageThumbSlider()
     {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        image.clear (image.getBounds(), juce::Colours::red);
-        image.clear ({ 0, 0, w, h / 4 }, juce::Colours::red.withAlpha (0.3f));
-        return image;
+        lookAndFeel.setSliderImage (thumbImage (15, 20));
+        lookAndFeel.setSliderSize (30, 40);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setBounds (0, 0, 30, 200);
+        shown = std::make_unique<OnDesktop> (slider);
+    }
+    ~ImageThumbSlider() override
+    {
+        shown.reset();
+        slider.setLookAndFeel (nullptr);
     }
 
-    // A 30 x 200 vertical slider with a 30 x 40 image thumb, in a window.
-    struct ImageThumbSlider : ::testing::Test
-    {
-        ImageThumbSlider()
-        {
-            lookAndFeel.setSliderImage (thumbImage (15, 20));
-            lookAndFeel.setSliderSize (30, 40);
-            slider.setLookAndFeel (&lookAndFeel);
-            slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-            slider.setBounds (0, 0, 30, 200);
-            shown = std::make_unique<OnDesktop> (slider);
-        }
-        ~ImageThumbSlider() override
-        {
-            shown.reset();
-            slider.setLookAndFeel (nullptr);
-        }
+    // The thumb's opaque middle at the current value.
+    juce::Point<float> onThumb() { return { 15.0f, (float) slider.getPositionOfValue (slider.getValue()) + 5.0f }; }
 
-        // The thumb's opaque middle at the current value.
-        juce::Point<float> onThumb() { return { 15.0f, (float) slider.getPositionOfValue (slider.getValue()) + 5.0f }; }
-
-        SliderImageLookAndFeel lookAndFeel;
-        Slider slider;
-        std::unique_ptr<OnDesktop> shown;
-        WindowMouse mouse { slider };
-    };
+    SliderImageLookAndFeel lookAndFeel;
+    Slider slider;
+    std::unique_ptr<OnDesktop> shown;
+    WindowMouse mouse { slider };
+};
 } // namespace
 
 TEST (SliderThumb, RadiusFollowsTheThumbSize)
@@ -130,7 +130,13 @@ TEST (Slider, ClickToStepWrapsAndRightReleasesStepToo)
     OnDesktop shown (slider);
     WindowMouse mouse (slider);
 
-    struct Case { bool up; double from; bool rightButton; double expected; };
+    struct Case
+    {
+        bool up;
+        double from;
+        bool rightButton;
+        double expected;
+    };
     for (const auto& c : { Case { true, 1.0, false, 0.0 }, Case { true, 0.25, false, 0.5 }, Case { false, 0.0, false, 1.0 },
                            Case { false, 0.5, true, 0.25 }, Case { true, 0.5, true, 0.75 } })
     {
@@ -199,7 +205,7 @@ TEST (ImageSlider, CtrlClickSetsTheResetValueAfterTheThumbMoved)
 
     slider.setSliderStyle (juce::Slider::LinearBarVertical);
     const auto bar = render (slider);
-    for (int py = 5; py < 195; py += 5)  // inside JUCE's own bar outline
+    for (int py = 5; py < 195; py += 5) // inside JUCE's own bar outline
         ASSERT_TRUE (bar.getPixelAt (15, py).isTransparent()) << "only linear horizontal and vertical thumbs are drawn";
 }
 

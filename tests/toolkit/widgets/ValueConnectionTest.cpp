@@ -9,23 +9,23 @@ using namespace Zo::Pim;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    // Counts the notifications a value sends, to see echoes.
-    struct Counter : juce::Value::Listener
-    {
-        explicit Counter (juce::Value& v) : value (v) { value.addListener (this); }
-        ~Counter() override { value.removeListener (this); }
-        void valueChanged (juce::Value&) override { ++count; }
-        juce::Value value;
-        int count = 0;
-    };
+// Counts the notifications a value sends, to see echoes.
+struct Counter : juce::Value::Listener
+{
+    explicit Counter (juce::Value& v) : value (v) { value.addListener (this); }
+    ~Counter() override { value.removeListener (this); }
+    void valueChanged (juce::Value&) override { ++count; }
+    juce::Value value;
+    int count = 0;
+};
 
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
 } // namespace
 
 TEST (ValueConnection, SynchronisesInTheChosenDirection)

@@ -57,8 +57,7 @@ template <typename T>
 std::vector<T*> findOnDesktop()
 {
     std::vector<T*> found;
-    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
         if (auto* t = dynamic_cast<T*> (&c))
             found.push_back (t);
         for (auto* child : c.getChildren())
@@ -74,7 +73,7 @@ std::vector<T*> findOnDesktop()
 inline bool near (juce::Colour a, juce::Colour b, int tolerance = 2)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 } // namespace Zo::Testing

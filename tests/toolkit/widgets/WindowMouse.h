@@ -95,12 +95,12 @@ private:
     focus meanwhile: the grab is repeated until it holds. */
 inline bool takeKeyboardFocus (juce::Component& c)
 {
-    return pumpMessagesUntil ([&c]
-    {
+    return pumpMessagesUntil ([&c] {
         if (! c.hasKeyboardFocus (false))
             c.grabKeyboardFocus();
         return c.hasKeyboardFocus (false);
-    }, 5000);
+    },
+                              5000);
 }
 
 /** A component shown in a window of its own for the length of a test. */

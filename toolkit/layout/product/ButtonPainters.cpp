@@ -48,8 +48,7 @@ void LambdaButtonGlowPainterModifier::apply (juce::Component* component)
     auto* button = dynamic_cast<LambdaButton*> (component);
     if (button == nullptr)
         return;
-    button->setPaintFunction ([this] (LambdaButton* b, juce::Graphics& g)
-    {
+    button->setPaintFunction ([this] (LambdaButton* b, juce::Graphics& g) {
         const auto area = insetArea (*b);
         if (! isDrawable (area))
             return;
@@ -115,8 +114,7 @@ void LambdaButtonArrowModifierQel3::apply (juce::Component* component)
     auto* button = dynamic_cast<LambdaButton*> (component);
     if (button == nullptr)
         return;
-    button->setPaintFunction ([this, font = captureFont (node, resourceManager)] (LambdaButton* b, juce::Graphics& g)
-    {
+    button->setPaintFunction ([this, font = captureFont (node, resourceManager)] (LambdaButton* b, juce::Graphics& g) {
         const auto area = insetArea (*b);
         if (! isDrawable (area))
             return;
@@ -167,8 +165,7 @@ void LambdaButtonNextBackModifierQel3::apply (juce::Component* component)
     auto* button = dynamic_cast<LambdaButton*> (component);
     if (button == nullptr)
         return;
-    button->setPaintFunction ([this, font = captureFont (node, resourceManager)] (LambdaButton* b, juce::Graphics& g)
-    {
+    button->setPaintFunction ([this, font = captureFont (node, resourceManager)] (LambdaButton* b, juce::Graphics& g) {
         const float w = (float) juce::jmax (0, b->getWidth() - (b->isConnectedOnLeft() ? 0 : 1) - (b->isConnectedOnRight() ? 0 : 1));
         const float h = (float) juce::jmax (0, b->getHeight() - 6);
         const juce::Rectangle<float> frame (2.0f, 2.0f, w - 2.0f, h - 2.0f);
@@ -227,8 +224,7 @@ void LambdaImageButtonModifierQel3::apply (juce::Component* component)
     auto* button = dynamic_cast<LambdaButton*> (component);
     if (button == nullptr)
         return;
-    button->setPaintFunction ([this, font = captureFont (node, resourceManager), image = captureImage (node, resourceManager)] (LambdaButton* b, juce::Graphics& g)
-    {
+    button->setPaintFunction ([this, font = captureFont (node, resourceManager), image = captureImage (node, resourceManager)] (LambdaButton* b, juce::Graphics& g) {
         const float x = b->isConnectedOnLeft() ? 2.0f : 3.0f, y = 2.0f;
         const float right = 2.0f + (float) juce::jmax (0, juce::jmax (0, b->getWidth() - 4) - (b->isConnectedOnRight() ? 0 : 1));
         const juce::Rectangle<float> area (x, y, juce::jmax (0.0f, right - x), (float) juce::jmax (0, b->getHeight() - 4));
@@ -282,8 +278,7 @@ void LambdaButtonModifier::apply (juce::Component* component)
     auto* button = dynamic_cast<LambdaButton*> (component);
     if (button == nullptr)
         return;
-    button->setPaintFunction ([this, font = captureFont (node, resourceManager)] (LambdaButton* b, juce::Graphics& g)
-    {
+    button->setPaintFunction ([this, font = captureFont (node, resourceManager)] (LambdaButton* b, juce::Graphics& g) {
         const auto area = insetArea (*b);
         if (! isDrawable (area))
             return;

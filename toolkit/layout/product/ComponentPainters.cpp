@@ -49,8 +49,7 @@ void LambdaTopButtonModifier::apply (juce::Component* component)
     if (drawing != nullptr)
         button->addOwnedDrawable (drawing);
 
-    button->setPaintFunction ([this, drawing, font = captureFont (node, resourceManager)] (Zo::Pim::LambdaButton* b, juce::Graphics& g)
-    {
+    button->setPaintFunction ([this, drawing, font = captureFont (node, resourceManager)] (Zo::Pim::LambdaButton* b, juce::Graphics& g) {
         const bool lit = b->isDown() || b->getToggleState();
         if (! flagOrTrue (node, "Rectangle"))
         {
@@ -124,8 +123,7 @@ void LambdaComponentPainterModifier::apply (juce::Component* component)
     auto* target = dynamic_cast<Zo::Pim::LambdaComponent*> (component);
     if (target == nullptr)
         return;
-    target->setPaintFunction ([this] (Zo::Pim::LambdaComponent* c, juce::Graphics& g)
-    {
+    target->setPaintFunction ([this] (Zo::Pim::LambdaComponent* c, juce::Graphics& g) {
         const auto w = (float) c->getWidth(), h = (float) c->getHeight();
         if (! isDrawable ({ w, h }))
             return;
@@ -159,8 +157,7 @@ void LambdaComponentSvgModifier::apply (juce::Component* component)
     juce::Drawable* drawing = captureDrawing (node, resourceManager).release();
     if (drawing != nullptr)
         target->addOwnedDrawable (drawing);
-    target->setPaintFunction ([this, drawing] (Zo::Pim::LambdaComponent* c, juce::Graphics& g)
-    {
+    target->setPaintFunction ([this, drawing] (Zo::Pim::LambdaComponent* c, juce::Graphics& g) {
         if (drawing != nullptr)
             drawIcon (g, *drawing, node, c->getWidth(), c->getHeight(), colour (node, "SVGOnColor"));
     });

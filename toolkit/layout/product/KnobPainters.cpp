@@ -30,8 +30,7 @@ void LambdaSliderPainterModifier::apply (juce::Component* component)
     if (slider == nullptr)
         return;
     slider->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider->setPaintFunction ([this] (LambdaSlider* s, juce::Graphics& g)
-    {
+    slider->setPaintFunction ([this] (LambdaSlider* s, juce::Graphics& g) {
         const auto R = (float) halfSide (*s);
         if (R <= 0.0f)
             return;
@@ -113,8 +112,7 @@ void LambdaSliderPainterModifierQel3::apply (juce::Component* component)
     if (auto* labelled = dynamic_cast<Zo::Pim::DynamicSliderLabel*> (slider))
         labelled->getLabelHandler().setLabelBackgroundColour (colour (node, "KnobColor"));
     slider->setValueToText ([] (float value) { return juce::String (value, 1) + " dB"; });
-    slider->setPaintFunction ([this] (LambdaSlider* s, juce::Graphics& g)
-    {
+    slider->setPaintFunction ([this] (LambdaSlider* s, juce::Graphics& g) {
         const auto S = (float) halfSide (*s) * 0.79f + 14.2f;
         const juce::Point<float> centre ((float) s->getWidth() / 2.0f, (float) s->getHeight() / 2.0f);
         const auto alpha = alphaFor (*s);

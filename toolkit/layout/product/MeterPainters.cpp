@@ -39,8 +39,7 @@ void LambdaMeterModifire::apply (juce::Component* component)
     auto* meter = dynamic_cast<LambdaMeter*> (component);
     if (meter == nullptr)
         return;
-    meter->setPaintFunction ([this] (LambdaMeter* m, juce::Graphics& g)
-    {
+    meter->setPaintFunction ([this] (LambdaMeter* m, juce::Graphics& g) {
         const int count = (int) node["LedNumber"];
         const int lit = juce::roundToInt ((float) count * proportionOf (*m, m->getValue()));
         g.setColour (juce::Colour (43, 43, 43));
@@ -95,8 +94,7 @@ void LambdaImageMeterModifire::apply (juce::Component* component)
     auto* meter = dynamic_cast<LambdaMeter*> (component);
     if (meter == nullptr)
         return;
-    meter->setPaintFunction ([this, image = captureImage (node, resourceManager)] (LambdaMeter* m, juce::Graphics& g)
-    {
+    meter->setPaintFunction ([this, image = captureImage (node, resourceManager)] (LambdaMeter* m, juce::Graphics& g) {
         const auto w = (float) m->getWidth(), h = (float) m->getHeight();
         if (! isDrawable ({ w, h }))
             return;
@@ -133,8 +131,7 @@ void LambdaDynamicRangeMeterModifire::apply (juce::Component* component)
     auto* meter = dynamic_cast<LambdaMeter*> (component);
     if (meter == nullptr)
         return;
-    meter->setPaintFunction ([this] (LambdaMeter* m, juce::Graphics& g)
-    {
+    meter->setPaintFunction ([this] (LambdaMeter* m, juce::Graphics& g) {
         const auto w = (float) m->getWidth(), h = (float) m->getHeight();
         if (! isDrawable ({ w, h }))
             return;

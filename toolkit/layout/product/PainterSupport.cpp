@@ -63,10 +63,14 @@ namespace
     {
         switch (alignment)
         {
-            case 0: return juce::RectanglePlacement::xLeft;
-            case 1: return juce::RectanglePlacement::xRight;
-            case 2: return juce::RectanglePlacement::xMid;
-            default: return 0;
+            case 0:
+                return juce::RectanglePlacement::xLeft;
+            case 1:
+                return juce::RectanglePlacement::xRight;
+            case 2:
+                return juce::RectanglePlacement::xMid;
+            default:
+                return 0;
         }
     }
 
@@ -74,10 +78,14 @@ namespace
     {
         switch (alignment)
         {
-            case 0: return juce::RectanglePlacement::yTop;
-            case 1: return juce::RectanglePlacement::yBottom;
-            case 2: return juce::RectanglePlacement::yMid;
-            default: return 0;
+            case 0:
+                return juce::RectanglePlacement::yTop;
+            case 1:
+                return juce::RectanglePlacement::yBottom;
+            case 2:
+                return juce::RectanglePlacement::yMid;
+            default:
+                return 0;
         }
     }
 } // namespace

@@ -14,7 +14,7 @@
 //   shortLabel (eight and the terminating zero), and hosts allocate the
 //   classic size; the classic record is declared here the same way.
 #ifndef FST_DONT_DEPRECATE_UNKNOWN
- #define FST_DONT_DEPRECATE_UNKNOWN 1
+    #define FST_DONT_DEPRECATE_UNKNOWN 1
 #endif
 
 #define VstSpeakerArrangement VstSpeakerArrangementOpenArray
@@ -24,7 +24,7 @@
 #undef VstSpeakerArrangement
 
 #ifndef QEL_VST2_CLASSIC_SPEAKER_ARRANGEMENT
-#define QEL_VST2_CLASSIC_SPEAKER_ARRANGEMENT 1
+    #define QEL_VST2_CLASSIC_SPEAKER_ARRANGEMENT 1
 struct VstSpeakerArrangement
 {
     int type;
@@ -34,7 +34,7 @@ struct VstSpeakerArrangement
 #endif
 
 #ifndef QEL_VST2_CLASSIC_PIN_PROPERTIES
-#define QEL_VST2_CLASSIC_PIN_PROPERTIES 1
+    #define QEL_VST2_CLASSIC_PIN_PROPERTIES 1
 struct VstPinProperties
 {
     char label[64];

@@ -5,16 +5,16 @@
 // inside a namespace: no includes here, and int is 32 bits on our targets.
 
 #if defined(_MSC_VER)
- #pragma pack(push, 8)
+    #pragma pack(push, 8)
 #endif
 
 enum
 {
-    cMagic = 0x43636e4b,            // 'CcnK'
-    fMagic = 0x4678436b,            // 'FxCk'
-    bankMagic = 0x4678426b,         // 'FxBk'
-    chunkPresetMagic = 0x46504368,  // 'FPCh'
-    chunkBankMagic = 0x46424368     // 'FBCh'
+    cMagic = 0x43636e4b,           // 'CcnK'
+    fMagic = 0x4678436b,           // 'FxCk'
+    bankMagic = 0x4678426b,        // 'FxBk'
+    chunkPresetMagic = 0x46504368, // 'FPCh'
+    chunkBankMagic = 0x46424368    // 'FBCh'
 };
 
 struct fxProgram
@@ -63,5 +63,5 @@ struct fxBank
 };
 
 #if defined(_MSC_VER)
- #pragma pack(pop)
+    #pragma pack(pop)
 #endif

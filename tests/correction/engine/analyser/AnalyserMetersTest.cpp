@@ -14,49 +14,49 @@ using namespace Zo::Products::Qel3::Correction::Engine;
 
 namespace
 {
-    std::vector<float> sine (int64_t length, double frequency, double rate, double amplitude)
-    {
-        std::vector<float> x (static_cast<std::size_t> (length));
-        for (int64_t i = 0; i < length; ++i)
-            x[static_cast<std::size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * frequency * static_cast<double> (i) / rate));
-        return x;
-    }
-
-    double dbfs (double decibels) { return std::pow (10.0, decibels / 20.0); }
-
-    void configureLikeTheAnalyser (PeakMeter& meter, float rate)
-    {
-        meter.setAttackMs (0.0f);
-        meter.setReleaseMs (500.0f);
-        meter.setHoldMs (1000.0f);
-        meter.setClipHoldMs (0.0f);
-        meter.setClipRunLength (0);
-        meter.prepare();
-        meter.setSampleRate (rate);
-    }
-
-    // Feeds left and right through the loudness meter in blocks as the analyser does.
-    void feed (LoudnessMeter& meter, const std::vector<float>& left, const std::vector<float>* right, int32_t block = 8192)
-    {
-        for (std::size_t start = 0; start < left.size(); start += static_cast<std::size_t> (block))
-        {
-            const auto n = static_cast<int32_t> (std::min<std::size_t> (static_cast<std::size_t> (block), left.size() - start));
-            const float* channels[] = { left.data() + start, right != nullptr ? right->data() + start : nullptr };
-            meter.process (channels, n, right != nullptr ? 2 : 1);
-        }
-    }
-
-    struct Loudness : ::testing::Test
-    {
-        void SetUp() override
-        {
-            meter.setMaximumBlockSize (8192);
-            meter.prepare();
-            meter.setSampleRate (48000.0);
-        }
-        LoudnessMeter meter;
-    };
+std::vector<float> sine (int64_t length, double frequency, double rate, double amplitude)
+{
+    std::vector<float> x (static_cast<std::size_t> (length));
+    for (int64_t i = 0; i < length; ++i)
+        x[static_cast<std::size_t> (i)] = static_cast<float> (amplitude * std::sin (2.0 * std::numbers::pi * frequency * static_cast<double> (i) / rate));
+    return x;
 }
+
+double dbfs (double decibels) { return std::pow (10.0, decibels / 20.0); }
+
+void configureLikeTheAnalyser (PeakMeter& meter, float rate)
+{
+    meter.setAttackMs (0.0f);
+    meter.setReleaseMs (500.0f);
+    meter.setHoldMs (1000.0f);
+    meter.setClipHoldMs (0.0f);
+    meter.setClipRunLength (0);
+    meter.prepare();
+    meter.setSampleRate (rate);
+}
+
+// Feeds left and right through the loudness meter in blocks as the analyser does.
+void feed (LoudnessMeter& meter, const std::vector<float>& left, const std::vector<float>* right, int32_t block = 8192)
+{
+    for (std::size_t start = 0; start < left.size(); start += static_cast<std::size_t> (block))
+    {
+        const auto n = static_cast<int32_t> (std::min<std::size_t> (static_cast<std::size_t> (block), left.size() - start));
+        const float* channels[] = { left.data() + start, right != nullptr ? right->data() + start : nullptr };
+        meter.process (channels, n, right != nullptr ? 2 : 1);
+    }
+}
+
+struct Loudness : ::testing::Test
+{
+    void SetUp() override
+    {
+        meter.setMaximumBlockSize (8192);
+        meter.prepare();
+        meter.setSampleRate (48000.0);
+    }
+    LoudnessMeter meter;
+};
+} // namespace
 
 TEST (StereoFifo, HoldsOneLessThanItsCapacityWrapsAndDropsTheRest)
 {
@@ -66,7 +66,7 @@ TEST (StereoFifo, HoldsOneLessThanItsCapacityWrapsAndDropsTheRest)
     std::vector<float> outL (8), outR (8);
     EXPECT_EQ (fifo.read (5, outL.data(), nullptr), 5);
     EXPECT_EQ (outL[4], 5.0f);
-    EXPECT_EQ (fifo.write (3, l.data() + 7, r.data() + 7), 3);  // wraps around the end
+    EXPECT_EQ (fifo.write (3, l.data() + 7, r.data() + 7), 3); // wraps around the end
     EXPECT_EQ (fifo.getNumReady(), 5);
     EXPECT_EQ (fifo.getFreeSpace(), 2);
     EXPECT_EQ (fifo.read (8, outL.data(), outR.data()), 5);
@@ -103,7 +103,7 @@ TEST (PeakMeter, FullScaleSamplesSetTheClipIndicatorWhichStaysOn)
     // that many full-scale samples in a row. Without release the follower
     // drops at once, so only the hold keeps the indicator on.
     meter.setReleaseMs (0.0f);
-    meter.setClipHoldMs (10.0f);  // 480 samples
+    meter.setClipHoldMs (10.0f); // 480 samples
     meter.setClipRunLength (3);
     const std::vector<float> two { 1.0f, 1.0f, 0.5f };
     meter.process (two.data(), 3);
@@ -111,7 +111,7 @@ TEST (PeakMeter, FullScaleSamplesSetTheClipIndicatorWhichStaysOn)
     const std::vector<float> over { 1.5f };
     meter.process (over.data(), 1);
     EXPECT_TRUE (meter.isClipping());
-    meter.process (silence.data(), 479);  // the clipping sample counts as the first
+    meter.process (silence.data(), 479); // the clipping sample counts as the first
     EXPECT_TRUE (meter.isClipping());
     meter.process (silence.data(), 1);
     EXPECT_FALSE (meter.isClipping());
@@ -134,7 +134,7 @@ TEST (PeakMeter, HoldKeepsThePeakForItsTimeThenFollowsTheBlockPeak)
     {
         meter.process (silence.data(), 4800);
         EXPECT_NEAR (meter.readLevel(), 0.8 * std::pow (0.1, block * 4800 / 24000.0), 0.001) << block;
-        EXPECT_FLOAT_EQ (meter.getPeakHold(), 0.8f) << block;  // 48000 samples later: still held
+        EXPECT_FLOAT_EQ (meter.getPeakHold(), 0.8f) << block; // 48000 samples later: still held
     }
     meter.process (silence.data(), 4800);
     EXPECT_LT (meter.getPeakHold(), 0.01f);
@@ -155,13 +155,18 @@ TEST (PeakMeter, SampleRateScalesTheHold)
 
 TEST (DynamicRangeMeter, SineSquareSilenceAndACrestOfTwo)
 {
-    struct Case { const char* name; std::vector<float> signal; float rms, peak, range; };
+    struct Case
+    {
+        const char* name;
+        std::vector<float> signal;
+        float rms, peak, range;
+    };
     std::vector<float> square (96000), pulses (96000, 0.0f);
     for (std::size_t i = 0; i < square.size(); ++i)
     {
         square[i] = (i / 24) % 2 == 0 ? 0.5f : -0.5f;
         if (i % 4 == 0)
-            pulses[i] = 1.0f;  // peak 1, RMS 0.5
+            pulses[i] = 1.0f; // peak 1, RMS 0.5
     }
     const Case cases[] = {
         { "sine", sine (96000, 1000.0, 48000.0, 0.5), 0.5f, 0.5f, 0.0f },
@@ -200,7 +205,12 @@ TEST_F (Loudness, KnownTonesReadTheirReferenceLoudness)
     // EBU Tech 3341 cases 1 and 2: a 1 kHz sine on both channels at -23 and
     // -33 dBFS reads -23 and -33 LUFS. ITU-R BS.1770: a 997 Hz sine on one
     // channel reads 3.01 dB below its level in dBFS.
-    struct Case { double frequency, levelDbfs; bool stereo; double expected; };
+    struct Case
+    {
+        double frequency, levelDbfs;
+        bool stereo;
+        double expected;
+    };
     for (const auto& c : { Case { 1000.0, -23.0, true, -23.0 }, Case { 1000.0, -33.0, true, -33.0 },
                            Case { 997.0, -6.0, false, -9.01 }, Case { 997.0, -20.0, false, -23.01 } })
     {
@@ -218,7 +228,12 @@ TEST_F (Loudness, KnownTonesReadTheirReferenceLoudness)
 
 TEST_F (Loudness, HighRatesAddTheLowpassAndLongerWindows)
 {
-    struct Case { double rate; int32_t momentary, shortTerm; bool lowpass; };
+    struct Case
+    {
+        double rate;
+        int32_t momentary, shortTerm;
+        bool lowpass;
+    };
     for (const auto& c : { Case { 44100.0, 17641, 132300, false }, Case { 48000.0, 19201, 144000, false },
                            Case { 96000.0, 38401, 288000, true } })
     {

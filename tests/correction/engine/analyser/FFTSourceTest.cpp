@@ -11,60 +11,65 @@ using Zo::Products::Qel3::Correction::Engine::FFTSource;
 
 namespace
 {
-    struct Recorder : FFTSource::Listener
+struct Recorder : FFTSource::Listener
+{
+    void settingsChanged (FFTSource&, const FFTSource::Settings& previous, const FFTSource::Settings& current) override
     {
-        void settingsChanged (FFTSource&, const FFTSource::Settings& previous, const FFTSource::Settings& current) override
-        {
-            events.push_back ("settings");
-            lastPrevious = previous;
-            lastCurrent = current;
-        }
-        void spectraStarting (FFTSource&, int32_t count) override { events.push_back ("start " + std::to_string (count)); }
-        void spectrumReady (FFTSource&, int32_t remaining, const float*) override { events.push_back ("ready " + std::to_string (remaining)); }
-        void spectraFinished (FFTSource&) override { events.push_back ("finished"); }
-
-        std::vector<std::string> events;
-        FFTSource::Settings lastPrevious, lastCurrent;
-    };
-
-    FFTSource::Settings analyserSettings (int32_t points, double rate, float slope = 0.0f)
-    {
-        FFTSource::Settings s;
-        s.numPoints = points;
-        s.sampleRate = rate;
-        s.overlap = 1;
-        s.channelMode = 2;
-        s.windowType = 3;
-        s.averagingMode = 0;
-        s.releaseMs = 500.0f;
-        s.slopeDbPerOctave = slope;
-        return s;
+        events.push_back ("settings");
+        lastPrevious = previous;
+        lastCurrent = current;
     }
+    void spectraStarting (FFTSource&, int32_t count) override { events.push_back ("start " + std::to_string (count)); }
+    void spectrumReady (FFTSource&, int32_t remaining, const float*) override { events.push_back ("ready " + std::to_string (remaining)); }
+    void spectraFinished (FFTSource&) override { events.push_back ("finished"); }
 
-    std::vector<float> sine (int32_t length, double frequency, double rate, float amplitude = 1.0f)
-    {
-        std::vector<float> x (static_cast<std::size_t> (length));
-        for (int32_t i = 0; i < length; ++i)
-            x[static_cast<std::size_t> (i)] = amplitude * static_cast<float> (std::sin (2.0 * std::numbers::pi * frequency * i / rate));
-        return x;
-    }
+    std::vector<std::string> events;
+    FFTSource::Settings lastPrevious, lastCurrent;
+};
+
+FFTSource::Settings analyserSettings (int32_t points, double rate, float slope = 0.0f)
+{
+    FFTSource::Settings s;
+    s.numPoints = points;
+    s.sampleRate = rate;
+    s.overlap = 1;
+    s.channelMode = 2;
+    s.windowType = 3;
+    s.averagingMode = 0;
+    s.releaseMs = 500.0f;
+    s.slopeDbPerOctave = slope;
+    return s;
 }
+
+std::vector<float> sine (int32_t length, double frequency, double rate, float amplitude = 1.0f)
+{
+    std::vector<float> x (static_cast<std::size_t> (length));
+    for (int32_t i = 0; i < length; ++i)
+        x[static_cast<std::size_t> (i)] = amplitude * static_cast<float> (std::sin (2.0 * std::numbers::pi * frequency * i / rate));
+    return x;
+}
+} // namespace
 
 TEST (FFTSource, FullScaleSineReadsAboutZeroDecibelsOnBothChannelsAndMinusSixOnOne)
 {
     constexpr int32_t points = 1024;
     constexpr double rate = 48000.0;
-    const auto signal = sine (2 * points, 40 * rate / (2 * points), rate);  // the centre of point 40
+    const auto signal = sine (2 * points, 40 * rate / (2 * points), rate); // the centre of point 40
     const std::vector<float> silence (signal.size(), 0.0f);
 
-    struct Case { int32_t channelMode; bool leftOn, rightOn; float expected; };
+    struct Case
+    {
+        int32_t channelMode;
+        bool leftOn, rightOn;
+        float expected;
+    };
     const Case cases[] = {
-        { 2, true, true, 0.0f },     // left plus right of a full-scale sine
-        { 2, true, false, -6.02f },  // one channel alone
+        { 2, true, true, 0.0f },    // left plus right of a full-scale sine
+        { 2, true, false, -6.02f }, // one channel alone
         { 0, true, true, -6.02f },
         { 1, false, true, -6.02f },
         { 3, true, false, -6.02f },
-        { 3, true, true, -200.0f },  // left minus right of equal channels
+        { 3, true, true, -200.0f }, // left minus right of equal channels
     };
     for (const auto& c : cases)
     {
@@ -83,7 +88,7 @@ TEST (FFTSource, PeakLevelFallsAtTheReleaseRateAfterTheSignalStops)
     constexpr int32_t points = 512;
     constexpr double rate = 48000.0;
     auto settings = analyserSettings (points, rate);
-    settings.overlap = 4;  // hop 256
+    settings.overlap = 4; // hop 256
     FFTSource source (FFTSource::defaultCapacity, settings);
 
     const auto tone = sine (2 * points, 20 * rate / (2 * points), rate);
@@ -96,10 +101,10 @@ TEST (FFTSource, PeakLevelFallsAtTheReleaseRateAfterTheSignalStops)
     // frames soon hold nothing but silence, and the level only falls.
     const std::vector<float> silence (8 * points, 0.0f);
     source.pushInput (silence.data(), silence.data(), static_cast<int32_t> (silence.size()));
-    source.processFrames();  // ready = (1024 - 256) + 4096 samples: 4 frames
+    source.processFrames(); // ready = (1024 - 256) + 4096 samples: 4 frames
     const float perFrame = -(40.0f / 0.5f) / static_cast<float> (rate / 256.0);
-    EXPECT_NEAR (perFrame, -80.0f * 256.0f / 48000.0f, 1e-5f);  // 80 dB per second
-    EXPECT_NEAR (source.getLevels()[20], peak + 4 * perFrame, 0.5f);  // first frame still holds most of the tone
+    EXPECT_NEAR (perFrame, -80.0f * 256.0f / 48000.0f, 1e-5f);       // 80 dB per second
+    EXPECT_NEAR (source.getLevels()[20], peak + 4 * perFrame, 0.5f); // first frame still holds most of the tone
     EXPECT_LT (source.getLevels()[20], peak + 3 * perFrame + 0.01f);
 
     // With no release every frame shows only itself: a silent frame reads silent.
@@ -152,7 +157,7 @@ TEST (FFTSource, OverlapBelowOneIsTakenAsOne)
     FFTSource source (FFTSource::defaultCapacity, settings);
     const std::vector<float> block (1024, 0.25f);
     source.pushInput (block.data(), block.data(), 1024);
-    source.processFrames();  // two frames of 512, each advancing a whole frame
+    source.processFrames(); // two frames of 512, each advancing a whole frame
     EXPECT_EQ (source.getNumWaiting(), 0);
 
     std::vector<float> out (100);
@@ -164,7 +169,7 @@ TEST (FFTSource, OverlapBelowOneIsTakenAsOne)
 TEST (FFTSource, OverlappingFramesConsumeOneHopEach)
 {
     auto settings = analyserSettings (256, 48000.0);
-    settings.overlap = 4;  // frame 512, hop 128
+    settings.overlap = 4; // frame 512, hop 128
     FFTSource source (FFTSource::defaultCapacity, settings);
     Recorder perFrame;
     source.addListener (&perFrame, true, false);
@@ -212,7 +217,7 @@ TEST (FFTSource, DisabledSourceClearsEmptiesAndStaysSilent)
     source.addListener (&recorder, false, false);
     source.pushInput (tone.data(), tone.data(), 512);
     source.setEnabled (false);
-    source.pushInput (tone.data(), tone.data(), 512);  // ignored while disabled
+    source.pushInput (tone.data(), tone.data(), 512); // ignored while disabled
     EXPECT_EQ (source.getNumWaiting(), 512);
     source.processFrames();
     EXPECT_EQ (source.getNumWaiting(), 0);
@@ -229,19 +234,23 @@ TEST (FFTSource, ListenersAreNotifiedLastFirstWithoutDuplicatesAndMayLeave)
     Recorder a, b;
     source.addListener (&a, false, false);
     source.addListener (&a, false, false);
-    source.addListener (&b, true, true);  // notifies both, a first (per call list)
+    source.addListener (&b, true, true); // notifies both, a first (per call list)
     const std::vector<std::string> replay { "settings", "start 1", "ready 0", "finished" };
     EXPECT_EQ (a.events, replay);
     EXPECT_EQ (b.events, replay);
     EXPECT_EQ (a.lastPrevious, FFTSource::Settings {});
 
     a.events.clear();
-    source.configure (source.getSettings());  // unchanged: still notified
+    source.configure (source.getSettings()); // unchanged: still notified
     EXPECT_EQ (a.events, std::vector<std::string> { "settings" });
 
     struct Leaver : FFTSource::Listener
     {
-        void spectrumReady (FFTSource& s, int32_t, const float*) override { ++calls; s.removeListener (this); }
+        void spectrumReady (FFTSource& s, int32_t, const float*) override
+        {
+            ++calls;
+            s.removeListener (this);
+        }
         int calls = 0;
     };
     Leaver first, second;

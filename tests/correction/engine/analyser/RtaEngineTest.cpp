@@ -9,18 +9,33 @@
 #include <numbers>
 
 using namespace Zo::Products::Qel3;
+using Common::State::Node;
 using Correction::Engine::FFTSource;
 using Correction::Engine::RtaEngine;
-using Common::State::Node;
 namespace Keys = Common::State::CorrectionIds;
 
 TEST (RtaEngineSettings, OverlapFollowsTheRateAndNeverReachesZero)
 {
-    struct Case { int overlap; double rate; int expected; };
+    struct Case
+    {
+        int overlap;
+        double rate;
+        int expected;
+    };
     const Case cases[] = {
-        { 6, 44100.0, 6 }, { 6, 48000.0, 6 }, { 6, 88200.0, 3 }, { 6, 96000.0, 3 }, { 6, 192000.0, 1 },
-        { 16, 192000.0, 4 }, { 6, 352800.0, 1 }, { 6, 384000.0, 1 }, { 1, 88200.0, 1 },
-        { 6, 32000.0, 6 }, { 6, 22050.0, 6 }, { 6, 0.0, 6 }, { 0, 48000.0, 1 },
+        { 6, 44100.0, 6 },
+        { 6, 48000.0, 6 },
+        { 6, 88200.0, 3 },
+        { 6, 96000.0, 3 },
+        { 6, 192000.0, 1 },
+        { 16, 192000.0, 4 },
+        { 6, 352800.0, 1 },
+        { 6, 384000.0, 1 },
+        { 1, 88200.0, 1 },
+        { 6, 32000.0, 6 },
+        { 6, 22050.0, 6 },
+        { 6, 0.0, 6 },
+        { 0, 48000.0, 1 },
     };
     for (const auto& c : cases)
     {
@@ -40,41 +55,41 @@ TEST (RtaEngineSettings, OverlapFollowsTheRateAndNeverReachesZero)
 
 namespace
 {
-    struct Analyser : ::testing::Test
+struct Analyser : ::testing::Test
+{
+    void SetUp() override
     {
-        void SetUp() override
-        {
-            Correction::Engine::registerCorrectionNodeType();
-            node = Node (Keys::Qel3CorrectionNode);
-            engine = std::make_unique<RtaEngine> (node, parentTimer, [this] { return rate; });
-        }
+        Correction::Engine::registerCorrectionNodeType();
+        node = Node (Keys::Qel3CorrectionNode);
+        engine = std::make_unique<RtaEngine> (node, parentTimer, [this] { return rate; });
+    }
 
-        // Pushes `blocks` inner blocks of 64 samples through both FIFOs as
-        // the processor does.
-        void play (int blocks, float inL, float inR, float outL, float outR)
+    // Pushes `blocks` inner blocks of 64 samples through both FIFOs as
+    // the processor does.
+    void play (int blocks, float inL, float inR, float outL, float outR)
+    {
+        juce::AudioBuffer<float> in (2, 64), out (2, 64);
+        for (int b = 0; b < blocks; ++b)
         {
-            juce::AudioBuffer<float> in (2, 64), out (2, 64);
-            for (int b = 0; b < blocks; ++b)
+            for (int i = 0; i < 64; ++i)
             {
-                for (int i = 0; i < 64; ++i)
-                {
-                    const auto phase = std::sin (2.0 * std::numbers::pi * 1000.0 * (b * 64 + i) / rate);
-                    in.setSample (0, i, inL * static_cast<float> (phase));
-                    in.setSample (1, i, inR * static_cast<float> (phase));
-                    out.setSample (0, i, outL * static_cast<float> (phase));
-                    out.setSample (1, i, outR * static_cast<float> (phase));
-                }
-                engine->pushInput (in);
-                engine->pushOutput (out);
+                const auto phase = std::sin (2.0 * std::numbers::pi * 1000.0 * (b * 64 + i) / rate);
+                in.setSample (0, i, inL * static_cast<float> (phase));
+                in.setSample (1, i, inR * static_cast<float> (phase));
+                out.setSample (0, i, outL * static_cast<float> (phase));
+                out.setSample (1, i, outR * static_cast<float> (phase));
             }
+            engine->pushInput (in);
+            engine->pushOutput (out);
         }
+    }
 
-        double rate = 44100.0;
-        Node node;
-        Zo::Pim::Timer parentTimer;
-        std::unique_ptr<RtaEngine> engine;
-    };
-}
+    double rate = 44100.0;
+    Node node;
+    Zo::Pim::Timer parentTimer;
+    std::unique_ptr<RtaEngine> engine;
+};
+} // namespace
 
 TEST_F (Analyser, ConfiguredFromTheNodeAndReconfiguredAtOnce)
 {
@@ -83,7 +98,7 @@ TEST_F (Analyser, ConfiguredFromTheNodeAndReconfiguredAtOnce)
     EXPECT_EQ (s.overlap, 6);
     EXPECT_EQ (s.sampleRate, 44100.0);
     EXPECT_FLOAT_EQ (s.slopeDbPerOctave, 3.0f);
-    EXPECT_FALSE (engine->getFFTSource().isEnabled());  // RTAEnabled is off by default
+    EXPECT_FALSE (engine->getFFTSource().isEnabled()); // RTAEnabled is off by default
 
     node.setProperty (Keys::RTANumPoints, 10);
     node.setProperty (Keys::RTASlope, -4.5f);
@@ -131,7 +146,7 @@ TEST_F (Analyser, DynamicRangeMeterSeesTheMonoMean)
 
     Analyser::TearDown();
     SetUp();
-    play (100, 0.0f, 0.0f, 0.5f, -0.5f);  // opposite channels cancel
+    play (100, 0.0f, 0.0f, 0.5f, -0.5f); // opposite channels cancel
     engine->onTimer();
     EXPECT_EQ (engine->getDynamicRangeMeter().getRms(), 0.0f);
     EXPECT_EQ (engine->getDynamicRangeMeter().getDynamicRangeDb(), 0.0f);
@@ -143,7 +158,7 @@ TEST_F (Analyser, AnalyserShowsTheInputWhenEnabledAndRestartsClearedAfterASwitch
 {
     node.setProperty (Keys::RTAEnabled, true);
     node.setProperty (Keys::RTANumPoints, 8);
-    play (40, 0.5f, 0.5f, 0.0f, 0.0f);  // 2560 samples: ten frames of 512 waiting at most
+    play (40, 0.5f, 0.5f, 0.0f, 0.0f); // 2560 samples: ten frames of 512 waiting at most
     engine->onTimer();
     auto& source = engine->getFFTSource();
     EXPECT_FALSE (source.isClear());
@@ -175,7 +190,7 @@ TEST_F (Analyser, AudioThreadSideAllocatesNothing)
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
     Zo::Testing::AllocationGuard guard;
-    for (int i = 0; i < 1000; ++i)  // more than the FIFOs hold: the rest is dropped
+    for (int i = 0; i < 1000; ++i) // more than the FIFOs hold: the rest is dropped
     {
         engine->pushInput (block);
         engine->pushOutput (block);

@@ -16,75 +16,79 @@
 #include <random>
 #include <thread>
 
-using Zo::Products::Qel3::Correction::AudioProcessor;
 using Zo::Products::Qel3::Common::State::RefCountedAudioBuffer;
+using Zo::Products::Qel3::Correction::AudioProcessor;
 namespace Keys = Zo::Products::Qel3::Common::State::CorrectionIds;
 
 [[maybe_unused]] static const bool messageLoop = Zo::Testing::useMessageThread();
 
 namespace
 {
-    juce::var makeFilter (int channels, int length, double rate, float gain = 1.0f, int at = 0)
+juce::var makeFilter (int channels, int length, double rate, float gain = 1.0f, int at = 0)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    b.clear();
+    for (int c = 0; c < channels; ++c)
+        b.setSample (c, at, gain);
+    return juce::var (new RefCountedAudioBuffer (std::move (b), rate));
+}
+
+void setFilter (AudioProcessor& p, const juce::var& filter, int phase, int latency)
+{
+    auto& node = p.getCorrectionNode();
+    node.setProperty (Keys::FilterIRLatency, latency);
+    node.setProperty (Keys::FilterIRPhase, phase);
+    node.setProperty (Keys::FilterIR, filter);
+}
+
+struct Runner
+{
+    AudioProcessor& p;
+    juce::MidiBuffer midi;
+    int64_t allocations = 0;
+
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& in)
     {
-        juce::AudioBuffer<float> b (channels, length);
-        b.clear();
-        for (int c = 0; c < channels; ++c)
-            b.setSample (c, at, gain);
-        return juce::var (new RefCountedAudioBuffer (std::move (b), rate));
+        juce::AudioBuffer<float> buffer (in);
+        Zo::Testing::AllocationGuard guard;
+        p.processBlock (buffer, midi);
+        allocations += guard.count();
+        return buffer;
     }
 
-    void setFilter (AudioProcessor& p, const juce::var& filter, int phase, int latency)
+    juce::AudioBuffer<float> runConstant (float value, int n)
     {
-        auto& node = p.getCorrectionNode();
-        node.setProperty (Keys::FilterIRLatency, latency);
-        node.setProperty (Keys::FilterIRPhase, phase);
-        node.setProperty (Keys::FilterIR, filter);
+        juce::AudioBuffer<float> b (2, n);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (b.getWritePointer (c), value, n);
+        return run (b);
     }
 
-    struct Runner
+    // Blocks of silence, with time for the module's worker, until the
+    // output of a constant input settles on `expected`.
+    bool settleOn (float input, float expected, float tolerance = 1e-5f)
     {
-        AudioProcessor& p;
-        juce::MidiBuffer midi;
-        int64_t allocations = 0;
-
-        juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& in)
+        for (int i = 0; i < 5000; ++i)
         {
-            juce::AudioBuffer<float> buffer (in);
-            Zo::Testing::AllocationGuard guard;
-            p.processBlock (buffer, midi);
-            allocations += guard.count();
-            return buffer;
+            const auto out = runConstant (input, 256);
+            if (std::abs (out.getSample (0, 255) - expected) < tolerance && std::abs (out.getSample (0, 0) - expected) < tolerance)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
-
-        juce::AudioBuffer<float> runConstant (float value, int n)
-        {
-            juce::AudioBuffer<float> b (2, n);
-            for (int c = 0; c < 2; ++c)
-                juce::FloatVectorOperations::fill (b.getWritePointer (c), value, n);
-            return run (b);
-        }
-
-        // Blocks of silence, with time for the module's worker, until the
-        // output of a constant input settles on `expected`.
-        bool settleOn (float input, float expected, float tolerance = 1e-5f)
-        {
-            for (int i = 0; i < 5000; ++i)
-            {
-                const auto out = runConstant (input, 256);
-                if (std::abs (out.getSample (0, 255) - expected) < tolerance && std::abs (out.getSample (0, 0) - expected) < tolerance)
-                    return true;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-            return false;
-        }
-    };
+        return false;
+    }
+};
 } // namespace
 
 TEST (CorrectionProcessor, AcceptsOnlyStereoInAndOut)
 {
     AudioProcessor p;
     using Set = juce::AudioChannelSet;
-    struct Case { Set in, out; bool ok; };
+    struct Case
+    {
+        Set in, out;
+        bool ok;
+    };
     for (const auto& c : { Case { Set::stereo(), Set::stereo(), true }, Case { Set::mono(), Set::mono(), false },
                            Case { Set::mono(), Set::stereo(), false }, Case { Set::stereo(), Set::mono(), false },
                            Case { Set::create5point1(), Set::create5point1(), false },
@@ -112,7 +116,7 @@ TEST (CorrectionProcessor, HostBlocksOfAnySizeComeOutDelayedByTheReportedLatency
     std::mt19937 rng (3);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
     std::vector<float> in, out, outRight;
-    for (int n : { 1, 3, 64, 65, 300, 17, 128, 4, 299, 2, 700 })  // 700: larger than prepared
+    for (int n : { 1, 3, 64, 65, 300, 17, 128, 4, 299, 2, 700 }) // 700: larger than prepared
     {
         juce::AudioBuffer<float> b (2, n);
         for (int i = 0; i < n; ++i)
@@ -151,7 +155,7 @@ TEST (CorrectionProcessor, OutputGuardClearsRunawayBlocks)
         b.clear();
         b.setSample (0, 10, bad);
         auto o = r.run (b);
-        o = r.run (b);  // the bad sample leaves the FIFO in one of these blocks
+        o = r.run (b); // the bad sample leaves the FIFO in one of these blocks
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 64; ++i)
                 ASSERT_TRUE (std::isfinite (o.getSample (c, i)) && std::abs (o.getSample (c, i)) < 31.6f);
@@ -163,15 +167,15 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
 {
     AudioProcessor p;
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), 34 + 3);  // 32 samples of pre-delay at 44.1 kHz, at 48 kHz
-    p.prepareToPlay (48000.0, 512);             // a second prepare releases first
+    EXPECT_EQ (p.getLatencySamples(), 34 + 3); // 32 samples of pre-delay at 44.1 kHz, at 48 kHz
+    p.prepareToPlay (48000.0, 512);            // a second prepare releases first
     EXPECT_EQ (p.getLatencySamples(), 37);
 
     Runner r { p, {}, 0 };
     ASSERT_TRUE (r.settleOn (0.0f, 0.0f));
     // A linear-phase 48 kHz filter of 8192 taps: half its length of delay.
     setFilter (p, makeFilter (2, 8192, 48000.0, 0.5f, 4096), 1, 4096);
-    EXPECT_EQ (p.getLatencySamples(), 37);  // not switched in yet
+    EXPECT_EQ (p.getLatencySamples(), 37); // not switched in yet
     for (int i = 0; i < 5000 && p.getLatencySamples() != 4096 + 3; ++i)
     {
         r.runConstant (0.0f, 64);
@@ -253,12 +257,12 @@ TEST (CorrectionProcessor, NoAllocationOnTheAudioThreadWhileFiltersSwitch)
 //==============================================================================
 namespace
 {
-    juce::MemoryBlock stateOf (AudioProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
+juce::MemoryBlock stateOf (AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
 } // namespace
 
 TEST (CorrectionProcessorState, RoundTripsTheSessionKeys)
@@ -402,13 +406,15 @@ TEST (CorrectionProcessorState, HostileBlobsAreRefusedOrBounded)
                   out.writeCompressedInt (0);
                   out.writeCompressedInt (i + 1 < 40000 ? 1 : 0);
               }
-          }), false },
+          }),
+          false },
         // A declared count of 2^31 - 1 properties: JUCE's reader looped for a minute.
         { "huge count", blobOf ([&] (auto& out) {
               out.writeString (tree.getType().toString());
               out.writeCompressedInt (0x7fffffff);
               out.writeString ("Trim");
-          }), false },
+          }),
+          false },
         { "long texts", blobOf ([&] (auto& out) { longNames.writeToStream (out); }), true },
     };
 
@@ -498,45 +504,45 @@ TEST (CorrectionProcessor, DestroyingDuringADesignDoesNotWaitForIt)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     ASSERT_TRUE (designing);
-    p.reset();  // while the design runs: the calculator stops at its next check
+    p.reset(); // while the design runs: the calculator stops at its next check
 }
 
 namespace
 {
-    juce::var makeMeasurement (float value, double rate = 48000.0)
-    {
-        juce::AudioBuffer<float> spectra (2, 32768);
-        spectra.clear();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 32768; ++i)
-                if (i < 2 || i % 2 == 0)
-                    spectra.setSample (c, i, value);
-        return juce::var (new RefCountedAudioBuffer (std::move (spectra), rate));
-    }
+juce::var makeMeasurement (float value, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> spectra (2, 32768);
+    spectra.clear();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32768; ++i)
+            if (i < 2 || i % 2 == 0)
+                spectra.setSample (c, i, value);
+    return juce::var (new RefCountedAudioBuffer (std::move (spectra), rate));
+}
 
-    // Runs the timer until a filter other than `before` is in the node.
-    bool waitForFilter (AudioProcessor& p, const RefCountedAudioBuffer::Ptr& before)
+// Runs the timer until a filter other than `before` is in the node.
+bool waitForFilter (AudioProcessor& p, const RefCountedAudioBuffer::Ptr& before)
+{
+    auto& node = p.getCorrectionNode();
+    for (int i = 0; i < 4000; ++i)
     {
-        auto& node = p.getCorrectionNode();
-        for (int i = 0; i < 4000; ++i)
-        {
-            p.onTimer();
-            const auto now = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
-            if (now != nullptr && now != before && ! (bool) node.getProperty (Keys::IsCalculatingFilter))
-                return true;
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        return false;
+        p.onTimer();
+        const auto now = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+        if (now != nullptr && now != before && ! (bool) node.getProperty (Keys::IsCalculatingFilter))
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
+    return false;
+}
 
-    // Sets the measurement and runs the timer until the new filter is in the node.
-    bool designFor (AudioProcessor& p, const juce::var& measurement)
-    {
-        auto& node = p.getCorrectionNode();
-        const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
-        node.setProperty (Keys::MeasurementFFT, measurement);
-        return waitForFilter (p, before);
-    }
+// Sets the measurement and runs the timer until the new filter is in the node.
+bool designFor (AudioProcessor& p, const juce::var& measurement)
+{
+    auto& node = p.getCorrectionNode();
+    const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+    node.setProperty (Keys::MeasurementFFT, measurement);
+    return waitForFilter (p, before);
+}
 } // namespace
 
 TEST (CorrectionProcessorState, RestoredTrimSurvivesOnlyTheFilterOfANewMeasurementStillToCome)
@@ -591,27 +597,27 @@ TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
 
 namespace
 {
-    juce::File writeMeasurement (const juce::String& name)
-    {
-        namespace State = Zo::Products::Qel3::Common::State;
-        State::MeasurementRecord record;
-        record.name = name;
-        record.sampleRate = 48000.0;
-        record.micType = "Generic";
-        record.speakerId = State::parseSpeakerId (State::defaultMonitorModelId().toString());
-        record.fftLeft.assign (State::MeasurementRecord::spectrumSize, 0.01f);
-        record.fftRight = record.fftLeft;
-        return record.saveToFile();
-    }
-
-    struct CapturedLog : juce::Logger
-    {
-        CapturedLog() { juce::Logger::setCurrentLogger (this); }
-        ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    };
+juce::File writeMeasurement (const juce::String& name)
+{
+    namespace State = Zo::Products::Qel3::Common::State;
+    State::MeasurementRecord record;
+    record.name = name;
+    record.sampleRate = 48000.0;
+    record.micType = "Generic";
+    record.speakerId = State::parseSpeakerId (State::defaultMonitorModelId().toString());
+    record.fftLeft.assign (State::MeasurementRecord::spectrumSize, 0.01f);
+    record.fftRight = record.fftLeft;
+    return record.saveToFile();
 }
+
+struct CapturedLog : juce::Logger
+{
+    CapturedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+} // namespace
 
 TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
 {
@@ -625,7 +631,7 @@ TEST (CorrectionProcessorStart, ChoosesTheFirstListedMeasurementAndDesignsForIt)
     {
         AudioProcessor p;
         auto& node = p.getCorrectionNode();
-        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");  // natural order: 9 before 10
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9"); // natural order: 9 before 10
         const auto spectra = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::MeasurementFFT));
         ASSERT_NE (spectra, nullptr);
         EXPECT_EQ (spectra->buffer.getNumChannels(), 2);

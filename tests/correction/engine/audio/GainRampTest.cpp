@@ -10,23 +10,23 @@ using namespace Zo::Lor::FX::Qel3;
 
 namespace
 {
-    GainRamp makeRamp (float rate, int block)
-    {
-        GainRamp ramp;
-        ramp.setBlockSize (block);
-        ramp.allocate();
-        ramp.setSampleRate (rate);
-        return ramp;
-    }
+GainRamp makeRamp (float rate, int block)
+{
+    GainRamp ramp;
+    ramp.setBlockSize (block);
+    ramp.allocate();
+    ramp.setSampleRate (rate);
+    return ramp;
+}
 
-    // Gains of the next n samples, read through apply on a block of ones.
-    std::vector<float> nextGains (GainRamp& ramp, int n)
-    {
-        std::vector<float> ones (static_cast<std::size_t> (n), 1.0f), out (ones.size());
-        ramp.computeRamp (n);
-        ramp.apply (ones.data(), out.data(), n);
-        return out;
-    }
+// Gains of the next n samples, read through apply on a block of ones.
+std::vector<float> nextGains (GainRamp& ramp, int n)
+{
+    std::vector<float> ones (static_cast<std::size_t> (n), 1.0f), out (ones.size());
+    ramp.computeRamp (n);
+    ramp.apply (ones.data(), out.data(), n);
+    return out;
+}
 } // namespace
 
 TEST (GainRamp, ApproachesThenFinishesInAStraightMillisecondThenHolds)
@@ -45,7 +45,7 @@ TEST (GainRamp, ApproachesThenFinishesInAStraightMillisecondThenHolds)
     // The one-pole approach with a 100 Hz corner, fed the constant target.
     const double pi = 3.14159265358979;
     const double b = pi * 100.0 / (pi * 100.0 + 48000.0), a = (pi * 100.0 - 48000.0) / (pi * 100.0 + 48000.0);
-    double s = 1.0 - b * 1.0;  // the state that holds 1.0
+    double s = 1.0 - b * 1.0; // the state that holds 1.0
     std::size_t i = 0;
     for (; i < gains.size(); ++i)
     {
@@ -172,7 +172,7 @@ TEST (ResamplingConvolver, LongBlocksAtALowerRateArePiecewiseEqualToShortOnes)
         return signal;
     };
     const auto reference = run (64, 64);
-    const auto longCalls = run (64, 256);  // longer than the work buffers
+    const auto longCalls = run (64, 256); // longer than the work buffers
     for (std::size_t i = 0; i < reference.size(); ++i)
         ASSERT_NEAR (longCalls[i], reference[i], 1e-5f) << i;
 }

@@ -24,100 +24,118 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    // Opening a FIFO for reading waits for a writer. Should the code under
-    // test open one, the watchdog comes as that writer after a while, so that
-    // the test fails instead of hanging for ever.
-    class FifoWatchdog
+// Opening a FIFO for reading waits for a writer. Should the code under
+// test open one, the watchdog comes as that writer after a while, so that
+// the test fails instead of hanging for ever.
+class FifoWatchdog
+{
+public:
+    FifoWatchdog (juce::File f, std::chrono::seconds limit)
+        : fifo (std::move (f)), thread ([this, limit] { watch (limit); })
     {
-    public:
-        FifoWatchdog (juce::File f, std::chrono::seconds limit)
-            : fifo (std::move (f)), thread ([this, limit] { watch (limit); })
+    }
+
+    ~FifoWatchdog()
+    {
+        done = true;
+        thread.join();
+    }
+
+    bool fired() const { return hasFired.load(); }
+
+private:
+    void watch (std::chrono::seconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (! done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        while (! done)
         {
+            hasFired = true;
+            const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close (fd);
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
         }
+    }
 
-        ~FifoWatchdog()
-        {
-            done = true;
-            thread.join();
-        }
+    juce::File fifo;
+    std::atomic<bool> done { false }, hasFired { false };
+    std::thread thread;
+};
 
-        bool fired() const { return hasFired.load(); }
+enum class Kind
+{
+    Fifo,
+    LinkToFifo,
+    LinkToDevZero,
+    DanglingLink,
+    Folder
+};
 
-    private:
-        void watch (std::chrono::seconds limit)
-        {
-            const auto until = std::chrono::steady_clock::now() + limit;
-            while (! done && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-            while (! done)
+const char* describe (Kind k)
+{
+    switch (k)
+    {
+        case Kind::Fifo:
+            return "a FIFO";
+        case Kind::LinkToFifo:
+            return "a link to a FIFO";
+        case Kind::LinkToDevZero:
+            return "a link to /dev/zero";
+        case Kind::DanglingLink:
+            return "a dangling link";
+        case Kind::Folder:
+            return "a folder";
+    }
+    return "";
+}
+
+// Puts the special file at `at`; the FIFO behind it (if any) is returned
+// for the watchdog.
+juce::File plant (Kind kind, const juce::File& at, const juce::File& scratch)
+{
+    at.getParentDirectory().createDirectory();
+    const auto fifo = kind == Kind::Fifo ? at : scratch.getChildFile ("fifo");
+    switch (kind)
+    {
+        case Kind::Fifo:
+        case Kind::LinkToFifo:
+            EXPECT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+            if (kind == Kind::LinkToFifo)
             {
-                hasFired = true;
-                const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0)
-                    ::close (fd);
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                EXPECT_TRUE (fifo.createSymbolicLink (at, true));
             }
-        }
-
-        juce::File fifo;
-        std::atomic<bool> done { false }, hasFired { false };
-        std::thread thread;
-    };
-
-    enum class Kind { Fifo, LinkToFifo, LinkToDevZero, DanglingLink, Folder };
-
-    const char* describe (Kind k)
-    {
-        switch (k)
-        {
-            case Kind::Fifo: return "a FIFO";
-            case Kind::LinkToFifo: return "a link to a FIFO";
-            case Kind::LinkToDevZero: return "a link to /dev/zero";
-            case Kind::DanglingLink: return "a dangling link";
-            case Kind::Folder: return "a folder";
-        }
-        return "";
+            return fifo;
+        case Kind::LinkToDevZero:
+            EXPECT_TRUE (juce::File ("/dev/zero").createSymbolicLink (at, true));
+            break;
+        case Kind::DanglingLink:
+            EXPECT_TRUE (scratch.getChildFile ("gone").createSymbolicLink (at, true));
+            break;
+        case Kind::Folder:
+            EXPECT_TRUE (at.createDirectory());
+            break;
     }
+    return {};
+}
 
-    // Puts the special file at `at`; the FIFO behind it (if any) is returned
-    // for the watchdog.
-    juce::File plant (Kind kind, const juce::File& at, const juce::File& scratch)
-    {
-        at.getParentDirectory().createDirectory();
-        const auto fifo = kind == Kind::Fifo ? at : scratch.getChildFile ("fifo");
-        switch (kind)
-        {
-            case Kind::Fifo:
-            case Kind::LinkToFifo:
-                EXPECT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-                if (kind == Kind::LinkToFifo)
-                {
-                    EXPECT_TRUE (fifo.createSymbolicLink (at, true));
-                }
-                return fifo;
-            case Kind::LinkToDevZero: EXPECT_TRUE (juce::File ("/dev/zero").createSymbolicLink (at, true)); break;
-            case Kind::DanglingLink: EXPECT_TRUE (scratch.getChildFile ("gone").createSymbolicLink (at, true)); break;
-            case Kind::Folder: EXPECT_TRUE (at.createDirectory()); break;
-        }
-        return {};
-    }
+juce::File writeRoom (const juce::String& name)
+{
+    Common::State::MeasurementRecord record;
+    record.name = name;
+    record.sampleRate = 48000.0;
+    record.micType = "Generic";
+    record.speakerId = Common::State::parseSpeakerId (Common::State::monitorModelIds()[1].toString());
+    record.fftLeft.assign (Common::State::MeasurementRecord::spectrumSize, 0.01f);
+    record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, 0.01f);
+    return record.saveToFile();
+}
 
-    juce::File writeRoom (const juce::String& name)
-    {
-        Common::State::MeasurementRecord record;
-        record.name = name;
-        record.sampleRate = 48000.0;
-        record.micType = "Generic";
-        record.speakerId = Common::State::parseSpeakerId (Common::State::monitorModelIds()[1].toString());
-        record.fftLeft.assign (Common::State::MeasurementRecord::spectrumSize, 0.01f);
-        record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, 0.01f);
-        return record.saveToFile();
-    }
-
-    juce::File settingsFile()
-    {
-        return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/Qel3 Correction/Qel3 Correction.properties");
-    }
+juce::File settingsFile()
+{
+    return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/Qel3 Correction/Qel3 Correction.properties");
+}
 } // namespace
 
 // Every file the processor reads while it is made, or when a target preset is

@@ -19,89 +19,89 @@ using namespace Zo::Lor::FX::Qel3;
 
 namespace
 {
-    using Zo::Testing::noise;
-    using Zo::Testing::Signal;
-    using Zo::Testing::decayingNoise;
-    using Zo::Testing::directConvolution;
+using Zo::Testing::decayingNoise;
+using Zo::Testing::directConvolution;
+using Zo::Testing::noise;
+using Zo::Testing::Signal;
 
-    Signal unitImpulse (int length, float gain = 1.0f)
+Signal unitImpulse (int length, float gain = 1.0f)
+{
+    Signal h ((std::size_t) length, 0.0f);
+    h[0] = gain;
+    return h;
+}
+
+/** A module prepared the way the processor prepares it, fed in blocks. */
+struct Rig
+{
+    Module module;
+    int block;
+    Signal outLeft, outRight;
+    int64_t allocations = 0;
+
+    Rig (float rate, int blockSize = 64) : block (blockSize)
     {
-        Signal h ((std::size_t) length, 0.0f);
-        h[0] = gain;
-        return h;
+        module.prepare();
+        module.setSampleRate (rate);
+        module.setMaxBlockSize (blockSize);
     }
 
-    /** A module prepared the way the processor prepares it, fed in blocks. */
-    struct Rig
+    // Processes left/right in blocks of `n`, appending to the outputs.
+    void run (const Signal& left, const Signal& right, int n = 0)
     {
-        Module module;
-        int block;
-        Signal outLeft, outRight;
-        int64_t allocations = 0;
-
-        Rig (float rate, int blockSize = 64) : block (blockSize)
+        n = n > 0 ? n : block;
+        for (std::size_t start = 0; start < left.size(); start += (std::size_t) n)
         {
-            module.prepare();
-            module.setSampleRate (rate);
-            module.setMaxBlockSize (blockSize);
-        }
-
-        // Processes left/right in blocks of `n`, appending to the outputs.
-        void run (const Signal& left, const Signal& right, int n = 0)
-        {
-            n = n > 0 ? n : block;
-            for (std::size_t start = 0; start < left.size(); start += (std::size_t) n)
+            const int count = (int) std::min<std::size_t> ((std::size_t) n, left.size() - start);
+            Signal l (left.begin() + (long) start, left.begin() + (long) start + count);
+            Signal r (right.begin() + (long) start, right.begin() + (long) start + count);
+            const float* in[] = { l.data(), r.data() };
+            float* out[] = { l.data(), r.data() };
             {
-                const int count = (int) std::min<std::size_t> ((std::size_t) n, left.size() - start);
-                Signal l (left.begin() + (long) start, left.begin() + (long) start + count);
-                Signal r (right.begin() + (long) start, right.begin() + (long) start + count);
-                const float* in[] = { l.data(), r.data() };
-                float* out[] = { l.data(), r.data() };
-                {
-                    Zo::Testing::AllocationGuard guard;
-                    module.process (in, out, count);
-                    allocations += guard.count();
-                }
-                outLeft.insert (outLeft.end(), l.begin(), l.end());
-                outRight.insert (outRight.end(), r.begin(), r.end());
+                Zo::Testing::AllocationGuard guard;
+                module.process (in, out, count);
+                allocations += guard.count();
             }
+            outLeft.insert (outLeft.end(), l.begin(), l.end());
+            outRight.insert (outRight.end(), r.begin(), r.end());
         }
-
-        void runConstant (float value, int numBlocks)
-        {
-            const Signal x ((std::size_t) (numBlocks * block), value);
-            run (x, x);
-        }
-
-        // Feeds blocks of a constant until the switch under way has ended,
-        // giving the worker time between blocks.
-        void runUntilSwitched (float value)
-        {
-            for (int i = 0; i < 5000; ++i)
-            {
-                runConstant (value, 1);
-                if (module.getSwapState() == Module::idle && module.hasFilter() && i > 2)
-                    return;
-                if (module.getSwapState() == Module::loading)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-            FAIL() << "the filter never switched in";
-        }
-
-        void clearOutputs()
-        {
-            outLeft.clear();
-            outRight.clear();
-        }
-    };
-
-    std::size_t firstDeviation (const Signal& x, float value, float tolerance = 1e-6f)
-    {
-        for (std::size_t i = 0; i < x.size(); ++i)
-            if (std::abs (x[i] - value) > tolerance)
-                return i;
-        return x.size();
     }
+
+    void runConstant (float value, int numBlocks)
+    {
+        const Signal x ((std::size_t) (numBlocks * block), value);
+        run (x, x);
+    }
+
+    // Feeds blocks of a constant until the switch under way has ended,
+    // giving the worker time between blocks.
+    void runUntilSwitched (float value)
+    {
+        for (int i = 0; i < 5000; ++i)
+        {
+            runConstant (value, 1);
+            if (module.getSwapState() == Module::idle && module.hasFilter() && i > 2)
+                return;
+            if (module.getSwapState() == Module::loading)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        FAIL() << "the filter never switched in";
+    }
+
+    void clearOutputs()
+    {
+        outLeft.clear();
+        outRight.clear();
+    }
+};
+
+std::size_t firstDeviation (const Signal& x, float value, float tolerance = 1e-6f)
+{
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::abs (x[i] - value) > tolerance)
+            return i;
+    return x.size();
+}
 } // namespace
 
 //==============================================================================
@@ -127,7 +127,7 @@ TEST_P (ModuleConvolution, OutputIsTheDirectConvolutionWithTheFilter)
     Rig rig (c.hostRate);
     ASSERT_TRUE (rig.module.setFilterStereo (filterLeft.data(), filterRight.data(), c.irRate, filterLength, c.phase, 1024));
     rig.runUntilSwitched (0.0f);
-    rig.runConstant (0.0f, 400);  // the trim ramp reaches its steady gain
+    rig.runConstant (0.0f, 400); // the trim ramp reaches its steady gain
     rig.clearOutputs();
 
     const int length = 6144;
@@ -144,7 +144,8 @@ TEST_P (ModuleConvolution, OutputIsTheDirectConvolutionWithTheFilter)
 
     const bool multirate = c.hostRate >= 2.0f * c.irRate;
     const int factor = c.hostRate >= 4.0f * c.irRate ? 4 : 2;
-    const float convolutionRate = c.hostRate == c.irRate ? c.irRate : multirate ? c.hostRate / (float) factor : c.hostRate;
+    const float convolutionRate = c.hostRate == c.irRate ? c.irRate : multirate ? c.hostRate / (float) factor
+                                                                                : c.hostRate;
     const int preDelay = c.phase == 0 ? 32 : 0;
 
     auto filterAtRate = [&] (const Signal& filter) {
@@ -250,7 +251,7 @@ TEST (ModuleCrossfade, FirstFilterFadesInThenTheNextCrossfadesAt96kHz)
     const Signal second = unitImpulse (128, 0.5f);
     ASSERT_TRUE (rig.module.setFilterMono (second.data(), 96000.0f, 128, 0, 0));
     rig.runUntilSwitched (1.0f);
-    start = firstDeviation (rig.outLeft, 1.0f) - 1;  // the first gain is 96/96
+    start = firstDeviation (rig.outLeft, 1.0f) - 1; // the first gain is 96/96
     EXPECT_EQ (start % 64, 0u);
     ASSERT_LT (start + 128 + 96, rig.outLeft.size());
     for (int i = 0; i < 64; ++i)
@@ -286,7 +287,7 @@ TEST (ModuleCrossfade, FadeShorterThanABlockNeverRaisesTheGainAboveOne)
 
 TEST (ModuleCrossfade, FilterArrivingDuringAFadeInIsStagedAfterIt)
 {
-    Rig rig (48000.0f, 16);  // a fade of 48 samples spans three blocks
+    Rig rig (48000.0f, 16); // a fade of 48 samples spans three blocks
     rig.runConstant (1.0f, 2000);
     const Signal first = unitImpulse (128, 1.0f), second = unitImpulse (128, 0.5f);
     rig.module.setFilterMono (first.data(), 48000.0f, 128, 0, 0);
@@ -299,9 +300,9 @@ TEST (ModuleCrossfade, FilterArrivingDuringAFadeInIsStagedAfterIt)
     rig.module.setFilterMono (second.data(), 48000.0f, 128, 0, 0);
     rig.runConstant (1.0f, 1);
     EXPECT_EQ (rig.module.getSwapState(), Module::fadingIn);
-    rig.runConstant (1.0f, 1);  // the fade-in ends
+    rig.runConstant (1.0f, 1); // the fade-in ends
     EXPECT_EQ (rig.module.getSwapState(), Module::idle);
-    rig.runConstant (1.0f, 1);  // the next block stages the second filter
+    rig.runConstant (1.0f, 1); // the next block stages the second filter
     EXPECT_EQ (rig.module.getSwapState(), Module::loading);
     rig.runUntilSwitched (1.0f);
     rig.runConstant (1.0f, 10);
@@ -311,7 +312,11 @@ TEST (ModuleCrossfade, FilterArrivingDuringAFadeInIsStagedAfterIt)
 //==============================================================================
 TEST (ModuleWidth, MixesLeftAndRight)
 {
-    struct Case { float width; float leftFromL, leftFromR; };
+    struct Case
+    {
+        float width;
+        float leftFromL, leftFromR;
+    };
     for (const auto& c : { Case { 0.0f, 0.5f, 0.5f }, Case { 1.0f, 1.0f, 0.0f }, Case { 2.0f, 1.5f, -0.5f },
                            Case { 0.5f, 0.75f, 0.25f } })
     {
@@ -358,7 +363,7 @@ TEST (ModuleDisabled, SwitchingBackOnDoesNotReplayTheOldTail)
 {
     Rig rig (48000.0f);
     Signal echo (4096, 0.0f);
-    echo[2000] = 1.0f;  // a pure delay of 2000 samples
+    echo[2000] = 1.0f; // a pure delay of 2000 samples
     rig.module.setFilterMono (echo.data(), 48000.0f, 4096, 1, 0);
     rig.runUntilSwitched (0.0f);
     rig.runConstant (0.0f, 400);
@@ -435,7 +440,7 @@ TEST (ModuleFilters, SwitchedInLatencyFollowsTheActiveFilter)
 
     const Signal linear48 = unitImpulse (8192);
     rig.module.setFilterMono (linear48.data(), 48000.0f, 8192, 1, 4096);
-    EXPECT_NEAR (rig.module.getActiveLatencySamples(), 32.0f * 48000.0f / 44100.0f, 1e-3f);  // not switched in yet
+    EXPECT_NEAR (rig.module.getActiveLatencySamples(), 32.0f * 48000.0f / 44100.0f, 1e-3f); // not switched in yet
     EXPECT_FLOAT_EQ (rig.module.getLatencySamples(), 4096.0f);
     rig.runUntilSwitched (0.0f);
     EXPECT_FLOAT_EQ (rig.module.getActiveLatencySamples(), 4096.0f);
@@ -443,71 +448,70 @@ TEST (ModuleFilters, SwitchedInLatencyFollowsTheActiveFilter)
 
 namespace
 {
-    // A correction filter as the designer makes it for a plausible room:
-    // linear phase peaks at its middle, natural phase at its start.
-    struct DesignedFilter
-    {
-        float rate;
-        int phase, length, latency;
-        Signal left, right;
-    };
+// A correction filter as the designer makes it for a plausible room:
+// linear phase peaks at its middle, natural phase at its start.
+struct DesignedFilter
+{
+    float rate;
+    int phase, length, latency;
+    Signal left, right;
+};
 
-    std::vector<float> roomSpectrum (unsigned seed)
-    {
-        constexpr int n = Zo::Products::Qel3::Correction::Engine::FilterDesigner::transformSize;
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> deviation (0.0f, 0.3f);
-        std::vector<float> m (n, 0.0f);
-        m[0] = m[1] = 0.01f;
-        for (int k = 1; k < n / 2; ++k)
-            m[(std::size_t) (2 * k)] = 0.01f * std::exp (deviation (rng));
-        return m;
-    }
+std::vector<float> roomSpectrum (unsigned seed)
+{
+    constexpr int n = Zo::Products::Qel3::Correction::Engine::FilterDesigner::transformSize;
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> deviation (0.0f, 0.3f);
+    std::vector<float> m (n, 0.0f);
+    m[0] = m[1] = 0.01f;
+    for (int k = 1; k < n / 2; ++k)
+        m[(std::size_t) (2 * k)] = 0.01f * std::exp (deviation (rng));
+    return m;
+}
 
-    DesignedFilter design (float rate, int phase, int sizeIndex)
-    {
-        using Zo::Products::Qel3::Correction::Engine::FilterDesigner;
-        static const auto room = roomSpectrum (7);
-        static const auto flat = []
-        {
-            std::vector<float> t (FilterDesigner::transformSize, 0.0f);
-            for (std::size_t i = 0; i < t.size(); ++i)
-                t[i] = (i < 2 || i % 2 == 0) ? 1.0f : 0.0f;
-            return t;
-        }();
-        FilterDesigner d;
-        d.setLinearPhase (phase);
-        d.setIRSizeIndex (sizeIndex);
-        d.setBoostLimitDb (12.0f);
-        d.setTarget (flat.data());
-        d.setSpectrumL (room.data(), rate, (int) room.size());
-        d.setSpectrumR (room.data(), rate, (int) room.size());
-        DesignedFilter f { rate, phase, d.getIRLength(), 0, {}, {} };
-        f.left.assign ((std::size_t) f.length, 0.0f);
-        f.right.assign ((std::size_t) f.length, 0.0f);
-        float latency = 0.0f;
-        d.designStereo (f.left.data(), f.right.data(), latency);
-        f.latency = (int) latency;
-        return f;
-    }
+DesignedFilter design (float rate, int phase, int sizeIndex)
+{
+    using Zo::Products::Qel3::Correction::Engine::FilterDesigner;
+    static const auto room = roomSpectrum (7);
+    static const auto flat = [] {
+        std::vector<float> t (FilterDesigner::transformSize, 0.0f);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = (i < 2 || i % 2 == 0) ? 1.0f : 0.0f;
+        return t;
+    }();
+    FilterDesigner d;
+    d.setLinearPhase (phase);
+    d.setIRSizeIndex (sizeIndex);
+    d.setBoostLimitDb (12.0f);
+    d.setTarget (flat.data());
+    d.setSpectrumL (room.data(), rate, (int) room.size());
+    d.setSpectrumR (room.data(), rate, (int) room.size());
+    DesignedFilter f { rate, phase, d.getIRLength(), 0, {}, {} };
+    f.left.assign ((std::size_t) f.length, 0.0f);
+    f.right.assign ((std::size_t) f.length, 0.0f);
+    float latency = 0.0f;
+    d.designStereo (f.left.data(), f.right.data(), latency);
+    f.latency = (int) latency;
+    return f;
+}
 
-    // Where an impulse played into the module comes out loudest.
-    long measuredDelay (Module& module, int samplesToRun)
+// Where an impulse played into the module comes out loudest.
+long measuredDelay (Module& module, int samplesToRun)
+{
+    Signal left (64), right (64), out;
+    for (int start = 0; start < samplesToRun; start += 64)
     {
-        Signal left (64), right (64), out;
-        for (int start = 0; start < samplesToRun; start += 64)
-        {
-            std::fill (left.begin(), left.end(), 0.0f);
-            std::fill (right.begin(), right.end(), 0.0f);
-            if (start == 0)
-                left[0] = right[0] = 1.0f;
-            float* channels[] = { left.data(), right.data() };
-            module.processInPlace (channels, 64);
-            out.insert (out.end(), left.begin(), left.end());
-        }
-        const auto peak = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
-        return peak - out.begin();
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        if (start == 0)
+            left[0] = right[0] = 1.0f;
+        float* channels[] = { left.data(), right.data() };
+        module.processInPlace (channels, 64);
+        out.insert (out.end(), left.begin(), left.end());
     }
+    const auto peak = std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    return peak - out.begin();
+}
 } // namespace
 
 TEST (ModuleLatency, ReportedIsTheDelayTheAudioHasAtEveryRate)
@@ -518,13 +522,13 @@ TEST (ModuleLatency, ReportedIsTheDelayTheAudioHasAtEveryRate)
     std::vector<DesignedFilter> filters;
     for (float rate : { 44100.0f, 48000.0f })
         for (int phase : { 0, 1 })
-            for (int sizeIndex : { 0, 3, 5 })  // 512, 4096, 16384 taps
+            for (int sizeIndex : { 0, 3, 5 }) // 512, 4096, 16384 taps
                 filters.push_back (design (rate, phase, sizeIndex));
 
     for (float host : { 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f })
     {
         Rig rig (host);
-        rig.runConstant (0.0f, (int) (host * 0.03f) / 64 + 1);  // the trim ramp reaches its steady gain
+        rig.runConstant (0.0f, (int) (host * 0.03f) / 64 + 1); // the trim ramp reaches its steady gain
         for (const auto& f : filters)
         {
             SCOPED_TRACE (testing::Message() << "host " << host << ", filter " << f.rate << " Hz, phase " << f.phase
@@ -534,7 +538,7 @@ TEST (ModuleLatency, ReportedIsTheDelayTheAudioHasAtEveryRate)
             EXPECT_EQ (rig.module.getActiveLatencySamples(), reported);
             const long measured = measuredDelay (rig.module, (int) reported + 1024);
             EXPECT_NEAR ((float) measured, reported, 1.0f);
-            EXPECT_NEAR ((float) measured, std::trunc (reported), 1.0f);  // what the processor reports
+            EXPECT_NEAR ((float) measured, std::trunc (reported), 1.0f); // what the processor reports
         }
     }
 }

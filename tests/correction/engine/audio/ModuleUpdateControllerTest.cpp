@@ -9,8 +9,8 @@
 #include <vector>
 
 using namespace Zo::Products::Qel3;
-using Correction::Engine::ModuleUpdateController;
 using Common::State::Node;
+using Correction::Engine::ModuleUpdateController;
 using Zo::Lor::FX::Qel3::Module;
 namespace Keys = Common::State::CorrectionIds;
 
@@ -26,18 +26,16 @@ TEST (ModuleUpdateController, TenTrimChangesBetweenTwoBlocksSetTheTrimOnceToTheL
     ModuleUpdateController controller (node);
     int calls = 0;
     float lastTrim = 0.0f;
-    controller.addModuleBinding ({ Keys::Trim }, [&]
-    {
+    controller.addModuleBinding ({ Keys::Trim }, [&] {
         const auto trim = static_cast<float> (node.getProperty (Keys::Trim));
-        return ModuleUpdateController::Closure ([trim, &calls, &lastTrim] (Module& m)
-        {
+        return ModuleUpdateController::Closure ([trim, &calls, &lastTrim] (Module& m) {
             ++calls;
             lastTrim = trim;
             m.setTrimDecibels (trim);
         });
     });
     controller.runModuleUpdates (module);
-    EXPECT_EQ (calls, 1);  // the value at installation
+    EXPECT_EQ (calls, 1); // the value at installation
     EXPECT_EQ (lastTrim, 0.0f);
 
     for (int i = 1; i <= 10; ++i)

@@ -27,193 +27,192 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    constexpr int spectrumLength = 32768;
-    juce::String speakerOf (const juce::String& room);
+constexpr int spectrumLength = 32768;
+juce::String speakerOf (const juce::String& room);
 
-    juce::var flatMeasurement (float magnitude, double rate = 48000.0)
-    {
-        juce::AudioBuffer<float> buffer (2, spectrumLength);
-        buffer.clear();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < spectrumLength; ++i)
-                if (i < 2 || i % 2 == 0)
-                    buffer.setSample (c, i, magnitude);
-        return juce::var (new RefCountedAudioBuffer (std::move (buffer), rate));
-    }
-
-    // Plays the processor's part around the bindings: the three controllers,
-    // the update queue, the filter calculator and the module, and a tick that
-    // does what the processor's timer does with them.
-    struct Bindings : ::testing::Test
-    {
-        void SetUp() override
-        {
-            registerCorrectionNodeType();
-            node = Node (Keys::Qel3CorrectionNode);
-            for (const auto& entry : listCustomTargets())
-                entry.file.deleteFile();
-
-            module.prepare();
-            module.setSampleRate (48000.0f);
-            module.setMaxBlockSize (64);
-
-            immediate = std::make_unique<Common::State::ValueTreeController> (nullptr, node);
-            queued = std::make_unique<Common::State::ValueTreeController> (&updateQueue, node);
-            moduleController = std::make_unique<ModuleUpdateController> (node);
-            bindings = std::make_unique<CorrectionBindings> (node, *immediate, *queued, *moduleController, filterCalc,
-                                                             [this] (Node& n) { return loadMeasurement (n); });
-        }
-
-        void TearDown() override
-        {
-            bindings.reset();
-            moduleController.reset();
-            queued.reset();
-            immediate.reset();
-            module.release();
-        }
-
-        // Stands in for the measurement file: a known room per name.
-        bool loadMeasurement (Node& n)
-        {
-            const auto name = n.getProperty (Keys::Measurement).toString();
-            loaderCalls.add (name);
-            if (! rooms.contains (name))
-                return false;
-            n.setProperty (Keys::MeasurementFFT, flatMeasurement (rooms[name]));
-            n.setProperty (Keys::CorrectionSpeaker, speakerOf (name));
-            return true;
-        }
-
-        // The processor's timer: queued bindings, then the calculator's
-        // results written into the node in the processor's order.
-        std::vector<int> tick()
-        {
-            updateQueue.processAll();
-            std::vector<int> kinds;
-            FilterCalc::Result r;
-            while (filterCalc.popResult (r))
-            {
-                kinds.push_back (r.kind);
-                if (r.kind == FilterCalc::FilterReady && r.measurementChanged)
-                    ++measurementFilters;
-                bindings->applyFilterResult (r, restoredFromSession);
-            }
-            return kinds;
-        }
-
-        // Ticks until a filter result has been written, or gives up after a
-        // generous wait (only a broken calculator takes that long).
-        bool waitForFilter()
-        {
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-            while (juce::Time::getMillisecondCounter() < deadline)
-            {
-                const auto kinds = tick();
-                if (std::find (kinds.begin(), kinds.end(), FilterCalc::FilterReady) != kinds.end())
-                    return true;
-                juce::Thread::sleep (2);
-            }
-            return false;
-        }
-
-        // Ticks until the filter for a new measurement has been written.
-        bool waitForMeasurementFilter()
-        {
-            const int before = measurementFilters;
-            const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-            while (juce::Time::getMillisecondCounter() < deadline && measurementFilters == before)
-            {
-                tick();
-                juce::Thread::sleep (2);
-            }
-            return measurementFilters > before;
-        }
-
-        // Runs the audio side until the module has switched to its pending
-        // filter, then until the trim has reached its target: the trim ramp
-        // rises from silence at the start and approaches a new trim over some
-        // 12 ms, and a response measured before would come out too quiet.
-        bool playUntilSwitched (int maxBlocks = 20000)
-        {
-            std::vector<float> left (64, 0.0f), right (64, 0.0f);
-            float* channels[] = { left.data(), right.data() };
-            const auto playSilence = [&]
-            {
-                std::fill (left.begin(), left.end(), 0.0f);
-                std::fill (right.begin(), right.end(), 0.0f);
-                module.processInPlace (channels, 64);
-            };
-            moduleController->runModuleUpdates (module);
-            for (int b = 0; b < maxBlocks; ++b)
-            {
-                playSilence();
-                if (module.hasFilter() && module.getSwapState() == Module::idle)
-                {
-                    for (int settle = 0; settle < 48000 / 20 / 64; ++settle)  // 50 ms
-                        playSilence();
-                    return true;
-                }
-                juce::Thread::sleep (b % 64 == 0 ? 1 : 0);
-            }
-            return false;
-        }
-
-        // Plays silence: lets the trim's ramp arrive at its gain.
-        void playSilence (int blocks)
-        {
-            std::vector<float> left (64, 0.0f), right (64, 0.0f);
-            float* channels[] = { left.data(), right.data() };
-            for (int b = 0; b < blocks; ++b)
-                module.processInPlace (channels, 64);
-        }
-
-        // The module's response to a unit impulse, `length` samples.
-        std::vector<float> impulseResponse (int length)
-        {
-            std::vector<float> out;
-            std::vector<float> left (64), right (64);
-            for (int b = 0; b * 64 < length; ++b)
-            {
-                std::fill (left.begin(), left.end(), 0.0f);
-                std::fill (right.begin(), right.end(), 0.0f);
-                if (b == 0)
-                    left[0] = right[0] = 1.0f;
-                float* channels[] = { left.data(), right.data() };
-                module.processInPlace (channels, 64);
-                out.insert (out.end(), left.begin(), left.end());
-            }
-            return out;
-        }
-
-        Node node;
-        Module module;
-        FilterCalc filterCalc;
-        Common::State::UpdateQueue updateQueue;
-        std::unique_ptr<Common::State::ValueTreeController> immediate, queued;
-        std::unique_ptr<ModuleUpdateController> moduleController;
-        std::unique_ptr<CorrectionBindings> bindings;
-        std::map<juce::String, float> rooms { { "Studio", 0.01f }, { "Boomy", 0.005f } };
-        juce::StringArray loaderCalls;
-        bool restoredFromSession = false;
-        int measurementFilters = 0;
-    };
-
-    // A catalogue model other than the default, per room.
-    juce::String speakerOf (const juce::String& room)
-    {
-        return Common::State::monitorModelIds()[room == "Boomy" ? 3 : 1].toString();
-    }
-
-    RefCountedAudioBuffer* delayFilter (int delay, int length, double rate)
-    {
-        juce::AudioBuffer<float> b (2, length);
-        b.clear();
-        b.setSample (0, delay, 1.0f);
-        b.setSample (1, delay, 1.0f);
-        return new RefCountedAudioBuffer (std::move (b), rate);
-    }
+juce::var flatMeasurement (float magnitude, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> buffer (2, spectrumLength);
+    buffer.clear();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < spectrumLength; ++i)
+            if (i < 2 || i % 2 == 0)
+                buffer.setSample (c, i, magnitude);
+    return juce::var (new RefCountedAudioBuffer (std::move (buffer), rate));
 }
+
+// Plays the processor's part around the bindings: the three controllers,
+// the update queue, the filter calculator and the module, and a tick that
+// does what the processor's timer does with them.
+struct Bindings : ::testing::Test
+{
+    void SetUp() override
+    {
+        registerCorrectionNodeType();
+        node = Node (Keys::Qel3CorrectionNode);
+        for (const auto& entry : listCustomTargets())
+            entry.file.deleteFile();
+
+        module.prepare();
+        module.setSampleRate (48000.0f);
+        module.setMaxBlockSize (64);
+
+        immediate = std::make_unique<Common::State::ValueTreeController> (nullptr, node);
+        queued = std::make_unique<Common::State::ValueTreeController> (&updateQueue, node);
+        moduleController = std::make_unique<ModuleUpdateController> (node);
+        bindings = std::make_unique<CorrectionBindings> (node, *immediate, *queued, *moduleController, filterCalc,
+                                                         [this] (Node& n) { return loadMeasurement (n); });
+    }
+
+    void TearDown() override
+    {
+        bindings.reset();
+        moduleController.reset();
+        queued.reset();
+        immediate.reset();
+        module.release();
+    }
+
+    // Stands in for the measurement file: a known room per name.
+    bool loadMeasurement (Node& n)
+    {
+        const auto name = n.getProperty (Keys::Measurement).toString();
+        loaderCalls.add (name);
+        if (! rooms.contains (name))
+            return false;
+        n.setProperty (Keys::MeasurementFFT, flatMeasurement (rooms[name]));
+        n.setProperty (Keys::CorrectionSpeaker, speakerOf (name));
+        return true;
+    }
+
+    // The processor's timer: queued bindings, then the calculator's
+    // results written into the node in the processor's order.
+    std::vector<int> tick()
+    {
+        updateQueue.processAll();
+        std::vector<int> kinds;
+        FilterCalc::Result r;
+        while (filterCalc.popResult (r))
+        {
+            kinds.push_back (r.kind);
+            if (r.kind == FilterCalc::FilterReady && r.measurementChanged)
+                ++measurementFilters;
+            bindings->applyFilterResult (r, restoredFromSession);
+        }
+        return kinds;
+    }
+
+    // Ticks until a filter result has been written, or gives up after a
+    // generous wait (only a broken calculator takes that long).
+    bool waitForFilter()
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            const auto kinds = tick();
+            if (std::find (kinds.begin(), kinds.end(), FilterCalc::FilterReady) != kinds.end())
+                return true;
+            juce::Thread::sleep (2);
+        }
+        return false;
+    }
+
+    // Ticks until the filter for a new measurement has been written.
+    bool waitForMeasurementFilter()
+    {
+        const int before = measurementFilters;
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+        while (juce::Time::getMillisecondCounter() < deadline && measurementFilters == before)
+        {
+            tick();
+            juce::Thread::sleep (2);
+        }
+        return measurementFilters > before;
+    }
+
+    // Runs the audio side until the module has switched to its pending
+    // filter, then until the trim has reached its target: the trim ramp
+    // rises from silence at the start and approaches a new trim over some
+    // 12 ms, and a response measured before would come out too quiet.
+    bool playUntilSwitched (int maxBlocks = 20000)
+    {
+        std::vector<float> left (64, 0.0f), right (64, 0.0f);
+        float* channels[] = { left.data(), right.data() };
+        const auto playSilence = [&] {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            module.processInPlace (channels, 64);
+        };
+        moduleController->runModuleUpdates (module);
+        for (int b = 0; b < maxBlocks; ++b)
+        {
+            playSilence();
+            if (module.hasFilter() && module.getSwapState() == Module::idle)
+            {
+                for (int settle = 0; settle < 48000 / 20 / 64; ++settle) // 50 ms
+                    playSilence();
+                return true;
+            }
+            juce::Thread::sleep (b % 64 == 0 ? 1 : 0);
+        }
+        return false;
+    }
+
+    // Plays silence: lets the trim's ramp arrive at its gain.
+    void playSilence (int blocks)
+    {
+        std::vector<float> left (64, 0.0f), right (64, 0.0f);
+        float* channels[] = { left.data(), right.data() };
+        for (int b = 0; b < blocks; ++b)
+            module.processInPlace (channels, 64);
+    }
+
+    // The module's response to a unit impulse, `length` samples.
+    std::vector<float> impulseResponse (int length)
+    {
+        std::vector<float> out;
+        std::vector<float> left (64), right (64);
+        for (int b = 0; b * 64 < length; ++b)
+        {
+            std::fill (left.begin(), left.end(), 0.0f);
+            std::fill (right.begin(), right.end(), 0.0f);
+            if (b == 0)
+                left[0] = right[0] = 1.0f;
+            float* channels[] = { left.data(), right.data() };
+            module.processInPlace (channels, 64);
+            out.insert (out.end(), left.begin(), left.end());
+        }
+        return out;
+    }
+
+    Node node;
+    Module module;
+    FilterCalc filterCalc;
+    Common::State::UpdateQueue updateQueue;
+    std::unique_ptr<Common::State::ValueTreeController> immediate, queued;
+    std::unique_ptr<ModuleUpdateController> moduleController;
+    std::unique_ptr<CorrectionBindings> bindings;
+    std::map<juce::String, float> rooms { { "Studio", 0.01f }, { "Boomy", 0.005f } };
+    juce::StringArray loaderCalls;
+    bool restoredFromSession = false;
+    int measurementFilters = 0;
+};
+
+// A catalogue model other than the default, per room.
+juce::String speakerOf (const juce::String& room)
+{
+    return Common::State::monitorModelIds()[room == "Boomy" ? 3 : 1].toString();
+}
+
+RefCountedAudioBuffer* delayFilter (int delay, int length, double rate)
+{
+    juce::AudioBuffer<float> b (2, length);
+    b.clear();
+    b.setSample (0, delay, 1.0f);
+    b.setSample (1, delay, 1.0f);
+    return new RefCountedAudioBuffer (std::move (b), rate);
+}
+} // namespace
 
 TEST_F (Bindings, StartsFromTheUnitImpulseAndTheNodesModuleValues)
 {
@@ -268,7 +267,7 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
     const float before = module.getLatencySamples();
     node.setProperty (Keys::FilterIRPhase, 1);
     node.setProperty (Keys::FilterIRLatency, 20000);
-    node.setProperty (Keys::FilterIR, juce::var (delayFilter (20000, 40000, 48000.0)));  // longer than the module holds
+    node.setProperty (Keys::FilterIR, juce::var (delayFilter (20000, 40000, 48000.0))); // longer than the module holds
     tick();
     moduleController->runModuleUpdates (module);
     EXPECT_EQ (module.getLatencySamples(), before);
@@ -286,7 +285,7 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
 
 TEST_F (Bindings, MeasurementChangeLoadsSpectraAndSpeakerAndDesignsAFilter)
 {
-    EXPECT_EQ (loaderCalls.size(), 0);  // nothing stored yet: nothing to load
+    EXPECT_EQ (loaderCalls.size(), 0); // nothing stored yet: nothing to load
     node.setProperty (Keys::Measurement, "Boomy");
     EXPECT_EQ (loaderCalls, juce::StringArray { "Boomy" });
     EXPECT_EQ (node.getProperty (Keys::CorrectionSpeaker).toString(), speakerOf ("Boomy"));
@@ -332,13 +331,13 @@ TEST_F (Bindings, AMeasurementThatDoesNotLoadChangesNothing)
 
 TEST_F (Bindings, FlatAndMissingTargetsResetThePresetKeysAndTheSelectedPoint)
 {
-    node.setProperty (Keys::Target, "Custom 1");  // no file yet: the defaults
+    node.setProperty (Keys::Target, "Custom 1"); // no file yet: the defaults
     node.setProperty (Keys::SmoothingType, "Max");
     node.setProperty (Keys::LowRange, 80.0f);
     node.getChild (0).setProperty (Keys::PointGain, 3.0f);
     ASSERT_TRUE (saveCurrentTarget (node));
 
-    for (const juce::String target : { "Flat", "Custom 2" })  // Custom 2 has no file
+    for (const juce::String target : { "Flat", "Custom 2" }) // Custom 2 has no file
     {
         node.setProperty (Keys::SelectedCustomPoint, 2);
         node.setProperty (Keys::Target, target);
@@ -375,10 +374,10 @@ TEST_F (Bindings, DesignKeysAndTargetPointsAskForANewFilterAtTheNextTick)
         juce::Thread::sleep (2);
 
     node.getChild (3).setProperty (Keys::PointGain, 2.0f);
-    EXPECT_FALSE (filterCalc.hasPendingRequest());  // not before the tick
+    EXPECT_FALSE (filterCalc.hasPendingRequest()); // not before the tick
     EXPECT_TRUE (waitForFilter());
 
-    node.setProperty (Keys::Trim, -3.0f);  // not a design key
+    node.setProperty (Keys::Trim, -3.0f); // not a design key
     updateQueue.processAll();
     EXPECT_FALSE (filterCalc.hasPendingRequest());
 }
@@ -389,7 +388,7 @@ TEST_F (Bindings, ARestoredTrimSurvivesOnlyTheMeasurementItsSessionBrought)
 
     node.setProperty (Keys::Measurement, "Studio");
     ASSERT_TRUE (waitForMeasurementFilter());
-    EXPECT_NEAR (trim(), 0.0f, 0.05f);  // a new measurement sets the largest trim that cannot clip
+    EXPECT_NEAR (trim(), 0.0f, 0.05f); // a new measurement sets the largest trim that cannot clip
     node.setProperty (Keys::Trim, -10.0f);
     const auto session = node.createSavedTree (Common::State::Ids::SavedToSession);
 
@@ -455,11 +454,10 @@ TEST_F (Bindings, ASessionWithAnotherListOfTargetPointsKeepsTheNodesPoints)
         { "no points", [] (juce::ValueTree& t) { t.removeAllChildren (nullptr); } },
         { "five points", [] (juce::ValueTree& t) { t.removeChild (5, nullptr); } },
         { "seven points", [] (juce::ValueTree& t) { t.appendChild (t.getChild (0).createCopy(), nullptr); } },
-        { "a point of another type", [] (juce::ValueTree& t)
-          {
-              t.removeChild (1, nullptr);
-              t.addChild (juce::ValueTree ("Point"), 1, nullptr);
-          } },
+        { "a point of another type", [] (juce::ValueTree& t) {
+             t.removeChild (1, nullptr);
+             t.addChild (juce::ValueTree ("Point"), 1, nullptr);
+         } },
         { "a point with points inside", [] (juce::ValueTree& t) { t.getChild (3).appendChild (juce::ValueTree (Keys::CustomPointNode), nullptr); } },
         { "a frequency that is no number", [] (juce::ValueTree& t) { t.getChild (4).setProperty (Keys::PointFreq, "loud", nullptr); } },
     };
@@ -473,7 +471,7 @@ TEST_F (Bindings, ASessionWithAnotherListOfTargetPointsKeepsTheNodesPoints)
         node.getChild (2).setProperty (Keys::PointGain, 2.0f);
 
         bindings->restoreSession (blob);
-        EXPECT_EQ (node.getProperty (Keys::SmoothingType).toString(), "Max");  // the rest is restored
+        EXPECT_EQ (node.getProperty (Keys::SmoothingType).toString(), "Max"); // the rest is restored
         ASSERT_EQ (node.getNumChildren(), 6);
         EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 2.0f);
 
@@ -509,11 +507,11 @@ TEST (FilterCalcRequests, ANewMeasurementSurvivesANewerRequestThatSupersedesIt)
     std::atomic<bool> release { false };
     calc.setCalculationStartHook ([&release] { while (! release.load()) juce::Thread::sleep (1); });
 
-    calc.requestCalculation (node, false);  // busy with this one
+    calc.requestCalculation (node, false); // busy with this one
     while (! calc.popResult (*std::make_unique<FilterCalc::Result>()))
         juce::Thread::sleep (1);
-    calc.requestCalculation (node, true);   // a new measurement...
-    calc.requestCalculation (node, false);  // ...then a point moves before the thread gets to it
+    calc.requestCalculation (node, true);  // a new measurement...
+    calc.requestCalculation (node, false); // ...then a point moves before the thread gets to it
     release = true;
 
     std::vector<bool> changed;
@@ -538,7 +536,7 @@ TEST_F (Bindings, TearingTheBindingsDownLeavesTheControllersSafe)
 {
     bindings.reset();
     Node point (Keys::CustomPointNode);
-    node.addChild (point);        // the child callbacks no longer name the design binding
+    node.addChild (point); // the child callbacks no longer name the design binding
     node.removeChild (6);
     node.setProperty (Keys::Trim, -2.0f);
     node.setProperty (Keys::FilterIRPhase, 1);

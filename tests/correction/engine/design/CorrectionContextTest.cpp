@@ -14,15 +14,15 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
-    juce::File settingsFile()
-    {
-        return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/Qel3 Correction/Qel3 Correction.properties");
-    }
+juce::File settingsFile()
+{
+    return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/Qel3 Correction/Qel3 Correction.properties");
+}
 
-    // The context only keeps the owner's address.
-    Correction::AudioProcessor* fakeProcessor (int& owner) { return reinterpret_cast<Correction::AudioProcessor*> (&owner); }
+// The context only keeps the owner's address.
+Correction::AudioProcessor* fakeProcessor (int& owner) { return reinterpret_cast<Correction::AudioProcessor*> (&owner); }
 } // namespace
 
 TEST (CorrectionContext, DescriptorOfThePlugIn)
@@ -58,7 +58,7 @@ TEST (CorrectionContext, TwoInstancesShareOneRegistrationAndTheSameKeys)
         EXPECT_EQ (node.getTypeDefinition()->properties.size(), 41u);
         EXPECT_EQ (node.getNumChildren(), 6);
     }
-    EXPECT_NE (first.getRootNode(), second.getRootNode());  // each instance its own state
+    EXPECT_NE (first.getRootNode(), second.getRootNode()); // each instance its own state
     EXPECT_EQ (first.getProcessor(), fakeProcessor (ownerA));
     EXPECT_EQ (second.getProcessor(), fakeProcessor (ownerB));
     EXPECT_EQ (first.getScaleManager().getMinimumScale(), 0.8f);
@@ -78,8 +78,8 @@ TEST (CorrectionContext, ANewInstanceStartsWithTheLastSavedSettings)
         node.setProperty (Keys::CurveEnabledTarget, false);
         node.setProperty (Keys::ScaleRatioW, 2.0f);
         node.setProperty (Keys::ScaleRatioH, 1.5f);
-        node.setProperty (Keys::Trim, -6.0f);            // session only
-        node.setProperty (Keys::SmoothingType, "Max");   // preset and session
+        node.setProperty (Keys::Trim, -6.0f);          // session only
+        node.setProperty (Keys::SmoothingType, "Max"); // preset and session
     }
     ASSERT_TRUE (settingsFile().existsAsFile());
     const auto text = settingsFile().loadFileAsString();

@@ -10,33 +10,42 @@ using namespace Zo::Products::Qel3::Correction::Engine;
 
 namespace
 {
-    constexpr int N = 32768;
+constexpr int N = 32768;
 
-    std::vector<float> flatMeasurement (float value, int n = N)
-    {
-        std::vector<float> m (static_cast<std::size_t> (n), 0.0f);
-        for (int i = 0; i < n; ++i)
-            if (i < 2 || i % 2 == 0)
-                m[static_cast<std::size_t> (i)] = value;
-        return m;
-    }
+std::vector<float> flatMeasurement (float value, int n = N)
+{
+    std::vector<float> m (static_cast<std::size_t> (n), 0.0f);
+    for (int i = 0; i < n; ++i)
+        if (i < 2 || i % 2 == 0)
+            m[static_cast<std::size_t> (i)] = value;
+    return m;
+}
 
-    CorrectionDesign::Settings flatSettings()
-    {
-        CorrectionDesign::Settings s;
-        s.targetPoints = { { 41.0f, 0.0f }, { 140.0f, 0.0f }, { 501.0f, 0.0f }, { 1600.0f, 0.0f }, { 5100.0f, 0.0f }, { 16000.0f, 0.0f } };
-        return s;
-    }
+CorrectionDesign::Settings flatSettings()
+{
+    CorrectionDesign::Settings s;
+    s.targetPoints = { { 41.0f, 0.0f }, { 140.0f, 0.0f }, { 501.0f, 0.0f }, { 1600.0f, 0.0f }, { 5100.0f, 0.0f }, { 16000.0f, 0.0f } };
+    return s;
+}
 } // namespace
 
 TEST (CorrectionDesign, SmoothingWidthsBySmoothingAndPhase)
 {
-    struct Case { const char* type; bool linear; float low, high; };
+    struct Case
+    {
+        const char* type;
+        bool linear;
+        float low, high;
+    };
     const Case cases[] = {
-        { "Min", false, 0.05f, 0.5f }, { "Min", true, 0.1f, 0.5f },
-        { "Med", false, 0.3f, 0.7f },  { "Med", true, 0.3f, 0.7f },
-        { "Max", false, 0.75f, 1.0f }, { "Max", true, 0.75f, 1.0f },
-        { "Broad", false, 0.5f, 0.5f }, { "", true, 0.5f, 0.5f },
+        { "Min", false, 0.05f, 0.5f },
+        { "Min", true, 0.1f, 0.5f },
+        { "Med", false, 0.3f, 0.7f },
+        { "Med", true, 0.3f, 0.7f },
+        { "Max", false, 0.75f, 1.0f },
+        { "Max", true, 0.75f, 1.0f },
+        { "Broad", false, 0.5f, 0.5f },
+        { "", true, 0.5f, 0.5f },
     };
     for (const auto& c : cases)
     {
@@ -132,9 +141,9 @@ TEST (CorrectionDesign, ShapesTheTargetByTheDeviceAndReportsItsWidth)
     ASSERT_TRUE (shaped.designFilters (l.data(), r.data(), latency));
     EXPECT_EQ (latency, 2048.0f);
     EXPECT_NEAR (l[2048], 0.501187f, 1e-3f);
-    EXPECT_NEAR (shaped.getMaxAllowableTrim(), 6.0f, 1e-3f);  // minus the largest gain
+    EXPECT_NEAR (shaped.getMaxAllowableTrim(), 6.0f, 1e-3f); // minus the largest gain
     ASSERT_TRUE (shaped.predictResponse (afterL.data(), afterR.data()));
-    EXPECT_NEAR (afterL[1000], 0.501187f, 1e-3f);  // measurement (1 as loaded) times filter
+    EXPECT_NEAR (afterL[1000], 0.501187f, 1e-3f); // measurement (1 as loaded) times filter
     EXPECT_NEAR (afterR[0], 0.501187f, 1e-3f);
 }
 
@@ -149,7 +158,7 @@ TEST (CorrectionDesign, AbortCheckGivesUpTheCalculation)
     std::vector<float> l (16384), r (16384), afterL (N / 2), afterR (N / 2);
     float latency = 0.0f;
     EXPECT_TRUE (design.designFilters (l.data(), r.data(), latency));
-    EXPECT_GE (asked, 4);  // before and within each channel's design
+    EXPECT_GE (asked, 4); // before and within each channel's design
     abort = true;
     EXPECT_FALSE (design.designFilters (l.data(), r.data(), latency));
     EXPECT_FALSE (design.predictResponse (afterL.data(), afterR.data()));

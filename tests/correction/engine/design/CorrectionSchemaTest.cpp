@@ -13,26 +13,26 @@ namespace Keys = CorrectionIds;
 
 namespace
 {
-    Node makeCorrectionNode()
-    {
-        registerCorrectionNodeType();
-        return Node (Keys::Qel3CorrectionNode);
-    }
+Node makeCorrectionNode()
+{
+    registerCorrectionNodeType();
+    return Node (Keys::Qel3CorrectionNode);
+}
 
-    juce::String displayText (const Node& node, const juce::Identifier& key, const juce::var& value)
-    {
-        const auto& definition = node.getPropertyDefinition (key);
-        return definition.toDisplayText != nullptr ? definition.toDisplayText (value) : value.toString();
-    }
+juce::String displayText (const Node& node, const juce::Identifier& key, const juce::var& value)
+{
+    const auto& definition = node.getPropertyDefinition (key);
+    return definition.toDisplayText != nullptr ? definition.toDisplayText (value) : value.toString();
+}
 
-    struct KeyRow
-    {
-        const juce::Identifier& key;
-        const char* type;
-        juce::var defaultValue;
-        const char* category;
-        bool settings, preset, session;
-    };
+struct KeyRow
+{
+    const juce::Identifier& key;
+    const char* type;
+    juce::var defaultValue;
+    const char* category;
+    bool settings, preset, session;
+};
 } // namespace
 
 TEST (CorrectionSchema, EveryKeyWithItsTypeDefaultCategoryAndScopes)
@@ -99,7 +99,7 @@ TEST (CorrectionSchema, EveryKeyWithItsTypeDefaultCategoryAndScopes)
         const auto value = node.getProperty (row.key);
         if (row.defaultValue.isVoid())
         {
-            EXPECT_TRUE (value.isObject());  // a new empty shared value
+            EXPECT_TRUE (value.isObject()); // a new empty shared value
             if (auto buffer = RefCountedAudioBuffer::fromVar (value))
             {
                 EXPECT_EQ (buffer->buffer.getNumSamples(), 0);
@@ -305,7 +305,7 @@ TEST (CorrectionSchema, SessionRestoreTakesDefaultsForMissingKeysAndNeverTheScal
     EXPECT_FALSE (blob.hasProperty (Keys::GammaCorrection));
     EXPECT_TRUE (blob.hasProperty (Keys::CorrectionSpeaker));
     blob.removeProperty (Keys::Trim, nullptr);
-    blob.setProperty (Keys::ScaleRatioW, 2.5, nullptr);  // a crafted blob
+    blob.setProperty (Keys::ScaleRatioW, 2.5, nullptr); // a crafted blob
 
     auto restored = makeCorrectionNode();
     restored.setProperty (Keys::Trim, -12.0f);

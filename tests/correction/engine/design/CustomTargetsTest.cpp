@@ -12,48 +12,48 @@
 #include <functional>
 
 using namespace Zo::Products::Qel3;
+using Common::State::Node;
 using Correction::Engine::applyTarget;
 using Correction::Engine::listCustomTargets;
 using Correction::Engine::saveCurrentTarget;
-using Common::State::Node;
 namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    struct CustomTargets : ::testing::Test
+struct CustomTargets : ::testing::Test
+{
+    void SetUp() override
     {
-        void SetUp() override
-        {
-            Correction::Engine::registerCorrectionNodeType();
-            node = Node (Keys::Qel3CorrectionNode);
-            for (const auto& entry : listCustomTargets())
-                entry.file.deleteFile();
-        }
+        Correction::Engine::registerCorrectionNodeType();
+        node = Node (Keys::Qel3CorrectionNode);
+        for (const auto& entry : listCustomTargets())
+            entry.file.deleteFile();
+    }
 
-        // A recognisable non-default preset state.
-        void shape()
-        {
-            node.setProperty (Keys::CombinedLR, true);
-            node.setProperty (Keys::SmoothingType, "Max");
-            node.setProperty (Keys::LowRange, 55.0f);
-            node.setProperty (Keys::HighRange, 12000.0f);
-            node.getChild (2).setProperty (Keys::PointGain, 4.5f);
-            node.getChild (2).setProperty (Keys::PointFreq, 700.0f);
-        }
+    // A recognisable non-default preset state.
+    void shape()
+    {
+        node.setProperty (Keys::CombinedLR, true);
+        node.setProperty (Keys::SmoothingType, "Max");
+        node.setProperty (Keys::LowRange, 55.0f);
+        node.setProperty (Keys::HighRange, 12000.0f);
+        node.getChild (2).setProperty (Keys::PointGain, 4.5f);
+        node.getChild (2).setProperty (Keys::PointFreq, 700.0f);
+    }
 
-        void expectPresetDefaults()
-        {
-            EXPECT_FALSE (static_cast<bool> (node.getProperty (Keys::CombinedLR)));
-            EXPECT_EQ (node.getProperty (Keys::SmoothingType).toString(), "Med");
-            EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty (Keys::LowRange)), 20.0f);
-            EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty (Keys::HighRange)), 20000.0f);
-            EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 0.0f);
-            EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointFreq)), 501.0f);
-        }
+    void expectPresetDefaults()
+    {
+        EXPECT_FALSE (static_cast<bool> (node.getProperty (Keys::CombinedLR)));
+        EXPECT_EQ (node.getProperty (Keys::SmoothingType).toString(), "Med");
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty (Keys::LowRange)), 20.0f);
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty (Keys::HighRange)), 20000.0f);
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointGain)), 0.0f);
+        EXPECT_FLOAT_EQ (static_cast<float> (node.getChild (2).getProperty (Keys::PointFreq)), 501.0f);
+    }
 
-        Node node;
-    };
-}
+    Node node;
+};
+} // namespace
 
 TEST_F (CustomTargets, FourEntriesWithBlankInTheNameButNotInTheFile)
 {
@@ -80,7 +80,7 @@ TEST_F (CustomTargets, SavedTargetLoadsBackAndFlatResetsOnlyPresetKeys)
 
     EXPECT_FALSE (applyTarget (node, "Flat"));
     expectPresetDefaults();
-    EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty (Keys::Trim)), -4.0f);  // not preset scope
+    EXPECT_FLOAT_EQ (static_cast<float> (node.getProperty (Keys::Trim)), -4.0f); // not preset scope
 
     EXPECT_TRUE (applyTarget (node, "Custom 2"));
     EXPECT_TRUE (static_cast<bool> (node.getProperty (Keys::CombinedLR)));
@@ -130,17 +130,20 @@ TEST_F (CustomTargets, DamagedAndSpecialPresetFilesBehaveAsFlatWithoutHangingOrR
     const Case cases[] = {
         { "the saved file", [&] { file.replaceWithText (good); }, true },
         { "nested 21000 deep", [&] {
-              file.replaceWithText ("<Qel3CorrectionNode>" + juce::String::repeatedString ("<CustomPointNode>", 21000));
-          }, false },
+             file.replaceWithText ("<Qel3CorrectionNode>" + juce::String::repeatedString ("<CustomPointNode>", 21000));
+         },
+          false },
         { "beyond the size limit", [&] {
-              file.replaceWithText (good.replace ("<Qel3CorrectionNode", "<Qel3CorrectionNode Pad=\""
-                                                  + juce::String::repeatedString ("x", (int) Node::maxSavedFileBytes) + "\""));
-          }, false },
+             file.replaceWithText (good.replace ("<Qel3CorrectionNode", "<Qel3CorrectionNode Pad=\""
+                                                                            + juce::String::repeatedString ("x", (int) Node::maxSavedFileBytes) + "\""));
+         },
+          false },
         { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, false },
         { "a link to a FIFO", [&] {
-              ASSERT_EQ (::mkfifo (scratch.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
-              scratch.getChildFile ("fifo").createSymbolicLink (file, true);
-          }, false },
+             ASSERT_EQ (::mkfifo (scratch.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
+             scratch.getChildFile ("fifo").createSymbolicLink (file, true);
+         },
+          false },
         { "a link to /dev/zero", [&] { juce::File ("/dev/zero").createSymbolicLink (file, true); }, false },
         { "a dangling link", [&] { scratch.getChildFile ("gone").createSymbolicLink (file, true); }, false },
         { "a folder", [&] { file.createDirectory(); }, false },

@@ -14,69 +14,69 @@ namespace Keys = CorrectionIds;
 
 namespace
 {
-    juce::var makeMeasurement()
+juce::var makeMeasurement()
+{
+    juce::AudioBuffer<float> buffer (2, 32768);
+    buffer.clear();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32768; ++i)
+            if (i < 2 || i % 2 == 0)
+                buffer.setSample (c, i, 0.01f);
+    return juce::var (new RefCountedAudioBuffer (std::move (buffer), 48000.0));
+}
+
+// Waits for one whole calculation's results (Started .. Finished).
+std::vector<FilterCalc::Result> nextCalculation (FilterCalc& calc)
+{
+    std::vector<FilterCalc::Result> got;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < deadline)
     {
-        juce::AudioBuffer<float> buffer (2, 32768);
-        buffer.clear();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 32768; ++i)
-                if (i < 2 || i % 2 == 0)
-                    buffer.setSample (c, i, 0.01f);
-        return juce::var (new RefCountedAudioBuffer (std::move (buffer), 48000.0));
+        FilterCalc::Result r;
+        if (! calc.popResult (r))
+        {
+            juce::Thread::sleep (1);
+            continue;
+        }
+        got.push_back (std::move (r));
+        if (got.back().kind == FilterCalc::Finished)
+            break;
+    }
+    return got;
+}
+
+struct Fixture
+{
+    static juce::Identifier correctionType()
+    {
+        registerCorrectionNodeType();
+        return Keys::Qel3CorrectionNode;
     }
 
-    // Waits for one whole calculation's results (Started .. Finished).
-    std::vector<FilterCalc::Result> nextCalculation (FilterCalc& calc)
+    Fixture()
     {
-        std::vector<FilterCalc::Result> got;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (juce::Time::getMillisecondCounter() < deadline)
-        {
-            FilterCalc::Result r;
-            if (! calc.popResult (r))
-            {
-                juce::Thread::sleep (1);
-                continue;
-            }
-            got.push_back (std::move (r));
-            if (got.back().kind == FilterCalc::Finished)
-                break;
-        }
-        return got;
+        node.setProperty (Keys::MeasurementFFT, makeMeasurement());
+        node.setProperty (Keys::PhaseType, "Linear");
+        node.setProperty (Keys::IRSizeLinear, 0);
+        bindings = bindFilterCalculation (calc, controller, node);
     }
 
-    struct Fixture
+    // The gain of the designed filter's centre tap: the target's level.
+    float centreTapAfterTick()
     {
-        static juce::Identifier correctionType()
-        {
-            registerCorrectionNodeType();
-            return Keys::Qel3CorrectionNode;
-        }
+        EXPECT_FALSE (queue.isEmpty());
+        queue.processAll();
+        const auto got = nextCalculation (calc);
+        EXPECT_EQ (got.size(), 3u);
+        return got.size() == 3u ? got[1].filter->buffer.getSample (0, 256) : -1.0f;
+    }
 
-        Fixture()
-        {
-            node.setProperty (Keys::MeasurementFFT, makeMeasurement());
-            node.setProperty (Keys::PhaseType, "Linear");
-            node.setProperty (Keys::IRSizeLinear, 0);
-            bindings = bindFilterCalculation (calc, controller, node);
-        }
-
-        // The gain of the designed filter's centre tap: the target's level.
-        float centreTapAfterTick()
-        {
-            EXPECT_FALSE (queue.isEmpty());
-            queue.processAll();
-            const auto got = nextCalculation (calc);
-            EXPECT_EQ (got.size(), 3u);
-            return got.size() == 3u ? got[1].filter->buffer.getSample (0, 256) : -1.0f;
-        }
-
-        FilterCalc calc;
-        Node node { correctionType() };
-        UpdateQueue queue;
-        ValueTreeController controller { &queue, node };
-        FilterCalcBindings bindings;
-    };
+    FilterCalc calc;
+    Node node { correctionType() };
+    UpdateQueue queue;
+    ValueTreeController controller { &queue, node };
+    FilterCalcBindings bindings;
+};
 } // namespace
 
 TEST (FilterCalcBinding, MeasurementRequestsAtOnceAndDesignKeysOncePerTick)
@@ -140,7 +140,7 @@ TEST (FilterCalcBinding, AddedAndRemovedPointsAreFollowed)
     f.node.addChild (extra);
     f.queue.processAll();
     auto got = nextCalculation (f.calc);
-    ASSERT_EQ (got.size(), 2u);  // seven points: target invalid
+    ASSERT_EQ (got.size(), 2u); // seven points: target invalid
     EXPECT_EQ (got[1].targetInvalid, 1);
 
     f.node.getChild (6).setProperty (Keys::PointGain, 2.0f);

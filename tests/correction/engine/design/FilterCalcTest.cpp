@@ -15,55 +15,55 @@ namespace Keys = CorrectionIds;
 
 namespace
 {
-    constexpr int N = 32768;
+constexpr int N = 32768;
 
-    juce::var makeMeasurement (float value, int channels = 2, int samples = N, double rate = 48000.0)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        buffer.clear();
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < samples; ++i)
-                if (i < 2 || i % 2 == 0)
-                    buffer.setSample (c, i, value);
-        return juce::var (new RefCountedAudioBuffer (std::move (buffer), rate));
-    }
+juce::var makeMeasurement (float value, int channels = 2, int samples = N, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    buffer.clear();
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            if (i < 2 || i % 2 == 0)
+                buffer.setSample (c, i, value);
+    return juce::var (new RefCountedAudioBuffer (std::move (buffer), rate));
+}
 
-    Node makeCorrectionNode()
-    {
-        registerCorrectionNodeType();
-        return Node (Keys::Qel3CorrectionNode);
-    }
+Node makeCorrectionNode()
+{
+    registerCorrectionNodeType();
+    return Node (Keys::Qel3CorrectionNode);
+}
 
-    // Collects results until a Finished one, or until `count` results; the
-    // time-out only keeps a broken calculator from hanging the test run.
-    std::vector<FilterCalc::Result> collect (FilterCalc& calc, int count)
+// Collects results until a Finished one, or until `count` results; the
+// time-out only keeps a broken calculator from hanging the test run.
+std::vector<FilterCalc::Result> collect (FilterCalc& calc, int count)
+{
+    std::vector<FilterCalc::Result> got;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (juce::Time::getMillisecondCounter() < deadline)
     {
-        std::vector<FilterCalc::Result> got;
-        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-        while (juce::Time::getMillisecondCounter() < deadline)
+        FilterCalc::Result r;
+        if (calc.popResult (r))
         {
-            FilterCalc::Result r;
-            if (calc.popResult (r))
-            {
-                got.push_back (std::move (r));
-                if (static_cast<int> (got.size()) >= count || got.back().kind == FilterCalc::Finished)
-                    break;
-                continue;
-            }
-            juce::Thread::sleep (1);
+            got.push_back (std::move (r));
+            if (static_cast<int> (got.size()) >= count || got.back().kind == FilterCalc::Finished)
+                break;
+            continue;
         }
-        return got;
+        juce::Thread::sleep (1);
     }
+    return got;
+}
 
-    std::vector<int> kinds (const std::vector<FilterCalc::Result>& results)
-    {
-        std::vector<int> k;
-        for (const auto& r : results)
-            k.push_back (r.kind);
-        return k;
-    }
+std::vector<int> kinds (const std::vector<FilterCalc::Result>& results)
+{
+    std::vector<int> k;
+    for (const auto& r : results)
+        k.push_back (r.kind);
+    return k;
+}
 
-    const std::vector<int> fullCalculation { FilterCalc::Started, FilterCalc::FilterReady, FilterCalc::Finished };
+const std::vector<int> fullCalculation { FilterCalc::Started, FilterCalc::FilterReady, FilterCalc::Finished };
 } // namespace
 
 TEST (FilterCalc, WatchedKeys)
@@ -79,7 +79,7 @@ TEST (FilterCalc, ARequestWithoutAMeasurementPostsNothing)
 {
     FilterCalc calc;
     auto node = makeCorrectionNode();
-    calc.requestCalculation (node, true);  // the default: an empty buffer
+    calc.requestCalculation (node, true); // the default: an empty buffer
     EXPECT_FALSE (calc.hasPendingRequest());
     FilterCalc::Result r;
     EXPECT_FALSE (calc.popResult (r));
@@ -103,7 +103,7 @@ TEST (FilterCalc, ResultsOfOneCalculationInOrder)
         SCOPED_TRACE (c.phase);
         FilterCalc calc;
         auto node = makeCorrectionNode();
-        node.setProperty (Keys::MeasurementFFT, makeMeasurement (0.005f, 2, N, 44100.0));  // +6 dB asked
+        node.setProperty (Keys::MeasurementFFT, makeMeasurement (0.005f, 2, N, 44100.0)); // +6 dB asked
         node.setProperty (Keys::PhaseType, c.phase);
         calc.requestCalculation (node, true);
         const auto got = collect (calc, 3);
@@ -139,8 +139,7 @@ TEST (FilterCalc, TenRequestsWhileBusyGiveOneMoreCalculationForTheNewestState)
     FilterCalc calc;
     juce::WaitableEvent entered, release;
     std::atomic<int> calculations { 0 };
-    calc.setCalculationStartHook ([&]
-    {
+    calc.setCalculationStartHook ([&] {
         if (calculations++ == 0)
         {
             entered.signal();
@@ -248,8 +247,7 @@ TEST (FilterCalc, StopGivesUpTheCalculationInHandAndLeavesQueuedRequests)
     auto calc = std::make_unique<FilterCalc>();
     juce::WaitableEvent entered, release;
     std::atomic<int> calculations { 0 };
-    calc->setCalculationStartHook ([&]
-    {
+    calc->setCalculationStartHook ([&] {
         ++calculations;
         entered.signal();
         release.wait (20000);
@@ -258,17 +256,17 @@ TEST (FilterCalc, StopGivesUpTheCalculationInHandAndLeavesQueuedRequests)
     node.setProperty (Keys::MeasurementFFT, makeMeasurement (0.01f));
     calc->requestCalculation (node, true);
     ASSERT_TRUE (entered.wait (20000));
-    calc->requestCalculation (node, false);  // stays queued
+    calc->requestCalculation (node, false); // stays queued
 
     calc->signalStop();
     release.signal();
     EXPECT_TRUE (calc->stop (20000));
 
-    std::vector<FilterCalc::Result> got;  // the thread has ended: whatever it posted is there
+    std::vector<FilterCalc::Result> got; // the thread has ended: whatever it posted is there
     for (FilterCalc::Result r; calc->popResult (r);)
         got.push_back (std::move (r));
     EXPECT_EQ (kinds (got), (std::vector<int> { FilterCalc::Started }));
     EXPECT_TRUE (calc->hasPendingRequest());
     EXPECT_EQ (calculations.load(), 1);
-    calc.reset();  // frees the queued request with its measurement reference
+    calc.reset(); // frees the queued request with its measurement reference
 }

@@ -13,88 +13,87 @@ using namespace Zo::Products::Qel3::Correction::Engine;
 
 namespace
 {
-    constexpr int N = 32768;
-    constexpr float pi = 3.14159265358979f;
+constexpr int N = 32768;
+constexpr float pi = 3.14159265358979f;
 
-    // A measured spectrum with the same magnitude in every real slot.
-    std::vector<float> flatMeasurement (float value)
-    {
-        std::vector<float> m (N, 0.0f);
-        for (int i = 0; i < N; ++i)
-            if (i < 2 || i % 2 == 0)
-                m[static_cast<std::size_t> (i)] = value;
-        return m;
-    }
+// A measured spectrum with the same magnitude in every real slot.
+std::vector<float> flatMeasurement (float value)
+{
+    std::vector<float> m (N, 0.0f);
+    for (int i = 0; i < N; ++i)
+        if (i < 2 || i % 2 == 0)
+            m[static_cast<std::size_t> (i)] = value;
+    return m;
+}
 
-    std::vector<float> roomMeasurement (unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::normal_distribution<float> dev (0.0f, 0.6f);
-        auto m = flatMeasurement (0.01f);
-        for (int k = 1; k < N / 2; ++k)
-            m[static_cast<std::size_t> (2 * k)] *= std::exp (dev (rng));
-        return m;
-    }
+std::vector<float> roomMeasurement (unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> dev (0.0f, 0.6f);
+    auto m = flatMeasurement (0.01f);
+    for (int k = 1; k < N / 2; ++k)
+        m[static_cast<std::size_t> (2 * k)] *= std::exp (dev (rng));
+    return m;
+}
 
-    // Configured the way the filter calculator configures it.
-    std::unique_ptr<FilterDesigner> makeDesigner (const std::vector<float>& left, const std::vector<float>& right,
-                                                  bool linear, int sizeIndex, double fs = 48000.0)
-    {
-        auto d = std::make_unique<FilterDesigner>();
-        d->setLinearPhase (linear ? 1 : 0);
-        d->setIRSizeIndex (sizeIndex);
-        d->setBoostLimitDb (12.0f);
-        d->setSmoothingLow (0.3f);
-        d->setSmoothingHigh (0.7f);
-        d->setSplitLow (150.0f);
-        d->setSplitHigh (300.0f);
-        d->setCombinedLR (false);
-        d->setLowRange (20.0f);
-        d->setHighRange (20000.0f);
-        const auto flatTarget = flatMeasurement (1.0f);
-        d->setTarget (flatTarget.data());
-        d->setSpectrumL (left.data(), fs, static_cast<int> (left.size()));
-        d->setSpectrumR (right.data(), fs, static_cast<int> (right.size()));
-        return d;
-    }
+// Configured the way the filter calculator configures it.
+std::unique_ptr<FilterDesigner> makeDesigner (const std::vector<float>& left, const std::vector<float>& right,
+                                              bool linear, int sizeIndex, double fs = 48000.0)
+{
+    auto d = std::make_unique<FilterDesigner>();
+    d->setLinearPhase (linear ? 1 : 0);
+    d->setIRSizeIndex (sizeIndex);
+    d->setBoostLimitDb (12.0f);
+    d->setSmoothingLow (0.3f);
+    d->setSmoothingHigh (0.7f);
+    d->setSplitLow (150.0f);
+    d->setSplitHigh (300.0f);
+    d->setCombinedLR (false);
+    d->setLowRange (20.0f);
+    d->setHighRange (20000.0f);
+    const auto flatTarget = flatMeasurement (1.0f);
+    d->setTarget (flatTarget.data());
+    d->setSpectrumL (left.data(), fs, static_cast<int> (left.size()));
+    d->setSpectrumR (right.data(), fs, static_cast<int> (right.size()));
+    return d;
+}
 
-    // Magnitude response in dB of a filter on the 32768-point grid.
-    std::vector<float> responseDb (const float* taps, int length)
-    {
-        std::vector<float> buffer (N + 2, 0.0f);
-        std::copy (taps, taps + length, buffer.begin());
-        Zo::Lor::TK::RealFFT fft (N);
-        fft.forward (buffer.data());
-        std::vector<float> db (N / 2 + 1);
-        db[0] = 20.0f * std::log10 (std::abs (buffer[0]));
-        db[N / 2] = 20.0f * std::log10 (std::abs (buffer[1]));
-        for (int k = 1; k < N / 2; ++k)
-            db[static_cast<std::size_t> (k)] = 10.0f * std::log10 (buffer[static_cast<std::size_t> (2 * k)] * buffer[static_cast<std::size_t> (2 * k)]
-                                                                   + buffer[static_cast<std::size_t> (2 * k + 1)] * buffer[static_cast<std::size_t> (2 * k + 1)]);
-        return db;
-    }
+// Magnitude response in dB of a filter on the 32768-point grid.
+std::vector<float> responseDb (const float* taps, int length)
+{
+    std::vector<float> buffer (N + 2, 0.0f);
+    std::copy (taps, taps + length, buffer.begin());
+    Zo::Lor::TK::RealFFT fft (N);
+    fft.forward (buffer.data());
+    std::vector<float> db (N / 2 + 1);
+    db[0] = 20.0f * std::log10 (std::abs (buffer[0]));
+    db[N / 2] = 20.0f * std::log10 (std::abs (buffer[1]));
+    for (int k = 1; k < N / 2; ++k)
+        db[static_cast<std::size_t> (k)] = 10.0f * std::log10 (buffer[static_cast<std::size_t> (2 * k)] * buffer[static_cast<std::size_t> (2 * k)] + buffer[static_cast<std::size_t> (2 * k + 1)] * buffer[static_cast<std::size_t> (2 * k + 1)]);
+    return db;
+}
 
-    float dbAt (const std::vector<float>& db, double fs, float hz)
-    {
-        return db[static_cast<std::size_t> (std::lround (hz * N / fs))];
-    }
+float dbAt (const std::vector<float>& db, double fs, float hz)
+{
+    return db[static_cast<std::size_t> (std::lround (hz * N / fs))];
+}
 
-    struct Design
-    {
-        std::vector<float> left, right;
-        float latency = -1.0f;
-        float maxGainDb = 0.0f;
-    };
+struct Design
+{
+    std::vector<float> left, right;
+    float latency = -1.0f;
+    float maxGainDb = 0.0f;
+};
 
-    Design designStereo (FilterDesigner& d)
-    {
-        Design r;
-        r.left.assign (static_cast<std::size_t> (d.getIRLength()), 0.0f);
-        r.right.assign (static_cast<std::size_t> (d.getIRLength()), 0.0f);
-        d.designStereo (r.left.data(), r.right.data(), r.latency);
-        r.maxGainDb = d.getMaxGainDb();
-        return r;
-    }
+Design designStereo (FilterDesigner& d)
+{
+    Design r;
+    r.left.assign (static_cast<std::size_t> (d.getIRLength()), 0.0f);
+    r.right.assign (static_cast<std::size_t> (d.getIRLength()), 0.0f);
+    d.designStereo (r.left.data(), r.right.data(), r.latency);
+    r.maxGainDb = d.getMaxGainDb();
+    return r;
+}
 } // namespace
 
 TEST (FilterDesigner, IRLengthsByIndex)
@@ -187,7 +186,7 @@ TEST (FilterDesigner, BoostStopsAtTheLimit)
             float highest = -100.0f;
             for (float v : db)
                 highest = std::max (highest, v);
-            EXPECT_LT (highest, 13.0f);  // only the truncation ripple at the range's edges
+            EXPECT_LT (highest, 13.0f); // only the truncation ripple at the range's edges
         }
 }
 
@@ -253,8 +252,8 @@ TEST (FilterDesigner, LinearPhaseFadesTheEndsOfTheCentredImpulse)
             ASSERT_NEAR (taps[static_cast<std::size_t> (i)] / reference, weight, 1e-5f) << "L " << L << " tap " << i;
         }
         EXPECT_GT (checked, L * 9 / 10);
-        EXPECT_EQ (taps[static_cast<std::size_t> (q - 1)], longest[static_cast<std::size_t> (offset + q - 1)]);  // weight 1
-        EXPECT_EQ (taps[static_cast<std::size_t> (L - 1)], 0.0f);  // weight 0
+        EXPECT_EQ (taps[static_cast<std::size_t> (q - 1)], longest[static_cast<std::size_t> (offset + q - 1)]); // weight 1
+        EXPECT_EQ (taps[static_cast<std::size_t> (L - 1)], 0.0f);                                               // weight 0
     }
 }
 
@@ -298,10 +297,10 @@ TEST (FilterDesigner, PredictedResponseIsMeasurementTimesFilter)
     auto d = makeDesigner (left, right, true, 5);
     d->setLowRange (200.0f);
     std::vector<float> after (N + 2, 0.0f);
-    d->getCorrectedSpectrumL (after.data());  // no design yet: designs first
+    d->getCorrectedSpectrumL (after.data()); // no design yet: designs first
     auto magnitudeAt = [&] (float hz) { return after[static_cast<std::size_t> (2 * std::lround (hz * N / 48000.0f))]; };
-    EXPECT_NEAR (magnitudeAt (1000.0f), 1.0f, 0.01f);  // 0.5 (as loaded, +40 dB) x 2
-    EXPECT_NEAR (magnitudeAt (50.0f), 0.5f, 0.01f);    // outside the range: uncorrected
+    EXPECT_NEAR (magnitudeAt (1000.0f), 1.0f, 0.01f); // 0.5 (as loaded, +40 dB) x 2
+    EXPECT_NEAR (magnitudeAt (50.0f), 0.5f, 0.01f);   // outside the range: uncorrected
     EXPECT_EQ (after[2 * 683 + 1], 0.0f);
 
     // A setter invalidates the cached filter: the next prediction redesigns.
@@ -326,13 +325,13 @@ TEST (FilterDesigner, ImplausibleInputsStayInsideTheBuffersAndGiveFiniteFilters)
         float lowRange, highRange;
     };
     const Case cases[] = {
-        { 8000.0, N, 20.0f, 20000.0f },    // 20 kHz lies far above Nyquist
+        { 8000.0, N, 20.0f, 20000.0f }, // 20 kHz lies far above Nyquist
         { 0.0, N, 20.0f, 20000.0f },
         { 768000.0, N, 20.0f, 20000.0f },
-        { 48000.0, N + 1000, 20.0f, 20000.0f },  // more values than a channel holds: the rest ignored
+        { 48000.0, N + 1000, 20.0f, 20000.0f }, // more values than a channel holds: the rest ignored
         { 48000.0, 100, 20.0f, 20000.0f },
         { 48000.0, -5, 20.0f, 20000.0f },
-        { 48000.0, N, 20000.0f, 200.0f },  // range upside down
+        { 48000.0, N, 20000.0f, 200.0f }, // range upside down
     };
     for (const auto& c : cases)
         for (bool linear : { true, false })
@@ -382,7 +381,7 @@ TEST (FilterDesigner, BothChannelsFromTheAveragedInverseFillBothCaches)
     // Both predictions use that filter without designing again.
     std::vector<float> after (N + 2, 0.0f);
     d->getCorrectedSpectrumL (after.data());
-    EXPECT_NEAR (after[2 * 2000], 2.5f, 0.01f);   // 1 (as loaded) x 2.5
+    EXPECT_NEAR (after[2 * 2000], 2.5f, 0.01f); // 1 (as loaded) x 2.5
     std::fill (after.begin(), after.end(), 0.0f);
     d->getCorrectedSpectrumR (after.data());
     EXPECT_NEAR (after[2 * 2000], 0.625f, 0.01f); // 0.25 x 2.5

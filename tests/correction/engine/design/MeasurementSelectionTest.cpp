@@ -21,34 +21,34 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    struct MeasurementFolders : ::testing::Test
+struct MeasurementFolders : ::testing::Test
+{
+    void SetUp() override
     {
-        void SetUp() override
-        {
-            clear();
-            registerCorrectionNodeType();
-            node = Node (Keys::Qel3CorrectionNode);
-        }
-        void TearDown() override { clear(); }
+        clear();
+        registerCorrectionNodeType();
+        node = Node (Keys::Qel3CorrectionNode);
+    }
+    void TearDown() override { clear(); }
 
-        static void clear()
-        {
-            for (const auto& folder : { Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder() })
-                for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
-                    f.deleteFile();
-        }
+    static void clear()
+    {
+        for (const auto& folder : { Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder() })
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+                f.deleteFile();
+    }
 
-        static juce::File touch (const juce::File& folder, const juce::String& name)
-        {
-            folder.createDirectory();
-            const auto f = folder.getChildFile (name + ".qel3a");
-            f.replaceWithText ("x");
-            return f;
-        }
+    static juce::File touch (const juce::File& folder, const juce::String& name)
+    {
+        folder.createDirectory();
+        const auto f = folder.getChildFile (name + ".qel3a");
+        f.replaceWithText ("x");
+        return f;
+    }
 
-        Node node;
-    };
-}
+    Node node;
+};
+} // namespace
 
 TEST_F (MeasurementFolders, NamesWithSeparatorsOrDotDotAreRefused)
 {
@@ -76,25 +76,25 @@ TEST_F (MeasurementFolders, LooksInTheResultsFolderThenTheLegacyFolder)
 
 namespace
 {
-    // A measurement file of a known room: the left spectrum at `left`, the
-    // right at `right`, in every slot.
-    juce::File writeMeasurement (const juce::String& name, float left, float right, int speakerRow)
-    {
-        Common::State::MeasurementRecord record;
-        record.name = name;
-        record.sampleRate = 48000.0;
-        record.micType = "Generic";
-        record.speakerId = Common::State::parseSpeakerId (Common::State::monitorModelIds()[speakerRow].toString());
-        record.fftLeft.assign (Common::State::MeasurementRecord::spectrumSize, left);
-        record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, right);
-        return record.saveToFile();
-    }
+// A measurement file of a known room: the left spectrum at `left`, the
+// right at `right`, in every slot.
+juce::File writeMeasurement (const juce::String& name, float left, float right, int speakerRow)
+{
+    Common::State::MeasurementRecord record;
+    record.name = name;
+    record.sampleRate = 48000.0;
+    record.micType = "Generic";
+    record.speakerId = Common::State::parseSpeakerId (Common::State::monitorModelIds()[speakerRow].toString());
+    record.fftLeft.assign (Common::State::MeasurementRecord::spectrumSize, left);
+    record.fftRight.assign (Common::State::MeasurementRecord::spectrumSize, right);
+    return record.saveToFile();
 }
+} // namespace
 
 TEST_F (MeasurementFolders, StartUpSelectsTheFirstListedMeasurementWhenTheStoredOneIsMissing)
 {
     node.setProperty (Keys::Measurement, "Gone");
-    EXPECT_FALSE (selectStartupMeasurement (node));  // nothing listed: stays as stored
+    EXPECT_FALSE (selectStartupMeasurement (node)); // nothing listed: stays as stored
     EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Gone");
 
     writeMeasurement ("Room 10", 0.01f, 0.01f, 1);
@@ -105,11 +105,11 @@ TEST_F (MeasurementFolders, StartUpSelectsTheFirstListedMeasurementWhenTheStored
     EXPECT_TRUE (selectStartupMeasurement (node));
     EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
 
-    node.setProperty (Keys::Measurement, "Attic");  // listed (legacy folder): kept
+    node.setProperty (Keys::Measurement, "Attic"); // listed (legacy folder): kept
     EXPECT_FALSE (selectStartupMeasurement (node));
     EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Attic");
 
-    node.setProperty (Keys::Measurement, "../Room 9");  // refused names are never listed
+    node.setProperty (Keys::Measurement, "../Room 9"); // refused names are never listed
     EXPECT_TRUE (selectStartupMeasurement (node));
     EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Room 9");
 }
@@ -150,8 +150,12 @@ TEST_F (MeasurementFolders, MissingDamagedOrRefusedMeasurementsChangeNothing)
     Common::getAnalysisResultsFolder().getChildFile ("Folder.qel3a").createDirectory();
 
     const std::pair<const char*, const char*> cases[] = {
-        { "Nowhere", "does not exist" },     { "Damaged", "not a measurement file" }, { "Empty", "is empty" },
-        { "Folder", "is a folder" },         { "../../Outside", "cannot name" },     { "../Outside", "cannot name" },
+        { "Nowhere", "does not exist" },
+        { "Damaged", "not a measurement file" },
+        { "Empty", "is empty" },
+        { "Folder", "is a folder" },
+        { "../../Outside", "cannot name" },
+        { "../Outside", "cannot name" },
     };
     for (const auto& [name, reason] : cases)
     {

@@ -14,21 +14,24 @@ namespace Keys = Common::State::CorrectionIds;
 
 namespace
 {
-    struct TargetComboBox : ::testing::Test
+struct TargetComboBox : ::testing::Test
+{
+    void SetUp() override
     {
-        void SetUp() override
-        {
-            Correction::Engine::registerCorrectionNodeType();
-            node = Node (Keys::Qel3CorrectionNode);
-        }
+        Correction::Engine::registerCorrectionNodeType();
+        node = Node (Keys::Qel3CorrectionNode);
+    }
 
-        // Lets the box's asynchronous notifications arrive.
-        void settle() { Zo::Testing::pumpMessagesUntil ([] { return false; }, 100); }
+    // Lets the box's asynchronous notifications arrive.
+    void settle()
+    {
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 100);
+    }
 
-        Node node;
-        juce::ComboBox box;
-    };
-}
+    Node node;
+    juce::ComboBox box;
+};
+} // namespace
 
 TEST_F (TargetComboBox, OffersFlatAndTheFourCurvesAndSelectsTheTarget)
 {

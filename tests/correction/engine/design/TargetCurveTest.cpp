@@ -13,20 +13,20 @@ using namespace Zo::Products::Qel3::Correction::Engine;
 
 namespace
 {
-    constexpr int transformSize = 32768;
+constexpr int transformSize = 32768;
 
-    std::vector<float> curveAt (const TargetPoints& points, float sampleRate)
-    {
-        std::vector<float> curve;
-        evaluateTargetCurve (points, curve, sampleRate, transformSize);
-        return curve;
-    }
+std::vector<float> curveAt (const TargetPoints& points, float sampleRate)
+{
+    std::vector<float> curve;
+    evaluateTargetCurve (points, curve, sampleRate, transformSize);
+    return curve;
+}
 
-    float valueAtHz (const std::vector<float>& curve, float sampleRate, float hz)
-    {
-        const auto bin = static_cast<int> (std::lround (hz * transformSize / sampleRate));
-        return curve[static_cast<std::size_t> (2 * bin)];
-    }
+float valueAtHz (const std::vector<float>& curve, float sampleRate, float hz)
+{
+    const auto bin = static_cast<int> (std::lround (hz * transformSize / sampleRate));
+    return curve[static_cast<std::size_t> (2 * bin)];
+}
 } // namespace
 
 TEST (TargetPoints, DefaultPositionsAreEvenInLogFrequencyAndSettersClamp)
@@ -39,9 +39,11 @@ TEST (TargetPoints, DefaultPositionsAreEvenInLogFrequencyAndSettersClamp)
         EXPECT_EQ (points.getPoint (i).gain, 0.0f);
     }
 
-    struct Case { float given, stored; };
-    const Case cases[] = { { 10.0f, 20.0f }, { 20.0f, 20.0f }, { -5.0f, 20.0f }, { NAN, 20.0f },
-                           { 25000.0f, 20000.0f }, { 20000.0f, 20000.0f }, { 440.0f, 440.0f } };
+    struct Case
+    {
+        float given, stored;
+    };
+    const Case cases[] = { { 10.0f, 20.0f }, { 20.0f, 20.0f }, { -5.0f, 20.0f }, { NAN, 20.0f }, { 25000.0f, 20000.0f }, { 20000.0f, 20000.0f }, { 440.0f, 440.0f } };
     for (const auto& c : cases)
     {
         points.setPoint (3, c.given, 0.5f);
@@ -116,7 +118,7 @@ TEST (TargetCurve, EndsFollowTheLowestAndHighestPointsWhateverTheirSlots)
 
     const float fs = 48000.0f;
     const auto curve = curveAt (points, fs);
-    EXPECT_NEAR (curve[0], 1.5f, 1e-6f);  // 0 Hz: the lowest point's gain
+    EXPECT_NEAR (curve[0], 1.5f, 1e-6f); // 0 Hz: the lowest point's gain
     // From 22 kHz up the bins take the last spline sample's value.
     const float last = valueAtHz (curve, fs, 22000.0f);
     for (float hz : { 22500.0f, 23000.0f, 23999.0f })
@@ -129,8 +131,7 @@ TEST (TargetCurve, PointsAtOneFrequencyKeepTheirSlotOrder)
 {
     // Two points at 1 kHz: the one in the lower slot comes first in the
     // control polygon, so it shapes the side below 1 kHz.
-    auto make = [] (float gainSlot2, float gainSlot3)
-    {
+    auto make = [] (float gainSlot2, float gainSlot3) {
         TargetPoints points;
         const float freqs[] = { 50.0f, 200.0f, 1000.0f, 1000.0f, 5000.0f, 15000.0f };
         for (int i = 0; i < 6; ++i)
@@ -164,20 +165,20 @@ TEST (VMCurve, GainsAreTheDeviceLevelRelativeToItsReference)
     vm.build (freqs, levels, 3, 80.0f, fs);
 
     auto gainAt = [&] (float hz) { return vm.getGains()[static_cast<std::size_t> (std::lround (hz * 32768.0f / fs))]; };
-    EXPECT_NEAR (gainAt (0.0f), 1.99526f, 1e-4f);   // below the first point: its level
+    EXPECT_NEAR (gainAt (0.0f), 1.99526f, 1e-4f); // below the first point: its level
     EXPECT_NEAR (gainAt (20.0f), 1.99526f, 1e-4f);
     EXPECT_NEAR (gainAt (1000.0f), 1.0f, 2e-3f);
     EXPECT_NEAR (gainAt (10000.0f), 0.25119f, 1e-3f);
-    EXPECT_NEAR (gainAt (24000.0f), 0.25119f, 1e-4f);  // beyond the last point: flat
+    EXPECT_NEAR (gainAt (24000.0f), 0.25119f, 1e-4f); // beyond the last point: flat
 
     std::vector<float> target (32768, 0.0f);
     for (int k = 0; k < 16384; ++k)
         target[static_cast<std::size_t> (2 * k)] = 0.5f;
     target[1] = -0.5f;
     vm.setTarget (target.data());
-    vm.applyTo (target.data());  // in place, as the calculator does
+    vm.applyTo (target.data()); // in place, as the calculator does
     EXPECT_NEAR (target[0], 0.5f * 1.99526f, 1e-4f);
-    EXPECT_NEAR (target[1], 0.5f * 0.25119f, 1e-4f);  // magnitude of the Nyquist entry
+    EXPECT_NEAR (target[1], 0.5f * 0.25119f, 1e-4f); // magnitude of the Nyquist entry
     EXPECT_NEAR (target[2 * 683], 0.5f * gainAt (1000.0f), 1e-6f);
     EXPECT_EQ (target[2 * 683 + 1], 0.0f);
 }
@@ -214,8 +215,11 @@ TEST (FractionalOctaveSmoother, FastFormStaysWithinOneHundredthOfADecibelOfTheDi
     for (auto& m : magnitude)
         m = std::clamp (std::exp (logNormal (rng)), 1.0e-5f, 1.0e5f);
 
-    struct Range { int low, high; };
-    const Range ranges[] = { { 13, 13653 }, { 14, 14860 }, { 0, 16384 } };  // 48 kHz, 44.1 kHz, whole
+    struct Range
+    {
+        int low, high;
+    };
+    const Range ranges[] = { { 13, 13653 }, { 14, 14860 }, { 0, 16384 } }; // 48 kHz, 44.1 kHz, whole
     const float widths[] = { 0.0f, 0.05f, 0.1f, 0.3f, 0.5f, 0.7f, 0.75f, 1.0f };
     FractionalOctaveSmoother smoother;
     for (const auto& range : ranges)
@@ -231,8 +235,7 @@ TEST (FractionalOctaveSmoother, FastFormStaysWithinOneHundredthOfADecibelOfTheDi
                 worst = std::max (worst, std::abs (20.0 * std::log10 (static_cast<double> (fast) / direct)));
             }
             for (int k : { 16383, 16384 })
-                worst = std::max (worst, std::abs (20.0 * std::log10 (static_cast<double> (smoother.smooth (k, width))
-                                                                      / FractionalOctaveSmoother::smoothDirect (magnitude.data(), 16385, range.low, range.high, k, width))));
+                worst = std::max (worst, std::abs (20.0 * std::log10 (static_cast<double> (smoother.smooth (k, width)) / FractionalOctaveSmoother::smoothDirect (magnitude.data(), 16385, range.low, range.high, k, width))));
             EXPECT_LT (worst, 0.01) << "width " << width << " range " << range.low << ".." << range.high;
         }
     }
@@ -247,7 +250,7 @@ TEST (FractionalOctaveSmoother, ZeroWidthTakesTheClampedBinItself)
     FractionalOctaveSmoother smoother;
     smoother.prepare (magnitude.data(), 100, 10, 80);
     EXPECT_NEAR (smoother.smooth (50, 0.0f), 51.0f, 1e-4f);
-    EXPECT_NEAR (smoother.smooth (5, 0.0f), 11.0f, 1e-4f);   // below the lowest bin
-    EXPECT_NEAR (smoother.smooth (95, 0.0f), 81.0f, 1e-3f);  // above the highest
-    EXPECT_NEAR (smoother.smooth (95, 0.2f), 81.0f, 1e-3f);  // window wholly above
+    EXPECT_NEAR (smoother.smooth (5, 0.0f), 11.0f, 1e-4f);  // below the lowest bin
+    EXPECT_NEAR (smoother.smooth (95, 0.0f), 81.0f, 1e-3f); // above the highest
+    EXPECT_NEAR (smoother.smooth (95, 0.2f), 81.0f, 1e-3f); // window wholly above
 }
