@@ -6,29 +6,15 @@
 namespace Zo::Pim
 {
 
-void setUpToolkitSlider (juce::Slider& slider, juce::Slider::SliderStyle style, int textBoxWidth, int textBoxHeight)
-{
-    slider.setRange (0.0, 1.0, 0.0);
-    slider.setSliderStyle (style);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, textBoxHeight);
-    slider.setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::shiftModifier);
-}
-
 Knob::Knob()
+    : SliderBase (RotaryVerticalDrag, 40, 15)
 {
-    setUpToolkitSlider (*this, RotaryVerticalDrag, 40, 15);
 }
 
 Knob::Knob (const juce::String& componentName)
     : Knob()
 {
     setName (componentName);
-}
-
-void Knob::setChangeNotificationOnlyOnRelease (bool onlyOnRelease)
-{
-    notifyOnlyOnRelease = onlyOnRelease;
-    juce::Slider::setChangeNotificationOnlyOnRelease (onlyOnRelease);
 }
 
 int Knob::getNumSteps() const
@@ -91,20 +77,8 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     downOnKnob = false;
 
     // A Ctrl-click belongs to the reset gesture, which runs after this.
-    if (clickToStep && getInterval() != 0.0 && ! moved && ! e.mods.isCtrlDown())
+    if (clickSteps (e, moved))
         stepValue();
-}
-
-void Knob::stepValue()
-{
-    const auto value = getValue();
-    const auto interval = getInterval();
-    double next;
-    if (stepType)
-        next = value == getMaximum() ? getMinimum() : value + interval;
-    else
-        next = value == getMinimum() ? getMaximum() : value - interval;
-    setValue (next, juce::sendNotificationAsync);
 }
 
 void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -126,26 +100,6 @@ bool Knob::hitTest (int x, int y)
         return lf->isPointOnKnob ({ x, y }, *this) || lf->isPointOnTextBox ({ x, y }, *this);
     }
     return juce::Slider::hitTest (x, y);
-}
-
-double Knob::getValueFromText (const juce::String& text)
-{
-    return textToValue ? (double) textToValue (text) : juce::Slider::getValueFromText (text);
-}
-
-juce::String Knob::getTextFromValue (double value)
-{
-    return valueToText ? valueToText ((float) value) : juce::Slider::getTextFromValue (value);
-}
-
-double Knob::proportionOfLengthToValue (double proportion)
-{
-    return proportionToValue ? (double) proportionToValue ((float) proportion) : juce::Slider::proportionOfLengthToValue (proportion);
-}
-
-double Knob::valueToProportionOfLength (double value)
-{
-    return valueToProportion ? (double) valueToProportion ((float) value) : juce::Slider::valueToProportionOfLength (value);
 }
 
 juce::TextEditor* KnobLabel::createEditorComponent()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "toolkit/core/ValueFormatter.h"
-#include "toolkit/widgets/CtrlClickReset.h"
+#include "toolkit/widgets/SliderBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,27 +13,17 @@ namespace Zo::Pim
     through discrete values by clicks, returns to its reset value (0.0
     unless changed) on a Ctrl-click, and converts values, texts and
     proportions through installed functions. Message thread only. */
-class Knob : public juce::Slider,
-             public ValueFormatter
+class Knob : public SliderBase
 {
 public:
     Knob();
     explicit Knob (const juce::String& componentName);
 
     void setEnableRightClick (bool enabled) noexcept { rightClickEnabled = enabled; }
-    void setClickToStep (bool shouldStep) noexcept { clickToStep = shouldStep; }
-    /** true: a click steps up (wrapping at the maximum); false: down. */
-    void setStepType (bool stepUp) noexcept { stepType = stepUp; }
-    void setChangeNotificationOnlyOnRelease (bool onlyOnRelease);
-    bool getChangeNotificationOnlyOnRelease() const noexcept { return notifyOnlyOnRelease; }
-
     bool isContinuous() const { return getInterval() == 0.0; }
     bool isStepped() const { return ! isContinuous(); }
     /** -1 for a continuous knob, else the number of values it can take. */
     int getNumSteps() const;
-
-    /** The Ctrl-click gesture; its reset value can be replaced. */
-    CtrlClickReset& getCtrlClickReset() noexcept { return ctrlClickReset; }
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseEnter (const juce::MouseEvent& e) override;
@@ -45,23 +34,13 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool hitTest (int x, int y) override;
 
-    double getValueFromText (const juce::String& text) override;
-    juce::String getTextFromValue (double value) override;
-    double proportionOfLengthToValue (double proportion) override;
-    double valueToProportionOfLength (double value) override;
-
 private:
     bool isOnKnob (juce::Point<int> p);
-    void stepValue();
 
     bool downOnKnob = false;
     bool overKnob = false;
     bool rightClickEnabled = true;
-    bool notifyOnlyOnRelease = false;
-    bool clickToStep = false;
-    bool stepType = false;
     bool moved = false;
-    CtrlClickReset ctrlClickReset { *this, 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };
@@ -85,10 +64,5 @@ private:
     int maxLength = 10;
     juce::String allowedCharacters;
 };
-
-/** Sets a slider up as the toolkit's knobs and sliders are: range 0..1,
-    continuous, velocity dragging on Shift only (JUCE's default would also
-    swap on Ctrl, which belongs to the reset gesture). */
-void setUpToolkitSlider (juce::Slider& slider, juce::Slider::SliderStyle style, int textBoxWidth, int textBoxHeight);
 
 } // namespace Zo::Pim

@@ -8,8 +8,8 @@ namespace Zo::Pim
 {
 
 Slider::Slider()
+    : SliderBase (LinearVertical, 60, 15)
 {
-    setUpToolkitSlider (*this, LinearVertical, 60, 15);
     ctrlClickReset.setPressFilter ([this] (const juce::MouseEvent& e) { return e.mods.isLeftButtonDown() && thumbHit; });
 }
 
@@ -17,12 +17,6 @@ Slider::Slider (const juce::String& componentName)
     : Slider()
 {
     setName (componentName);
-}
-
-void Slider::setChangeNotificationOnlyOnRelease (bool onlyOnRelease)
-{
-    notifyOnlyOnRelease = onlyOnRelease;
-    juce::Slider::setChangeNotificationOnlyOnRelease (onlyOnRelease);
 }
 
 void Slider::mouseDown (const juce::MouseEvent& e)
@@ -57,20 +51,8 @@ void Slider::mouseUp (const juce::MouseEvent& e)
     thumbHit = thumbHit && ! e.mods.isLeftButtonDown();
 
     // A Ctrl-click belongs to the reset gesture, which runs after this.
-    if (clickToStep && getInterval() != 0.0 && ! moved && ! e.mods.isCtrlDown())
+    if (clickSteps (e, moved))
         stepValue();
-}
-
-void Slider::stepValue()
-{
-    const auto value = getValue();
-    const auto interval = getInterval();
-    double next;
-    if (stepType)
-        next = value == getMaximum() ? getMinimum() : value + interval;
-    else
-        next = value == getMinimum() ? getMaximum() : value - interval;
-    setValue (next, juce::sendNotificationAsync);
 }
 
 void Slider::resized()
@@ -96,26 +78,6 @@ void Slider::resized()
         setMouseDragSensitivity (free);
         setSliderSnapsToMousePosition (false);
     }
-}
-
-double Slider::getValueFromText (const juce::String& text)
-{
-    return textToValue ? (double) textToValue (text) : juce::Slider::getValueFromText (text);
-}
-
-juce::String Slider::getTextFromValue (double value)
-{
-    return valueToText ? valueToText ((float) value) : juce::Slider::getTextFromValue (value);
-}
-
-double Slider::proportionOfLengthToValue (double proportion)
-{
-    return proportionToValue ? (double) proportionToValue ((float) proportion) : juce::Slider::proportionOfLengthToValue (proportion);
-}
-
-double Slider::valueToProportionOfLength (double value)
-{
-    return valueToProportion ? (double) valueToProportion ((float) value) : juce::Slider::valueToProportionOfLength (value);
 }
 
 //==============================================================================

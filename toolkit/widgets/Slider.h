@@ -1,7 +1,6 @@
 #pragma once
 
-#include "toolkit/core/ValueFormatter.h"
-#include "toolkit/widgets/CtrlClickReset.h"
+#include "toolkit/widgets/SliderBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,41 +14,20 @@ namespace Zo::Pim
     and proportions convert through installed functions. With a
     SliderImageLookAndFeel a drag moves the value relative to the press,
     over the track length the thumb leaves free. Message thread only. */
-class Slider : public juce::Slider,
-               public ValueFormatter
+class Slider : public SliderBase
 {
 public:
     Slider();
     explicit Slider (const juce::String& componentName);
-
-    void setClickToStep (bool shouldStep) noexcept { clickToStep = shouldStep; }
-    /** true: a click steps up (wrapping at the maximum); false: down. */
-    void setStepType (bool stepUp) noexcept { stepType = stepUp; }
-    void setChangeNotificationOnlyOnRelease (bool onlyOnRelease);
-    bool getChangeNotificationOnlyOnRelease() const noexcept { return notifyOnlyOnRelease; }
-
-    /** The Ctrl-click gesture; its reset value can be replaced. */
-    CtrlClickReset& getCtrlClickReset() noexcept { return ctrlClickReset; }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void resized() override;
 
-    double getValueFromText (const juce::String& text) override;
-    juce::String getTextFromValue (double value) override;
-    double proportionOfLengthToValue (double proportion) override;
-    double valueToProportionOfLength (double value) override;
-
 private:
-    void stepValue();
-
     bool thumbHit = false;
-    bool notifyOnlyOnRelease = false;
-    bool clickToStep = false;
-    bool stepType = false;
     bool moved = false;
-    CtrlClickReset ctrlClickReset { *this, 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Slider)
 };
