@@ -145,6 +145,19 @@ TEST_F (Editor, BrightnessAndSpinnerFollowTheirKeys)
     EXPECT_TRUE (spinner.isVisible());
     EXPECT_TRUE (editor->getSpinnerTimer().isRunning());
     EXPECT_EQ (spinner.getBounds(), juce::Rectangle<int> (31, 157, 77, 20));
+    const auto picture = spinner.createComponentSnapshot (spinner.getLocalBounds(), true, 4.0f);
+    const auto inked = [&picture] (juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (picture.getPixelAt (x, y).getAlpha() > 128)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (inked ({ 0, 0, 80, 80 })) << "the wheel at the left";
+    EXPECT_TRUE (inked ({ 120, 0, 188, 80 })) << "\"Loading\" at the right";
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("QEL_SCREENSHOT_DIR", {}); folder.isNotEmpty())
+        if (auto out = juce::File (folder).getChildFile ("spinner.png").createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (picture, *out);
     write (Keys::IsCalculatingFilter, false);
     EXPECT_FALSE (spinner.isVisible());
     EXPECT_FALSE (editor->getSpinnerTimer().isRunning());
