@@ -35,6 +35,8 @@ GeneralSettingsTab::GeneralSettingsTab (ProductContext& productContext, State::V
     valueLabel.setInputRestrictions ("1234567890.,+-", 0);
     valueLabel.setJustificationType (juce::Justification::centred);
     valueLabel.setFont (juce::Font (17.0f, juce::Font::plain));
+    // The box is 54 pixels wide: with JUCE's side borders "+1.00" would not fit.
+    valueLabel.setBorderSize ({ 1, 0, 1, 0 });
     content.addAndMakeVisible (valueLabel);
 
     slider.setPaintFunction ([] (Pim::LambdaSlider* s, juce::Graphics& g) { paintSlider (*s, g); });

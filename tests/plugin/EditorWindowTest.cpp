@@ -91,11 +91,33 @@ struct EditorWindow
     }
 
     /** A real click of the X server's pointer at a point of the editor. */
-    void click (int x, int y)
+    void click (int x, int y) { pointer ({ "mousemove", at (x, y).x, at (x, y).y, "click", "1" }); }
+
+    /** A real drag with the left button from one point to another. */
+    void drag (int fromX, int fromY, int toX, int toY)
     {
-        const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
+        pointer ({ "mousemove", at (fromX, fromY).x, at (fromX, fromY).y, "mousedown", "1", "mousemove",
+                   at ((fromX + toX) / 2, toY).x, at ((fromX + toX) / 2, toY).y, "mousemove", at (toX, toY).x,
+                   at (toX, toY).y, "mouseup", "1" });
+    }
+
+    struct ScreenPoint
+    {
+        juce::String x, y;
+    };
+
+    ScreenPoint at (int x, int y) const
+    {
+        const auto p = editor->localPointToGlobal (juce::Point<int> (x, y));
+        return { juce::String (p.x), juce::String (p.y) };
+    }
+
+    void pointer (const juce::StringArray& arguments)
+    {
+        auto command = arguments;
+        command.insert (0, "xdotool");
         juce::ChildProcess xdotool;
-        if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }, 0))
+        if (xdotool.start (command, 0))
             xdotool.waitForProcessToFinish (10000);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
@@ -178,7 +200,7 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
     storeBrightness (0.0);
     auto plugin = createPlugin();
     ASSERT_NE (plugin, nullptr);
-    const auto litAt = [] (int x) { return [x] (const juce::Image& i) { return grey (i, x, 5) == 42; }; };
+    const auto litAt = [] (int x) { return [x] (const juce::Image& i) { return grey (i, x, 5) == shown (42, 1.0, false) || grey (i, x, 5) == 42; }; };
     {
         EditorWindow window (*plugin);
         window.captureWhen ("use-1-play", litAt (50));
@@ -195,13 +217,21 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
         image = window.captureWhen ("use-4-closed", [] (const juce::Image& i) { return grey (i, 300, 10) == 50; });
         EXPECT_EQ (grey (image, 300, 10), 50) << "the info box closed";
 
-        window.click (1070, 22); // settings
+        // The settings window near (309, 217): its thumb dragged fully right
+        // lightens the whole window, the box itself included.
+        window.click (1070, 22);
         window.captureWhen ("use-5-settings", [] (const juce::Image& i) { return grey (i, 300, 10) < 40; });
+        window.drag (309 + 84 + 176, 217 + 146 + 9, 309 + 84 + 353 + 30, 217 + 146 + 9);
+        image = window.captureWhen ("use-6-lighter", [] (const juce::Image& i) { return grey (i, 300, 10) == shown (50, 1.0, true); });
+        EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, true)) << "brightness +1 behind the dimming";
+        window.click (309 + 522 - 32 + 8, 217 + 15 + 8); // its cross
+        image = window.captureWhen ("use-7-closed", [] (const juce::Image& i) { return grey (i, 300, 10) == shown (50, 1.0, false); });
+        EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false)) << "the settings window closed";
     }
-    // Reopened: the view last chosen, no window left over.
+    // Reopened: the view and the brightness last chosen, no window left over.
     EditorWindow again (*plugin);
-    const auto image = again.captureWhen ("use-6-reopened", litAt (150));
-    EXPECT_EQ (grey (image, 150, 5), 42);
-    EXPECT_EQ (grey (image, 300, 10), 50);
+    const auto image = again.captureWhen ("use-8-reopened", litAt (150));
+    EXPECT_EQ (grey (image, 150, 5), shown (42, 1.0, false));
+    EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false));
 }
 } // namespace

@@ -168,6 +168,8 @@ TEST_F (ProductWindows, SettingsWindowBindsBrightnessAndLetsGoWhenClosed)
     EXPECT_EQ (static_cast<double> (root.getProperty (Keys::GammaCorrection)), 1.0);
     queue.processAll();
     EXPECT_EQ (label.getText(), "+1.00");
+    EXPECT_LE (label.getFont().getStringWidthFloat ("+1.00"), (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth())
+        << "the widest value fits its box";
 
     label.setText ("-0.5", juce::sendNotificationSync);
     EXPECT_DOUBLE_EQ (static_cast<double> (root.getProperty (Keys::GammaCorrection)), -0.5);
