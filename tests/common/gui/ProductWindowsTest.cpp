@@ -1,0 +1,246 @@
+#include "common/gui/AlertWindow.h"
+#include "common/gui/GeneralSettingsTab.h"
+#include "common/gui/TopBar.h"
+#include "common/state/CorrectionIds.h"
+#include "correction/engine/design/CorrectionContext.h"
+#include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/TestHome.h"
+#include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/layout/Builder.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zo::Products::Qel3;
+using namespace Zo::Products::Qel3::Common::Components;
+namespace Keys = Common::State::CorrectionIds;
+
+namespace
+{
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+
+// The built resource pack, where the products look for it; before the
+// first context of the process reads the place.
+struct PackInstalled
+{
+    PackInstalled()
+    {
+        const auto file = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
+    }
+};
+
+juce::Colour pixel (juce::Component& c, int x, int y)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
+}
+
+struct ProductWindows : PackInstalled,
+                        ::testing::Test
+{
+    Correction::Engine::CorrectionContext context { nullptr };
+    Common::State::Node& root = context.getRootNode();
+    Common::State::UpdateQueue queue;
+    Common::State::ValueTreeWidgetController controller { &queue, root };
+    Zo::Pim::ModalHolder holder;
+
+    ProductWindows() { holder.setSize (1140, 700); }
+
+    template <typename Window>
+    Window* shownWindow() const
+    {
+        for (auto* child : holder.getChildren())
+            if (auto* w = dynamic_cast<Window*> (child))
+                return w;
+        return nullptr;
+    }
+};
+
+TEST_F (ProductWindows, TopBarTabsSitInARowAndLightOnlyThroughTheirBinding)
+{
+    TopBar bar (context, &controller);
+    EXPECT_EQ (bar.getHeight(), 45) << "the panel sizes the bar";
+    for (const auto* id : { "InfoButton", "SettingsButton", "HelpButton" })
+        EXPECT_NE (dynamic_cast<Zo::Pim::LambdaButton*> (bar.getBuilder()->getComponent (id)), nullptr) << id;
+
+    auto* play = bar.addTabButton ("PanelPlay", "PLAY");
+    auto* edit = bar.addTabButton ("PanelEdit", "EDIT");
+    bar.setSize (1140, 45);
+    bar.setSize (1140, 45);
+    EXPECT_EQ (play->getBounds(), juce::Rectangle<int> (0, 0, 100, 45));
+    EXPECT_EQ (edit->getBounds(), juce::Rectangle<int> (100, 0, 100, 45));
+    EXPECT_EQ (bar.getTabButton ("PanelEdit"), edit);
+    EXPECT_EQ (bar.getTabButton ("PanelOther"), nullptr);
+    EXPECT_EQ (bar.getNumChildComponents(), bar.getBuilder()->getAllComponents().size() + 2) << "one set of panel widgets";
+
+    controller.bindRadioButton (play, Keys::ViewedMainPanelId, "PanelPlay");
+    controller.bindRadioButton (edit, Keys::ViewedMainPanelId, "PanelEdit");
+    const auto barColour = pixel (bar, 150, 3);
+    EXPECT_EQ (barColour, juce::Colour (50, 50, 50));
+    EXPECT_EQ (pixel (bar, 50, 3), juce::Colour (42, 42, 42)) << "the lit tab";
+
+    // Text colours: the most saturated pixel of the lit tab is orange, the
+    // unlit tab's text is grey.
+    const auto image = bar.createComponentSnapshot ({ 0, 0, 200, 45 }, true, 1.0f);
+    bool orange = false, grey = false;
+    for (int y = 10; y < 35; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            orange = orange || (x < 100 && c == juce::Colour (242, 101, 34));
+            grey = grey || (x >= 100 && c == juce::Colour (179, 179, 179));
+        }
+    EXPECT_TRUE (orange);
+    EXPECT_TRUE (grey);
+
+    // A click alone changes nothing: the binding writes and lights.
+    Zo::Testing::OnDesktop shown (bar);
+    Zo::Testing::WindowMouse mouse (bar);
+    mouse.click ({ 150.0f, 20.0f });
+    EXPECT_EQ (root.getProperty (Keys::ViewedMainPanelId), juce::var ("PanelEdit"));
+    queue.processAll();
+    EXPECT_TRUE (edit->getToggleState());
+    EXPECT_FALSE (play->getToggleState());
+
+    controller.unbindButton (play);
+    controller.unbindButton (edit);
+    mouse.click ({ 50.0f, 20.0f });
+    EXPECT_FALSE (play->getToggleState()) << "without a binding a click does not toggle";
+}
+
+TEST_F (ProductWindows, InfoPanelShowsVersionAndBuild)
+{
+    TopBar bar (context, &controller);
+    holder.addAndMakeVisible (bar);
+    bar.showInfoPanel();
+
+    auto* info = shownWindow<GenericAlertWindow>();
+    ASSERT_NE (info, nullptr);
+    EXPECT_TRUE (info->getCloseButton().isVisible());
+    const std::pair<const char*, const char*> texts[] = { { "VersionNumberLabel", "3.1.0" },
+                                                          { "NVersion Label", " (22K24)" },
+                                                          { "BuildDateLabel", "Nov 24 2022 14:24:00" } };
+    for (const auto& [id, text] : texts)
+    {
+        auto* label = dynamic_cast<juce::Label*> (info->getBuilder()->getComponent (id));
+        ASSERT_NE (label, nullptr) << id;
+        EXPECT_EQ (label->getText(), text);
+    }
+    EXPECT_EQ (info->getBounds().getCentre(), holder.getLocalBounds().getCentre());
+    info->closeButtonPressed();
+    EXPECT_FALSE (holder.hasModalWindows());
+}
+
+TEST_F (ProductWindows, HelpOpensOnlyARegularFileAsOneArgumentWithoutAShell)
+{
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("manual");
+    folder.createDirectory();
+    const auto tricky = folder.getChildFile ("Manual $(touch pwned) \"x\".pdf");
+    ASSERT_TRUE (tricky.replaceWithText ("%PDF"));
+    const auto script = folder.getChildFile ("run-me.sh");
+    script.replaceWithText ("#!/bin/sh\ntouch ran\n");
+    script.setExecutePermission (true);
+
+    EXPECT_EQ (makeOpenDocumentCommand (tricky.getFullPathName()), juce::StringArray ("xdg-open", tricky.getFullPathName()));
+    EXPECT_EQ (makeOpenDocumentCommand (script.getFullPathName()), juce::StringArray ("xdg-open", script.getFullPathName()))
+        << "an executable is opened like any document, never run";
+    for (const auto& refused : { juce::String(), folder.getFullPathName(), folder.getChildFile ("missing.pdf").getFullPathName(),
+                                 juce::String ("/dev/zero"), juce::String ("relative/manual.pdf") })
+        EXPECT_TRUE (makeOpenDocumentCommand (refused).isEmpty()) << refused;
+}
+
+TEST_F (ProductWindows, SettingsWindowBindsBrightnessAndLetsGoWhenClosed)
+{
+    root.setProperty (Keys::GammaCorrection, 0.0);
+    auto* settings = new GeneralSettingsTab (context, &controller);
+    settings->showModalWindow (&holder, true);
+    ASSERT_EQ (settings->getParentComponent(), &holder);
+    EXPECT_EQ (settings->getBounds().getCentre(), holder.getLocalBounds().getCentre());
+
+    auto& label = settings->getValueLabel();
+    auto& slider = settings->getSlider();
+    EXPECT_EQ (label.getX(), 234);
+    EXPECT_EQ (slider.getX(), 84);
+    EXPECT_EQ (label.getText(), "0.00");
+    EXPECT_DOUBLE_EQ (slider.getValue(), 0.0);
+
+    slider.setValue (slider.getMaximum(), juce::sendNotificationSync);
+    EXPECT_EQ (static_cast<double> (root.getProperty (Keys::GammaCorrection)), 1.0);
+    queue.processAll();
+    EXPECT_EQ (label.getText(), "+1.00");
+    EXPECT_LE (label.getFont().getStringWidthFloat ("+1.00"), (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth())
+        << "the widest value fits its box";
+
+    label.setText ("-0.5", juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (static_cast<double> (root.getProperty (Keys::GammaCorrection)), -0.5);
+    queue.processAll();
+    EXPECT_EQ (label.getText(), "-0.50");
+    EXPECT_DOUBLE_EQ (slider.getValue(), -0.5);
+
+    // Sixteen greys, 0 to 255, 335 pixels, centred, no gaps.
+    const auto patches = GeneralSettingsTab::getPatchAreas ((float) GeneralSettingsTab::width);
+    EXPECT_FLOAT_EQ (patches.front().getX(), 261.0f - 167.5f);
+    EXPECT_FLOAT_EQ (patches.back().getRight() - patches.front().getX(), 335.0f);
+    for (size_t i = 1; i < patches.size(); ++i)
+        EXPECT_LE (patches[i].getX(), patches[i - 1].getRight()) << i;
+    const auto image = settings->getContent().createComponentSnapshot (settings->getContent().getLocalBounds(), true, 1.0f);
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto x = juce::roundToInt (patches[(size_t) i].getCentreX());
+        EXPECT_EQ (image.getPixelAt (x, 114).getRed(), i * 17) << i;
+    }
+    for (int x = 95; x < 428; ++x)
+        EXPECT_GE (image.getPixelAt (x, 114).getRed(), image.getPixelAt (x - 1, 114).getRed()) << "seam at " << x;
+
+    // The cross: window and dimming layer go, the bindings with them.
+    settings->getCloseButton().triggerClick();
+    Zo::Testing::pumpMessagesUntil ([this] { return ! holder.hasModalWindows(); }, 2000);
+    EXPECT_FALSE (holder.hasModalWindows());
+    EXPECT_EQ (holder.getNumChildComponents(), 0) << "no dimming layer left";
+    root.setProperty (Keys::GammaCorrection, 0.25);
+    queue.processAll();
+    EXPECT_EQ (controller.getUpdateFunction (&slider), nullptr);
+}
+
+TEST_F (ProductWindows, AlertBoxesHaveTheirSizeCrossAndTextPlaces)
+{
+    auto* empty = new GenericAlertWindow (context, {});
+    EXPECT_EQ (empty->getContent().getBounds().getWidth(), 449);
+    EXPECT_EQ (empty->getContent().getHeight(), 217);
+    EXPECT_EQ (empty->getContent().getNumChildComponents(), 1);
+    EXPECT_EQ (empty->getCloseButton().getBounds(), juce::Rectangle<int> (417, 15, 17, 17));
+    empty->showModalWindow (&holder, true);
+    EXPECT_TRUE (holder.hasModalWindows());
+    empty->getCloseButton().triggerClick();
+    Zo::Testing::pumpMessagesUntil ([this] { return ! holder.hasModalWindows(); }, 2000);
+    EXPECT_FALSE (holder.hasModalWindows()) << "the cross closes and deletes";
+
+    struct Case
+    {
+        bool icon;
+        float titleY, messageY;
+    };
+    for (const auto& c : { Case { false, 24.0f, 51.0f }, Case { true, 68.0f, 95.0f } })
+    {
+        const auto layout = AlertWindow::layOutText ({ 0.0f, 0.0f, 449.0f, 240.0f }, c.icon);
+        EXPECT_FLOAT_EQ (layout.title.getY(), c.titleY);
+        EXPECT_EQ (layout.message.getY(), (int) c.messageY);
+        EXPECT_EQ (layout.message.getWidth(), 409);
+    }
+
+    auto* alert = new AlertWindow (context);
+    alert->setTitle ("Clipping");
+    alert->setMessage ("The input clipped.");
+    alert->setButton0 (true, "Retry", {});
+    bool cancelled = false;
+    alert->setButton1 (false, {}, [&cancelled] { cancelled = true; });
+    auto* button1 = dynamic_cast<Zo::Pim::LambdaButton*> (alert->getBuilder()->getComponent ("Button1"));
+    ASSERT_NE (button1, nullptr);
+    EXPECT_FALSE (button1->isVisible());
+    EXPECT_EQ (alert->getBuilder()->getNode ("Button0").getChildWithName ("LambdaButton")["Text"].toString(), "Retry");
+    EXPECT_EQ (alert->getContent().getChildComponent (0), &alert->getTextArea()) << "the text lies beneath the panel";
+    alert->showModalWindow (&holder, true);
+    alert->closeButtonPressed();
+    EXPECT_FALSE (holder.hasModalWindows());
+}
+} // namespace

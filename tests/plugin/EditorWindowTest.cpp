@@ -1,0 +1,237 @@
+// Opens the built VST3's editor in a window on the X server, as a host
+// does, and reads the screen back from the server: what a user sees,
+// OpenGL compositing and brightness included (a component snapshot has
+// neither). With QEL_SCREENSHOT_DIR set, the captures are kept there.
+
+#include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/TestHome.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+
+// The plug-in finds its pack where the machine's settings say.
+void installPack()
+{
+    const auto file = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
+}
+
+// The user's brightness, as the settings window would have stored it.
+void storeBrightness (double gamma)
+{
+    const auto folder = Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/Qel3 Correction");
+    folder.createDirectory();
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Qel3 Correction";
+    options.folderName = folder.getFullPathName();
+    options.filenameSuffix = ".properties";
+    juce::PropertiesFile settings (options);
+    settings.setValue ("GammaCorrection", gamma);
+    settings.saveIfNeeded();
+}
+
+struct EditorWindow
+{
+    explicit EditorWindow (juce::AudioPluginInstance& plugin) : window ("Qel 3", juce::Colours::black, 0, true)
+    {
+        editor = plugin.createEditorIfNeeded();
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor, true);
+        window.setTopLeftPosition (20, 20);
+        window.setVisible (true);
+    }
+
+    ~EditorWindow()
+    {
+        window.clearContentComponent();
+        delete editor;
+    }
+
+    /** The window's area of the screen as the X server shows it. */
+    juce::Image capture (const juce::String& name)
+    {
+        auto folder = juce::File (juce::SystemStats::getEnvironmentVariable ("QEL_SCREENSHOT_DIR", {}));
+        if (folder == juce::File())
+            folder = Zo::Testing::getTestHome();
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        const auto area = editor->getScreenBounds();
+        juce::ChildProcess import;
+        const juce::StringArray command { "import", "-window", "root", "-crop",
+                                          juce::String (area.getWidth()) + "x" + juce::String (area.getHeight()) + "+"
+                                              + juce::String (area.getX()) + "+" + juce::String (area.getY()),
+                                          "+repage", file.getFullPathName() };
+        if (! import.start (command, 0) || ! import.waitForProcessToFinish (20000))
+            return {};
+        return juce::ImageFileFormat::loadFrom (file);
+    }
+
+    /** Pumps the loop until the capture satisfies the check (the GL frames
+        arrive on their own thread). */
+    juce::Image captureWhen (const juce::String& name, const std::function<bool (const juce::Image&)>& check)
+    {
+        juce::Image image;
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+            image = capture (name);
+            if (image.isValid() && check (image))
+                break;
+        }
+        return image;
+    }
+
+    /** A real click of the X server's pointer at a point of the editor. */
+    void click (int x, int y) { pointer ({ "mousemove", at (x, y).x, at (x, y).y, "click", "1" }); }
+
+    /** A real drag with the left button from one point to another. */
+    void drag (int fromX, int fromY, int toX, int toY)
+    {
+        pointer ({ "mousemove", at (fromX, fromY).x, at (fromX, fromY).y, "mousedown", "1", "mousemove",
+                   at ((fromX + toX) / 2, toY).x, at ((fromX + toX) / 2, toY).y, "mousemove", at (toX, toY).x,
+                   at (toX, toY).y, "mouseup", "1" });
+    }
+
+    struct ScreenPoint
+    {
+        juce::String x, y;
+    };
+
+    ScreenPoint at (int x, int y) const
+    {
+        const auto p = editor->localPointToGlobal (juce::Point<int> (x, y));
+        return { juce::String (p.x), juce::String (p.y) };
+    }
+
+    void pointer (const juce::StringArray& arguments)
+    {
+        auto command = arguments;
+        command.insert (0, "xdotool");
+        juce::ChildProcess xdotool;
+        if (xdotool.start (command, 0))
+            xdotool.waitForProcessToFinish (10000);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    }
+
+    juce::DocumentWindow window;
+    juce::AudioProcessorEditor* editor = nullptr;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> createPlugin()
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    formats.getFormat (0)->findAllTypesForFile (descriptions, QEL_PLUGIN_VST3);
+    if (descriptions.isEmpty())
+        return {};
+    juce::String error;
+    return formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
+}
+
+int grey (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getRed(); }
+
+bool writeMeasurement()
+{
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("Documents/Zovia Audio/Qel System 3/AnalysisResults");
+    juce::ChildProcess writer;
+    const juce::StringArray args { QEL_WRITE_MEASUREMENT, folder.getFullPathName(), "Room", "48000" };
+    return writer.start (args) && writer.waitForProcessToFinish (20000) && writer.getExitCode() == 0;
+}
+
+// A grey as the window shows it: dimmed by the alert's layer when asked,
+// then raised to the brightness exponent by the compositing.
+int shown (int grey, double gamma, bool dimmed)
+{
+    const auto v = (double) grey / 255.0 * (dimmed ? 0.5 : 1.0);
+    return juce::roundToInt (255.0 * std::pow (v, 1.0 - 0.2 * gamma));
+}
+
+TEST (EditorWindow, ShowsBarTabsAndAlertAtTheStoredBrightness)
+{
+    installPack();
+    struct Case
+    {
+        const char* name;
+        bool measured;
+        double gamma;
+    };
+    for (const auto& c : { Case { "editor-no-measurement", false, 0.0 }, Case { "editor", true, 0.0 },
+                           Case { "editor-lighter", true, 1.0 }, Case { "editor-darker", true, -1.0 } })
+    {
+        if (c.measured)
+            ASSERT_TRUE (writeMeasurement());
+        storeBrightness (c.gamma);
+        auto plugin = createPlugin();
+        ASSERT_NE (plugin, nullptr);
+        EditorWindow window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+        EXPECT_EQ (window.editor->getWidth(), 1140);
+        EXPECT_EQ (window.editor->getHeight(), 700);
+
+        const auto bar = shown (50, c.gamma, ! c.measured), litTab = shown (42, c.gamma, ! c.measured);
+        const auto image = window.captureWhen (c.name, [&] (const juce::Image& i) { return std::abs (grey (i, 300, 10) - bar) <= 2; });
+        ASSERT_TRUE (image.isValid());
+        EXPECT_NEAR (grey (image, 300, 10), bar, 2) << c.name << ": bar";
+        EXPECT_NEAR (grey (image, 50, 5), litTab, 2) << c.name << ": lit tab";
+        bool orange = false; // the lit tab's "PLAY"
+        for (int y = 12; y < 34 && ! orange; ++y)
+            for (int x = 20; x < 80 && ! orange; ++x)
+                orange = image.getPixelAt (x, y).getRed() > image.getPixelAt (x, y).getBlue() + 40;
+        EXPECT_TRUE (orange) << c.name << ": orange text";
+        if (! c.measured)
+            EXPECT_EQ (grey (image, 570, 350 - 217 / 2 + 6), 27) << "the alert box, undimmed";
+    }
+}
+
+TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.0);
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto litAt = [] (int x) { return [x] (const juce::Image& i) { return grey (i, x, 5) == shown (42, 1.0, false) || grey (i, x, 5) == 42; }; };
+    {
+        EditorWindow window (*plugin);
+        window.captureWhen ("use-1-play", litAt (50));
+
+        window.click (150, 22); // EDIT
+        auto image = window.captureWhen ("use-2-edit", litAt (150));
+        EXPECT_EQ (grey (image, 150, 5), 42) << "EDIT lit";
+        EXPECT_EQ (grey (image, 50, 5), 50) << "PLAY unlit";
+
+        window.click (1028, 22); // info
+        image = window.captureWhen ("use-3-info", [] (const juce::Image& i) { return grey (i, 300, 10) < 40; });
+        EXPECT_EQ (grey (image, 300, 10), 25) << "dimmed behind the info box";
+        window.click (570 + 224 - 32 + 8, 350 - 108 + 15 + 8); // its cross
+        image = window.captureWhen ("use-4-closed", [] (const juce::Image& i) { return grey (i, 300, 10) == 50; });
+        EXPECT_EQ (grey (image, 300, 10), 50) << "the info box closed";
+
+        // The settings window near (309, 217): its thumb dragged fully right
+        // lightens the whole window, the box itself included.
+        window.click (1070, 22);
+        window.captureWhen ("use-5-settings", [] (const juce::Image& i) { return grey (i, 300, 10) < 40; });
+        window.drag (309 + 84 + 176, 217 + 146 + 9, 309 + 84 + 353 + 30, 217 + 146 + 9);
+        image = window.captureWhen ("use-6-lighter", [] (const juce::Image& i) { return grey (i, 300, 10) == shown (50, 1.0, true); });
+        EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, true)) << "brightness +1 behind the dimming";
+        window.click (309 + 522 - 32 + 8, 217 + 15 + 8); // its cross
+        image = window.captureWhen ("use-7-closed", [] (const juce::Image& i) { return grey (i, 300, 10) == shown (50, 1.0, false); });
+        EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false)) << "the settings window closed";
+    }
+    // Reopened: the view and the brightness last chosen, no window left over.
+    EditorWindow again (*plugin);
+    const auto image = again.captureWhen ("use-8-reopened", litAt (150));
+    EXPECT_EQ (grey (image, 150, 5), shown (42, 1.0, false));
+    EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false));
+}
+} // namespace
