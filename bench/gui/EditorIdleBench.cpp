@@ -98,9 +98,7 @@ struct IdleEditor : juce::Component
 
 void runLoopFor (int ms)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
 void EditorIdle (benchmark::State& state)
@@ -115,6 +113,11 @@ void EditorIdle (benchmark::State& state)
     IdleEditor editor;
     editor.processor.getCorrectionNode().setProperty (Keys::ViewedMainPanelId, edit ? "PanelEdit" : "PanelPlay");
     runLoopFor (1500); // first frames, fades, texture uploads
+    // The measurement starts a filter design on the processor's thread: the
+    // editor idles once that is done.
+    for (int waited = 0; waited < 30000 && (bool) editor.processor.getCorrectionNode().getProperty (Keys::IsCalculatingFilter); waited += 100)
+        runLoopFor (100);
+    runLoopFor (500);
 
     double cpu = 0.0, wall = 0.0;
     for (auto _ : state)
