@@ -13,7 +13,12 @@ ValueAnimator::ValueAnimator()
 
 void ValueAnimator::tick()
 {
-    progress += timer.getLastInterval() / duration;
+    advance (timer.getLastInterval());
+}
+
+void ValueAnimator::advance (double seconds)
+{
+    progress += seconds / duration;
     if (progress >= 1.0)
         progress = 1.0;
     const auto eased = easingFunction ? easingFunction (progress) : progress;

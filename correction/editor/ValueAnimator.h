@@ -18,8 +18,10 @@ struct ValueAnimator
 {
     ValueAnimator();
 
-    /** One step; the timer's callback. */
+    /** One step over the timer's last interval; the timer's callback. */
     void tick();
+    /** One step over the given seconds. */
+    void advance (double seconds);
 
     /** The cubic ease-in-out of the view cross-fades. */
     static double easeInOutCubic (double x) noexcept;
