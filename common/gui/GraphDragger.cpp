@@ -16,9 +16,7 @@ void GraphDragger::setPosition (float newFrequency, float newGain)
 {
     frequency = newFrequency;
     gain = newGain;
-    if (graph != nullptr)
-        graphChanged (graph);
-    repaint();
+    placeAndRepaint();
 }
 
 void GraphDragger::setSelected (bool shouldBeSelected)
@@ -36,12 +34,6 @@ void GraphDragger::graphChanged (Graph* g)
     const auto cy = (float) (plot.getY() + g->valueToY (gain));
     const auto half = (float) getWidth() / 2.0f;
     setTransform (juce::AffineTransform::translation (cx - half, cy - half));
-}
-
-void GraphDragger::graphRangesChanged (Graph* g, const Graph::Ranges&, const Graph::Ranges&)
-{
-    graphChanged (g);
-    repaint();
 }
 
 void GraphDragger::paint (juce::Graphics& g)
@@ -67,11 +59,6 @@ void GraphDragger::mouseMove (const juce::MouseEvent&)
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 }
 
-void GraphDragger::mouseExit (const juce::MouseEvent&)
-{
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-}
-
 void GraphDragger::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isCommandDown())
@@ -80,26 +67,14 @@ void GraphDragger::mouseDown (const juce::MouseEvent& e)
             callback (frequency, resetGain);
         return;
     }
-    dragging = true;
-    grabPosition = e.position;
+    startDrag (e.position);
 }
 
 void GraphDragger::mouseDrag (const juce::MouseEvent& e)
 {
-    if (graph == nullptr || ! dragging)
-        return;
-    const auto m = e.getEventRelativeTo (graph).position;
-    const auto c = getLocalBounds().toFloat().getCentre();
-    const auto plot = graph->getPlotBounds().toFloat();
-    const auto x = c.x + (m.x - grabPosition.x) - plot.getX();
-    const auto y = c.y + (m.y - grabPosition.y) - plot.getY();
-    if (callback)
-        callback ((float) graph->xToValue (x), (float) graph->yToValue (y));
-}
-
-void GraphDragger::mouseUp (const juce::MouseEvent&)
-{
-    dragging = false;
+    const auto offset = draggedOffsetInPlot (e, getLocalBounds().toFloat().getCentre());
+    if (offset && callback)
+        callback ((float) graph->xToValue (offset->x), (float) graph->yToValue (offset->y));
 }
 
 } // namespace Zo::Products::Qel3::Correction::Components

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gui/Graph.h"
+#include "common/gui/GraphDraggerBase.h"
 
 #include <functional>
 
@@ -15,10 +15,9 @@ namespace Zo::Products::Qel3::Correction::Components
 
     Message thread only.
 */
-class GraphDragger : public Common::Components::Graph::GraphElement
+class GraphDragger : public GraphDraggerBase
 {
 public:
-    using Graph = Common::Components::Graph;
     using Callback = std::function<void (float frequency, float gain)>;
 
     GraphDragger();
@@ -30,26 +29,19 @@ public:
     void setCallback (Callback function) { callback = std::move (function); }
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }
-    bool isDragging() const noexcept { return dragging; }
 
     void graphChanged (Graph* graph) override;
-    void graphRangesChanged (Graph* graph, const Graph::Ranges&, const Graph::Ranges&) override;
-    void graphBoundsChanged (Graph*) override {}
 
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
 private:
     float resetGain = 0.0f;
     float frequency = 0.0f;
     float gain = 0.0f;
     bool selected = false;
-    bool dragging = false;
-    juce::Point<float> grabPosition;
     Callback callback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphDragger)

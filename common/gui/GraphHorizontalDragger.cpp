@@ -17,17 +17,13 @@ GraphHorizontalDragger::GraphHorizontalDragger()
 void GraphHorizontalDragger::setRightSide (bool isRightSide)
 {
     rightSide = isRightSide;
-    if (graph != nullptr)
-        graphChanged (graph);
-    repaint();
+    placeAndRepaint();
 }
 
 void GraphHorizontalDragger::setValue (float newValue)
 {
     value = newValue;
-    if (graph != nullptr)
-        graphChanged (graph);
-    repaint();
+    placeAndRepaint();
 }
 
 void GraphHorizontalDragger::graphChanged (Graph* g)
@@ -38,12 +34,6 @@ void GraphHorizontalDragger::graphChanged (Graph* g)
     const auto px = (float) (plot.getX() + g->valueToX (value));
     setBounds (0, 0, width, plot.getHeight() + 15);
     setTransform (juce::AffineTransform::translation (rightSide ? px : px - (float) width, (float) plot.getY() - 2.0f));
-}
-
-void GraphHorizontalDragger::graphRangesChanged (Graph* g, const Graph::Ranges&, const Graph::Ranges&)
-{
-    graphChanged (g);
-    repaint();
 }
 
 bool GraphHorizontalDragger::isInGripZone (juce::Point<float> p) const noexcept
@@ -57,7 +47,7 @@ bool GraphHorizontalDragger::isInGripZone (juce::Point<float> p) const noexcept
 void GraphHorizontalDragger::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (dragging ? dragColour : idleColour);
+    g.setColour (isDragging() ? dragColour : idleColour);
 
     juce::Path path;
     const auto dotX = rightSide ? 0.0f : w - 1.5f;
@@ -80,36 +70,19 @@ void GraphHorizontalDragger::mouseMove (const juce::MouseEvent& e)
     setMouseCursor (isInGripZone (e.position) ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
-void GraphHorizontalDragger::mouseExit (const juce::MouseEvent&)
-{
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-}
-
 void GraphHorizontalDragger::mouseDown (const juce::MouseEvent& e)
 {
     if (! isInGripZone (e.position))
         return;
-    dragging = true;
-    grabX = e.position.x;
+    startDrag (e.position);
 }
 
 void GraphHorizontalDragger::mouseDrag (const juce::MouseEvent& e)
 {
-    if (graph == nullptr || ! dragging)
-        return;
-    const auto m = e.getEventRelativeTo (graph).position;
-    auto x = m.x - grabX;
-    if (! rightSide)
-        x += (float) getWidth();
-    x -= (float) graph->getPlotBounds().getX();
-    if (callback)
-        callback ((float) graph->xToValue (x));
-}
-
-void GraphHorizontalDragger::mouseUp (const juce::MouseEvent&)
-{
-    dragging = false;
-    repaint();
+    // The value line is the left edge on the right side, else the right edge.
+    const auto offset = draggedOffsetInPlot (e, { rightSide ? 0.0f : (float) getWidth(), 0.0f });
+    if (offset && callback)
+        callback ((float) graph->xToValue (offset->x));
 }
 
 } // namespace Zo::Products::Qel3::Correction::Components

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gui/Graph.h"
+#include "common/gui/GraphDraggerBase.h"
 
 #include <functional>
 
@@ -15,11 +15,9 @@ namespace Zo::Products::Qel3::Correction::Components
 
     Message thread only.
 */
-class GraphHorizontalDragger : public Common::Components::Graph::GraphElement
+class GraphHorizontalDragger : public GraphDraggerBase
 {
 public:
-    using Graph = Common::Components::Graph;
-
     GraphHorizontalDragger();
 
     /** true: the marker is the left edge, flag and grip lie to its right;
@@ -28,27 +26,20 @@ public:
     void setValue (float newValue);
     float getValue() const noexcept { return value; }
     void setCallback (std::function<void (float)> function) { callback = std::move (function); }
-    bool isDragging() const noexcept { return dragging; }
 
     /** Whether a press at this element position starts a drag. */
     bool isInGripZone (juce::Point<float> position) const noexcept;
 
     void graphChanged (Graph* graph) override;
-    void graphRangesChanged (Graph* graph, const Graph::Ranges&, const Graph::Ranges&) override;
-    void graphBoundsChanged (Graph*) override {}
 
     void paint (juce::Graphics& g) override;
     void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
 
 private:
     bool rightSide = true;
     float value = 0.0f;
-    bool dragging = false;
-    float grabX = 0.0f;
     std::function<void (float)> callback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphHorizontalDragger)

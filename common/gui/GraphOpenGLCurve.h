@@ -40,6 +40,7 @@ public:
     ~GraphOpenGLCurve() override;
 
     void setDataFunction (DataFunction function);
+    const DataFunction& getDataFunction() const noexcept { return dataFunction; }
     void setColour (juce::Colour colour);
     void setThickness (float thickness);
     void setSmoothness (float smoothness);

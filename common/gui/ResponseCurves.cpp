@@ -57,11 +57,17 @@ namespace
             magnitudes[(size_t) j] = source[j * stride];
 
         auto smoothed = std::make_shared<std::vector<float>> ((size_t) n);
-        Lor::TK::SpectrumSmoother smoother;
-        smoother.setLogFrequencyWindow (true);
-        smoother.prepare (n);
+        // The weights depend on the bin count alone: successive curves of one
+        // size (both channels, every change of the smoothing) reuse them.
+        thread_local Lor::TK::SpectrumSmoother smoother;
+        thread_local int preparedBins = -1;
+        if (preparedBins != n)
+        {
+            smoother.setLogFrequencyWindow (true);
+            smoother.prepare (n);
+            preparedBins = n;
+        }
         smoother.smooth (magnitudes.data(), smoothed->data(), smoothingOctaves);
-        smoother.release();
 
         return bandPeaksDb (std::move (smoothed), buffer->sampleRate, offsetDb);
     }

@@ -116,8 +116,37 @@ float CurveInterpolator::evaluate (float x) const noexcept
 
 void CurveInterpolator::evaluate (const float* xs, float* ys, int32_t numValues) const noexcept
 {
+    bool ascending = true; // and free of NaN
+    for (std::size_t i = 1; i < points.size() && ascending; ++i)
+        ascending = points[i - 1].x <= points[i].x;
+    if (! ready || ! ascending)
+    {
+        for (int32_t k = 0; k < numValues; ++k)
+            ys[k] = evaluate (xs[k]);
+        return;
+    }
+
+    // Queries come mostly in ascending order (bins, pixel columns): walk on
+    // from the previous segment instead of searching again. Over ascending
+    // points the segment is the one the search finds, the only one with
+    // a.x <= x < b.x, so the values are the same.
+    int32_t lo = 0;
     for (int32_t k = 0; k < numValues; ++k)
-        ys[k] = evaluate (xs[k]);
+    {
+        const float x = xs[k];
+        if (x <= xFirst || x >= xLast || x < points[static_cast<std::size_t> (lo)].x)
+        {
+            ys[k] = evaluate (x);
+            lo = 0;
+            continue;
+        }
+        while (points[static_cast<std::size_t> (lo + 1)].x <= x)
+            ++lo;
+        const auto& a = points[static_cast<std::size_t> (lo)];
+        const auto& b = points[static_cast<std::size_t> (lo + 1)];
+        const float t = (x - a.x) / (b.x - a.x);
+        ys[k] = (1.0f - t) * a.y + t * b.y;
+    }
 }
 
 } // namespace Zo::Lor::TK

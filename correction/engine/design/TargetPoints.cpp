@@ -126,8 +126,15 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     output[0] = curve.evaluate (0.0f);
     output[1] = curve.evaluate (sampleRate * 0.5f);
     const float binWidth = sampleRate / static_cast<float> (transformSize);
-    for (int i = 1; i < transformSize / 2; ++i)
-        output[static_cast<std::size_t> (2 * i)] = curve.evaluate (static_cast<float> (i) * binWidth);
+    // One pass over the ascending bins (the curve walks its segments).
+    const int bins = transformSize / 2;
+    std::vector<float> frequencies (static_cast<std::size_t> (std::max (bins - 1, 0)));
+    for (int i = 1; i < bins; ++i)
+        frequencies[static_cast<std::size_t> (i - 1)] = static_cast<float> (i) * binWidth;
+    std::vector<float> gains (frequencies.size());
+    curve.evaluate (frequencies.data(), gains.data(), static_cast<int32_t> (gains.size()));
+    for (int i = 1; i < bins; ++i)
+        output[static_cast<std::size_t> (2 * i)] = gains[static_cast<std::size_t> (i - 1)];
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

@@ -30,11 +30,13 @@ void VMCurve::build (const float* frequencies, const float* levelsDb, int count,
     }
     Zo::Lor::TK::CurveInterpolator level;
     level.setPoints (frequencies, levelsDb, count, 0.0f, 0.0f);
+    // The bins' frequencies, then their levels in place: one pass over the
+    // ascending bins instead of a search per bin.
     for (int k = 0; k < numBins; ++k)
-    {
-        const float f = sampleRate * 0.5f * static_cast<float> (k) / static_cast<float> (numBins - 1);
-        gains[static_cast<std::size_t> (k)] = std::pow (10.0f, (level.evaluate (f) - referenceLevelDb) / 20.0f);
-    }
+        gains[static_cast<std::size_t> (k)] = sampleRate * 0.5f * static_cast<float> (k) / static_cast<float> (numBins - 1);
+    level.evaluate (gains.data(), gains.data(), numBins);
+    for (auto& g : gains)
+        g = std::pow (10.0f, (g - referenceLevelDb) / 20.0f);
 }
 
 void VMCurve::setTarget (const float* source) noexcept

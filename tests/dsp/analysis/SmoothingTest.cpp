@@ -201,6 +201,41 @@ TEST (CurveInterpolator, BinarySearchAgreesWithALinearScan)
     }
 }
 
+// The batch walks along ascending queries instead of searching: it must give
+// exactly what one call per value gives, on runs that go back, on points
+// that repeat an x, past both ends, and on points out of order.
+TEST (CurveInterpolator, BatchGivesExactlyTheSingleValues)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> step (0.0f, 2.0f), value (-10.0f, 10.0f);
+    for (const bool ordered : { true, false })
+    {
+        std::vector<float> xs (300), ys (300);
+        float x = 0.0f;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+        {
+            x += i % 7 == 0 ? 0.0f : step (rng); // some repeated x
+            xs[i] = x;
+            ys[i] = value (rng);
+        }
+        if (! ordered)
+            std::swap (xs[100], xs[200]);
+        CurveInterpolator curve;
+        curve.setPoints (xs.data(), ys.data(), (int32_t) xs.size(), 0.5f, -0.25f);
+
+        std::vector<float> queries;
+        for (float q = -5.0f; q < x + 5.0f; q += 0.37f)
+            queries.push_back (q);
+        for (float q = x; q > 0.0f; q -= 11.0f) // a run that goes back
+            queries.push_back (q);
+        queries.insert (queries.end(), xs.begin() + 10, xs.begin() + 30); // exactly on points
+        std::vector<float> batch (queries.size());
+        curve.evaluate (queries.data(), batch.data(), (int32_t) queries.size());
+        for (std::size_t k = 0; k < queries.size(); ++k)
+            ASSERT_EQ (batch[k], curve.evaluate (queries[k])) << "at " << queries[k] << (ordered ? "" : " (points out of order)");
+    }
+}
+
 TEST (CurveInterpolator, UniformPointsAndShear)
 {
     const float ys[] = { 0.0f, 1.0f, 4.0f };

@@ -1,0 +1,430 @@
+#include "correction/editor/GraphSection.h"
+
+#include "common/gui/ResponseCurves.h"
+#include "common/state/CorrectionIds.h"
+#include "common/state/ValueTexts.h"
+#include "correction/engine/audio/AudioProcessor.h"
+#include "correction/engine/design/CorrectionContext.h"
+#include "toolkit/layout/Builder.h"
+#include "toolkit/widgets/LambdaButton.h"
+
+#include <cmath>
+
+namespace Zo::Products::Qel3::Correction::Components
+{
+namespace
+{
+    namespace Keys = Common::State::CorrectionIds;
+    namespace Curves = Common::Components;
+    using Common::Components::Graph;
+    using Common::Components::GraphLambdaElement;
+
+    const juce::Colour gridColour (68, 68, 68);
+    const juce::Colour rtaLabelColour (100, 100, 100);
+    const juce::Colour responseLabelColour (179, 179, 179);
+    const juce::Colour targetColour (179, 179, 179);
+    const juce::Colour beforeLeftColour (84, 145, 82);
+    const juce::Colour beforeRightColour (153, 191, 89);
+    const juce::Colour afterLeftColour (225, 110, 56);
+    const juce::Colour afterRightColour (230, 165, 67);
+    const juce::Colour rtaFillColour = juce::Colours::white.withAlpha (0.15f);
+    const juce::Colour rtaLineColour = juce::Colours::white.withAlpha (0.0f);
+    const juce::Colour rangeShadeColour = juce::Colours::white.withAlpha (0.04f);
+
+    const juce::Rectangle<int> plotBounds { 92, 24, 964, 264 };
+    constexpr int fadePixels = 16;
+
+    int nearest (double v) { return (int) std::nearbyint (v); } // ties to even under the default rounding mode
+
+    // A static text of the graph, buffered to an image and placed by its layout.
+    std::unique_ptr<Graph::GraphElement> makeLabel (const juce::String& text, juce::Colour colour, juce::Font font,
+                                                    GraphLambdaElement::LayoutFunction layout)
+    {
+        auto label = std::make_unique<GraphLambdaElement> (
+            [text, colour, font] (juce::Graphics& g, GraphLambdaElement*) {
+                g.setFont (font);
+                g.setColour (colour);
+                g.drawText (text, juce::Rectangle<int> (0, 0, 60, 18), juce::Justification::centred, true);
+            },
+            std::move (layout));
+        label->setBufferedToImage (true);
+        return label;
+    }
+
+    void setResponseCurve (GraphSection::GraphOpenGLCurve& curve, juce::Colour colour, float thickness)
+    {
+        curve.setColour (colour);
+        curve.setThickness (thickness);
+        curve.setHighlightEnabled (false);
+        curve.setVerticalFade (fadePixels, fadePixels);
+        curve.setHorizontalFade (0, 0);
+        curve.setXRange (20.0f, 20000.0f);
+        curve.setYRange (-14.0f, 14.0f);
+    }
+} // namespace
+
+GraphSection::GraphSection (Engine::CorrectionContext& correctionContext, Common::State::UpdateQueue& editorQueue,
+                            Pim::Timer& editorTimer)
+    : context (correctionContext), queue (editorQueue), controller (&editorQueue, correctionContext.getRootNode())
+{
+    builder = context.createPanelBuilder (this, "GraphSection.xml");
+    if (builder != nullptr)
+        builder->build();
+
+    curveController.addNode (context.getRootNode());
+    bindRtaButton();
+
+    createGraphs();
+    responseGraph.addLayer (&playLayer);
+    createCurves();
+    responseGraph.addLayer (&editLayer);
+
+    setResponseCurve (playTargetCurve, targetColour, 1.5f);
+    playLayer.addElement (&playTargetCurve);
+    curveController.addUpdateFunction ({ Keys::PointFreq, Keys::PointGain, Keys::VirtualMonitoringResponse },
+                                       [this] { updatePlayTargetCurve(); });
+    controller.addUpdateFunction ({ Keys::CurveEnabledTarget },
+                                  [this] { playTargetCurve.setVisible ((bool) context.getRootNode().getProperty (Keys::CurveEnabledTarget)); });
+
+    setResponseCurve (editTargetCurve, targetColour, 2.5f);
+    editLayer.addElement (&editTargetCurve);
+
+    createRangeElements();
+    createPointHandling();
+
+    for (juce::Component* c : { (juce::Component*) &rtaGraph, (juce::Component*) &responseGraph,
+                                (juce::Component*) &editLayer, (juce::Component*) &playLayer })
+        c->addMouseListener (this, false);
+
+    addAndMakeVisible (responseGraph);
+
+    viewAnimator.duration = 0.25;
+    viewAnimator.easingFunction = ValueAnimator::easeInOutCubic;
+    viewAnimator.valueFunction = [this] (double v) {
+        playLayer.setAlpha ((float) v);
+        editLayer.setAlpha ((float) (1.0 - v));
+    };
+    viewAnimator.timer.attachTo (editorTimer);
+
+    controller.addUpdateFunction ({ Keys::ViewedMainPanelId },
+                                  [this] { switchView (context.getRootNode().getProperty (Keys::ViewedMainPanelId).toString() == "PanelPlay"); });
+    controller.addUpdateFunction ({ Keys::SelectedCustomPoint }, [this] { updateSelectedPoint(); });
+    controller.addUpdateFunction ({ Keys::RTAEnabled },
+                                  [this] { rtaCurve.setVisible ((bool) context.getRootNode().getProperty (Keys::RTAEnabled)); });
+
+    if (auto* source = getSpectrumSource())
+        source->addListener (this, false, true);
+
+    // The panel sized the section before the graphs existed.
+    resized();
+}
+
+GraphSection::~GraphSection()
+{
+    if (auto* source = getSpectrumSource())
+        source->removeListener (this);
+    if (tooltip != nullptr)
+        editLayer.removeElement (tooltip.get());
+    tooltip.reset();
+    // Nothing may keep a pointer to a handle once it is gone.
+    for (auto& dragger : pointDraggers)
+        editLayer.removeElement (dragger.get());
+}
+
+Engine::FFTSource* GraphSection::getSpectrumSource() const
+{
+    if (auto* processor = context.getProcessor())
+        if (auto* rta = processor->getRtaEngine())
+            return &rta->getFFTSource();
+    return nullptr;
+}
+
+void GraphSection::bindRtaButton()
+{
+    if (builder == nullptr)
+        return;
+    auto* button = dynamic_cast<Pim::LambdaButton*> (builder->getComponent ("RTAButton"));
+    if (button == nullptr)
+        return;
+    rtaButton = button;
+    button->setAlwaysOnTop (true);
+    // The button shows the key and a click writes its negation.
+    controller.addUpdateFunction ({ Keys::RTAEnabled }, [this, button] {
+        button->setToggleState ((bool) context.getRootNode().getProperty (Keys::RTAEnabled), juce::dontSendNotification);
+    });
+    button->setClickFunction ([this, button] (Pim::LambdaButton*) {
+        auto& root = context.getRootNode();
+        root.setProperty (Keys::RTAEnabled, ! (bool) root.getProperty (Keys::RTAEnabled));
+        button->setToggleState ((bool) root.getProperty (Keys::RTAEnabled), juce::dontSendNotification);
+    });
+}
+
+void GraphSection::createGraphs()
+{
+    const auto lightFont = context.getLightFont().withHeight (14.0f);
+
+    rtaGraph.setRanges ({ 1, 0, 20.0, 20000.0, 6.0, -78.0 });
+    rtaGraph.setPlotBounds (plotBounds);
+    addAndMakeVisible (rtaGraph);
+    rtaGraph.addGridLines (0.8f, gridColour, gridColour.withAlpha (0.0f), (float) fadePixels / (float) plotBounds.getWidth(),
+                           (float) fadePixels / (float) plotBounds.getHeight());
+
+    for (const float v : { 0.0f, -18.0f, -36.0f, -54.0f, -72.0f })
+        rtaGraph.addElement (makeLabel (Common::State::formatDecibels (v, 0, -144.0f, false, true), rtaLabelColour, lightFont,
+                                        [v] (Graph* g, GraphLambdaElement* e) {
+                                            const auto plot = g->getPlotBounds();
+                                            e->setBounds (g->getWidth() - 70, nearest (g->valueToY (v) + plot.getY()) - 9, 60, 18);
+                                        }));
+
+    rtaCurve.setColour (rtaLineColour);
+    rtaCurve.setThickness (0.5f);
+    rtaCurve.setHighlightEnabled (true);
+    rtaCurve.setHighlightThreshold (-78.0f);
+    rtaCurve.setHighlightColour (rtaFillColour);
+    rtaCurve.setVerticalFade (fadePixels, 0);
+    rtaCurve.setHorizontalFade (fadePixels, fadePixels);
+    rtaCurve.setXRange (18.0f, 21000.0f);
+    rtaCurve.setYRange (-78.0f, 6.0f);
+    rtaGraph.addElement (&rtaCurve);
+
+    responseGraph.setRanges ({ 1, 0, 20.0, 20000.0, 14.0, -14.0 });
+    responseGraph.setPlotBounds (plotBounds);
+
+    for (const double f : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
+        responseGraph.addElement (makeLabel (Common::State::formatFrequency (f, 0), responseLabelColour, lightFont,
+                                             [f] (Graph* g, GraphLambdaElement* e) {
+                                                 const auto plot = g->getPlotBounds();
+                                                 e->setBounds (nearest (plot.getX() + g->valueToX (f)) - 30, plot.getBottom() + 16, 60, 18);
+                                             }));
+
+    for (const float v : { 12.0f, 6.0f, 0.0f, -6.0f, -12.0f })
+        responseGraph.addElement (makeLabel (Common::State::formatDecibels (v, 0, -144.0f, true, true), responseLabelColour, lightFont,
+                                             [v] (Graph* g, GraphLambdaElement* e) {
+                                                 const auto plot = g->getPlotBounds();
+                                                 e->setBounds (plot.getX() - 75, nearest (g->valueToY (v) + plot.getY()) - 9, 60, 18);
+                                             }));
+}
+
+void GraphSection::createCurves()
+{
+    setResponseCurve (beforeCurveL, beforeLeftColour, 1.0f);
+    setResponseCurve (beforeCurveR, beforeRightColour, 1.0f);
+    setResponseCurve (afterCurveL, afterLeftColour, 1.25f);
+    setResponseCurve (afterCurveR, afterRightColour, 1.25f);
+
+    const auto bindVisibility = [this] (GraphOpenGLCurve& curve, const juce::Identifier& key) {
+        controller.addUpdateFunction ({ key }, [this, &curve, key] { curve.setVisible ((bool) context.getRootNode().getProperty (key)); });
+    };
+
+    responseGraph.addElement (&beforeCurveL);
+    responseGraph.addElement (&beforeCurveR);
+    controller.addUpdateFunction ({ Keys::MeasurementFFT, Keys::CurveSmoothing }, [this] { updateBeforeCurves(); });
+    bindVisibility (beforeCurveL, Keys::CurveEnabledBeforeL);
+    bindVisibility (beforeCurveR, Keys::CurveEnabledBeforeR);
+
+    responseGraph.addElement (&afterCurveL);
+    responseGraph.addElement (&afterCurveR);
+    controller.addUpdateFunction ({ Keys::AfterFFT, Keys::CurveSmoothing }, [this] { updateAfterCurves(); });
+    bindVisibility (afterCurveL, Keys::CurveEnabledAfterL);
+    bindVisibility (afterCurveR, Keys::CurveEnabledAfterR);
+}
+
+//==============================================================================
+void GraphSection::updateBeforeCurves()
+{
+    const auto& root = context.getRootNode();
+    const auto value = root.getProperty (Keys::MeasurementFFT);
+    const auto smoothing = (float) root.getProperty (Keys::CurveSmoothing);
+    beforeCurveL.setDataFunction (Curves::makeBeforeCurveData (value, 0, smoothing));
+    beforeCurveR.setDataFunction (Curves::makeBeforeCurveData (value, 1, smoothing));
+}
+
+void GraphSection::updateAfterCurves()
+{
+    const auto& root = context.getRootNode();
+    const auto value = root.getProperty (Keys::AfterFFT);
+    const auto smoothing = (float) root.getProperty (Keys::CurveSmoothing);
+    afterCurveL.setDataFunction (Curves::makeAfterCurveData (value, 0, smoothing));
+    afterCurveR.setDataFunction (Curves::makeAfterCurveData (value, 1, smoothing));
+}
+
+void GraphSection::updatePlayTargetCurve()
+{
+    const auto* processor = context.getProcessor();
+    const auto rate = processor != nullptr ? processor->getPreparedSampleRate() : 44100.0;
+    playTargetCurve.setDataFunction (Curves::makePlayTargetCurveData (context.getRootNode(), rate));
+}
+
+void GraphSection::updateEditTargetCurve()
+{
+    editTargetCurve.setDataFunction (Curves::makeEditTargetCurveData (context.getRootNode()));
+}
+
+void GraphSection::spectrumReady (Engine::FFTSource& source, int32_t, const float* levels)
+{
+    const auto settings = source.getSettings();
+    rtaCurve.setDataFunction (Curves::makeRtaCurveData (levels, (int) settings.numPoints, settings.sampleRate));
+}
+
+void GraphSection::releaseCurveTextures()
+{
+    for (auto* curve : { &rtaCurve, &playTargetCurve, &beforeCurveL, &beforeCurveR, &afterCurveL, &afterCurveR, &editTargetCurve })
+        curve->releaseTextures();
+}
+
+//==============================================================================
+void GraphSection::resized()
+{
+    const auto area = juce::Rectangle<int> (0, graphTop, getWidth(), std::max (0, getHeight() - graphTop));
+    for (auto* graph : { &rtaGraph, &responseGraph })
+    {
+        graph->setBounds (area);
+        // Elements are placed only on a graph with a size, and the labels
+        // on the right follow its width: place them all again.
+        graph->setPlotBounds (graph->getPlotBounds());
+    }
+}
+
+void GraphSection::mouseDown (const juce::MouseEvent&)
+{
+    context.getRootNode().setProperty (Keys::SelectedCustomPoint, -1);
+}
+
+void GraphSection::switchView (bool isPlay)
+{
+    // The fade starts where the layers stand (the other view at rest, or a
+    // fade cut short), so a switch never flashes the new view at full
+    // strength before it fades in.
+    auto& a = viewAnimator;
+    a.timer.stop();
+    const double current = playLayer.isVisible() ? (double) playLayer.getAlpha() : 0.0;
+    a.start = a.value = current;
+    a.end = isPlay ? 1.0 : 0.0;
+    a.progress = 0.0;
+    if (a.valueFunction)
+        a.valueFunction (a.value);
+    playLayer.setVisible (true);
+    editLayer.setVisible (true);
+    a.finishedFunction = [this, isPlay] {
+        playLayer.setVisible (isPlay);
+        editLayer.setVisible (! isPlay);
+    };
+    a.timer.start();
+}
+
+//==============================================================================
+void GraphSection::createRangeElements()
+{
+    for (auto* shade : { &lowRangeShade, &highRangeShade })
+        shade->setPaintFunction ([] (juce::Graphics& g, GraphLambdaElement*) { g.fillAll (rangeShadeColour); });
+
+    lowRangeDragger.setRightSide (false);
+    highRangeDragger.setRightSide (true);
+
+    // The shades are one-pixel strips stretched by a transform, so a moving
+    // range changes a transform, never a layout.
+    lowRangeFunction.setKeys ({ Keys::LowRange });
+    lowRangeFunction.setCallback ([this] {
+        const auto x = (float) context.getRootNode().getProperty (Keys::LowRange);
+        lowRangeShade.setLayoutFunction ([x] (Graph* g, GraphLambdaElement* e) {
+            const auto plot = g->getPlotBounds();
+            e->setBounds (0, plot.getY(), 1, plot.getHeight());
+            const auto w = (float) g->valueToX (x) - 0.5f;
+            e->setTransform (juce::AffineTransform::scale (std::max (0.01f, w), 1.0f).translated ((float) plot.getX(), 0.0f));
+        });
+        lowRangeDragger.setValue (x);
+    });
+    lowRangeFunction.attachTo (&controller, true);
+    lowRangeDragger.setCallback ([this] (float v) {
+        context.getRootNode().setProperty (Keys::LowRange, v);
+        lowRangeFunction.invokeNow();
+    });
+
+    highRangeFunction.setKeys ({ Keys::HighRange });
+    highRangeFunction.setCallback ([this] {
+        const auto x = (float) context.getRootNode().getProperty (Keys::HighRange);
+        highRangeShade.setLayoutFunction ([x] (Graph* g, GraphLambdaElement* e) {
+            const auto plot = g->getPlotBounds();
+            e->setBounds (0, plot.getY(), 1, plot.getHeight());
+            const auto p = (float) g->valueToX (x) + 0.5f;
+            e->setTransform (juce::AffineTransform::scale (std::max (0.01f, (float) plot.getWidth() - p), 1.0f)
+                                 .translated ((float) plot.getX() + p, 0.0f));
+        });
+        highRangeDragger.setValue (x);
+    });
+    highRangeFunction.attachTo (&controller, true);
+    highRangeDragger.setCallback ([this] (float v) {
+        context.getRootNode().setProperty (Keys::HighRange, v);
+        highRangeFunction.invokeNow();
+    });
+
+    editLayer.addElement (&lowRangeShade);
+    editLayer.addElement (&highRangeShade);
+    editLayer.addElement (&lowRangeDragger);
+    editLayer.addElement (&highRangeDragger);
+}
+
+void GraphSection::createPointHandling()
+{
+    curveController.addUpdateFunction ({ Keys::PointFreq, Keys::PointGain }, [this] { updateEditTargetCurve(); });
+    controller.setChildAddedCallback ([this] (Common::State::Node& parent, int index) { addPointDragger (parent, index); });
+    controller.setChildRemovedCallback ([this] (Common::State::Node& parent, Common::State::Node& child, int index) {
+        removePointDragger (parent, child, index);
+    });
+    controller.replayChildrenAdded();
+}
+
+void GraphSection::addPointDragger (Common::State::Node& parent, int index)
+{
+    auto point = parent.getChild (index);
+    auto dragger = std::make_unique<GraphDragger>();
+    auto pointController = std::make_unique<Common::State::ValueTreeController> (&queue, point);
+
+    auto* handle = dragger.get();
+    pointController->addUpdateFunction ({ Keys::PointFreq, Keys::PointGain }, [handle, point] {
+        handle->setPosition ((float) point.getProperty (Keys::PointFreq), (float) point.getProperty (Keys::PointGain));
+    });
+    handle->setCallback ([this, point] (float frequency, float gain) mutable {
+        point.setProperty (Keys::PointFreq, frequency);
+        point.setProperty (Keys::PointGain, gain);
+        context.getRootNode().setProperty (Keys::SelectedCustomPoint, point.getIndexInParent());
+    });
+
+    editLayer.addElement (handle); // below the tooltip, which is always on top
+    pointDraggers.push_back (std::move (dragger));
+    pointControllers.push_back (std::move (pointController));
+
+    curveController.addNode (point);
+    curveController.invokeAll();
+}
+
+void GraphSection::removePointDragger (Common::State::Node&, Common::State::Node& child, int index)
+{
+    if (index < 0 || index >= (int) pointDraggers.size())
+        return;
+    editLayer.removeElement (pointDraggers[(size_t) index].get());
+    pointControllers.erase (pointControllers.begin() + index);
+    pointDraggers.erase (pointDraggers.begin() + index);
+    curveController.removeNode (child);
+    curveController.invokeAll();
+}
+
+void GraphSection::updateSelectedPoint()
+{
+    auto& root = context.getRootNode();
+    const int selected = (int) root.getProperty (Keys::SelectedCustomPoint);
+    for (size_t i = 0; i < pointDraggers.size(); ++i)
+        pointDraggers[i]->setSelected ((int) i == selected);
+
+    if (tooltip != nullptr)
+        editLayer.removeElement (tooltip.get());
+    tooltip.reset();
+
+    if (selected < 0 || selected >= root.getNumChildren())
+        return;
+    tooltip = std::make_unique<GraphTooltip> (context, &queue, root.getChild (selected), Keys::PointFreq, Keys::PointGain);
+    editLayer.addElement (tooltip.get());
+    tooltip->setAlwaysOnTop (true);
+}
+
+} // namespace Zo::Products::Qel3::Correction::Components

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "common/gui/Graph.h"
+#include "common/gui/GraphDragger.h"
+#include "common/gui/GraphHorizontalDragger.h"
+#include "common/gui/GraphLambdaElement.h"
+#include "common/gui/GraphLayer.h"
+#include "common/gui/GraphOpenGLCurve.h"
+#include "common/gui/GraphTooltip.h"
+#include "common/state/UpdateFunction.h"
+#include "common/state/UpdateQueue.h"
+#include "common/state/ValueTreeController.h"
+#include "correction/editor/ValueAnimator.h"
+#include "correction/engine/analyser/FFTSource.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace Zo::PimLayout::Interface
+{
+class Builder;
+}
+
+namespace Zo::Products::Qel3::Correction::Engine
+{
+class CorrectionContext;
+}
+
+namespace Zo::Products::Qel3::Correction::Components
+{
+
+/** The editor's response display: two graphs laid on top of each other, the
+    analyser's (+6 to -78 dB, carrying the grid) below the responses'
+    (+14 to -14 dB), over a logarithmic 20 Hz to 20 kHz axis. It shows the
+    measured ("before") and predicted ("after") responses, the target, the
+    analyser as a filled area and, in the edit view, the correction range
+    and the six target points as handles with a tooltip for the selected one.
+
+    The curves' data is prepared once per change of their keys: the measured
+    and predicted curves when the editor drains its queue, the two targets at
+    once inside the call that changes a point, so they follow a drag within
+    the same mouse callback.
+
+    Message thread only. The queue and the timer are the open editor's and
+    must outlive the section; the section leaves the analyser's listener
+    lists before anything of it goes. */
+class GraphSection : public juce::Component,
+                     public Engine::FFTSource::Listener
+{
+public:
+    using Graph = Common::Components::Graph;
+    using GraphLayer = Common::Components::GraphLayer;
+    using GraphLambdaElement = Common::Components::GraphLambdaElement;
+    using GraphOpenGLCurve = Common::Components::GraphOpenGLCurve;
+
+    static constexpr int graphTop = 141;
+
+    GraphSection (Engine::CorrectionContext& context, Common::State::UpdateQueue& editorQueue, Pim::Timer& editorTimer);
+    ~GraphSection() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+    void spectrumReady (Engine::FFTSource& source, int32_t remaining, const float* levels) override;
+
+    /** Every curve gives up its textures; call while the editor's OpenGL
+        context is still current (when it closes). */
+    void releaseCurveTextures();
+
+    void updateBeforeCurves();
+    void updateAfterCurves();
+    void updatePlayTargetCurve();
+    void updateEditTargetCurve();
+    void updateSelectedPoint();
+
+    Graph& getRtaGraph() noexcept { return rtaGraph; }
+    Graph& getResponseGraph() noexcept { return responseGraph; }
+    GraphLayer& getPlayLayer() noexcept { return playLayer; }
+    GraphLayer& getEditLayer() noexcept { return editLayer; }
+    GraphOpenGLCurve& getRtaCurve() noexcept { return rtaCurve; }
+    GraphOpenGLCurve& getPlayTargetCurve() noexcept { return playTargetCurve; }
+    GraphOpenGLCurve& getEditTargetCurve() noexcept { return editTargetCurve; }
+    GraphOpenGLCurve& getBeforeCurve (int channel) noexcept { return channel == 0 ? beforeCurveL : beforeCurveR; }
+    GraphOpenGLCurve& getAfterCurve (int channel) noexcept { return channel == 0 ? afterCurveL : afterCurveR; }
+    GraphLambdaElement& getLowRangeShade() noexcept { return lowRangeShade; }
+    GraphLambdaElement& getHighRangeShade() noexcept { return highRangeShade; }
+    GraphHorizontalDragger& getLowRangeDragger() noexcept { return lowRangeDragger; }
+    GraphHorizontalDragger& getHighRangeDragger() noexcept { return highRangeDragger; }
+    const std::vector<std::unique_ptr<GraphDragger>>& getPointDraggers() const noexcept { return pointDraggers; }
+    GraphTooltip* getTooltip() const noexcept { return tooltip.get(); }
+    /** The panel's "RTAButton", or null when the panel lacks it. */
+    juce::Button* getRtaButton() const noexcept { return rtaButton; }
+
+private:
+    void createGraphs();
+    void createCurves();
+    void createRangeElements();
+    void createPointHandling();
+    void addPointDragger (Common::State::Node& parent, int index);
+    void removePointDragger (Common::State::Node& parent, Common::State::Node& child, int index);
+    void switchView (bool isPlay);
+    void bindRtaButton();
+    Engine::FFTSource* getSpectrumSource() const;
+
+    Engine::CorrectionContext& context;
+    Common::State::UpdateQueue& queue;
+    std::unique_ptr<PimLayout::Interface::Builder> builder;
+    ValueAnimator viewAnimator;
+    Common::State::ValueTreeController controller;
+    Common::State::UpdateFunction lowRangeFunction, highRangeFunction;
+    std::vector<std::unique_ptr<Common::State::ValueTreeController>> pointControllers;
+    Common::State::ValueTreeController curveController;
+    Graph responseGraph;
+    Graph rtaGraph;
+    GraphOpenGLCurve rtaCurve;
+    GraphOpenGLCurve playTargetCurve;
+    GraphLayer playLayer;
+    GraphOpenGLCurve beforeCurveL, beforeCurveR, afterCurveL, afterCurveR;
+    GraphLayer editLayer;
+    GraphOpenGLCurve editTargetCurve;
+    GraphLambdaElement lowRangeShade, highRangeShade;
+    GraphHorizontalDragger lowRangeDragger, highRangeDragger;
+    std::vector<std::unique_ptr<GraphDragger>> pointDraggers;
+    std::unique_ptr<GraphTooltip> tooltip;
+    juce::Button* rtaButton = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphSection)
+};
+
+} // namespace Zo::Products::Qel3::Correction::Components
