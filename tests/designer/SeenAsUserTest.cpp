@@ -133,15 +133,24 @@ TEST_F (SeenAsUser, TheCanvasTheTestWindowAndTheRowsLookFinished)
     Zo::Testing::pumpMessagesUntil ([] { return false; }, 800);
     screenshot ("DesignerMenu.png");
     juce::PopupMenu::dismissAllActiveMenus();
-    Zo::Testing::pumpMessagesUntil ([] { return false; }, 200);
+    EXPECT_TRUE (Zo::Testing::pumpMessagesUntil (
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
 
-    // A colour row's selector, as a click on a swatch opens it.
-    for (auto* row : rows.rows)
+    // A label's rows, and the colour selector a click on one of its swatches
+    // opens.
+    juce::ValueTree title;
+    for (auto child : panel)
+        if (child.hasType ("Label") && ! title.isValid())
+            title = child;
+    ASSERT_TRUE (title.isValid());
+    RowSheet labelRows (title, &swatches);
+    savePng (labelRows.createComponentSnapshot (labelRows.getLocalBounds()), "DesignerLabelRows.png");
+    for (auto* row : labelRows.rows)
         if (auto* picker = dynamic_cast<PC::ColorPicker*> (row))
         {
             juce::DocumentWindow rowWindow ("Properties", juce::Colour (30, 30, 30), 0);
-            rowWindow.setContentNonOwned (&rows, true);
-            rowWindow.setTopLeftPosition (20, 500);
+            rowWindow.setContentNonOwned (&labelRows, true);
+            rowWindow.setTopLeftPosition (20, 420);
             rowWindow.setVisible (true);
             picker->openSelector();
             Zo::Testing::pumpMessagesUntil ([] { return false; }, 800);
