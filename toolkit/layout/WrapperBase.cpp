@@ -1,6 +1,7 @@
 #include "toolkit/layout/WrapperBase.h"
 
 #include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PropertyComponents.h"
 #include "toolkit/layout/WrapperFactory.h"
 
 namespace Zo::PimLayout::Wrappers
@@ -147,9 +148,11 @@ void Base::applyBoundsFromNode()
         component->setBounds (getBoundsFromNode());
 }
 
-PropertyComponents::Base* Base::createDefaultPropertyComponent (juce::ValueTree, const juce::Identifier&)
+PropertyComponents::Base* Base::createDefaultPropertyComponent (juce::ValueTree element, const juce::Identifier& property)
 {
-    return nullptr;
+    if (property == Ids::Visible)
+        return new PropertyComponents::Checkbox (std::move (element), property, {});
+    return new PropertyComponents::String (std::move (element), property, {});
 }
 
 } // namespace Zo::PimLayout::Wrappers

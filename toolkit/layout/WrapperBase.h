@@ -70,8 +70,9 @@ namespace Wrappers
         void setBoundsToNode (juce::Rectangle<int> bounds, juce::UndoManager* undoManager);
         juce::Rectangle<int> getBoundsFromNode() const;
         void applyBoundsFromNode();
-        /** The designer's editor row for a common attribute; no editors exist
-        in the runtime, so none. */
+        /** The designer's editor row for an attribute no type rule names: a
+        check box for "Visible", a text row for anything else; owned by the
+        caller. */
         static PropertyComponents::Base* createDefaultPropertyComponent (juce::ValueTree element, const juce::Identifier& property);
 
     protected:

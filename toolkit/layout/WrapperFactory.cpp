@@ -8,6 +8,7 @@
 #include "toolkit/layout/PimMeterWrappers.h"
 #include "toolkit/layout/PimSliderWrappers.h"
 #include "toolkit/layout/PimWrappers.h"
+#include "toolkit/layout/PropertyComponentRules.h"
 
 namespace Zo::PimLayout
 {
@@ -135,18 +136,33 @@ juce::Array<juce::Identifier> getPaintFunctionNames (const juce::ValueTree& elem
     return {};
 }
 
+bool isBuiltInWidgetType (const juce::Identifier& type)
+{
+    for (const auto& t : builtInTypes)
+        if (type == t.type)
+            return true;
+    return false;
+}
+
 PropertyComponents::Base* createPropertyComponent (juce::ValueTree element, const juce::Identifier& property)
 {
     if (auto* custom = Interface::getCustomFactory())
-        return custom->createPropertyComponent (std::move (element), property);
-    return nullptr;
+        if (auto* row = custom->createPropertyComponent (element, property))
+            return row;
+
+    static const juce::Identifier panel ("Panel");
+    if (element.hasType (panel))
+        return new PropertyComponents::String (std::move (element), property, {});
+    return PropertyComponents::createBuiltInPropertyComponent (std::move (element), property);
 }
 
 PropertyComponents::Base* createModifierPropertyComponent (juce::ValueTree element, const juce::Identifier& property)
 {
     if (auto* custom = Interface::getCustomFactory())
-        return custom->createModifierPropertyComponent (std::move (element), property);
-    return nullptr;
+        if (auto* row = custom->createModifierPropertyComponent (element, property))
+            return row;
+
+    return PropertyComponents::createBuiltInModifierPropertyComponent (std::move (element), property);
 }
 
 } // namespace Zo::PimLayout

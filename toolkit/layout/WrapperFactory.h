@@ -55,9 +55,18 @@ juce::Array<juce::Identifier> getWidgetTypes (const juce::Identifier& category);
 /** The custom factory's list; empty without one. */
 juce::Array<juce::Identifier> getPaintFunctionNames (const juce::ValueTree& element);
 
-/** Designer editors: the custom factory's, else none (the runtime has no
-    editors of its own). */
+/** True for the 29 widget types the runtime itself builds. */
+bool isBuiltInWidgetType (const juce::Identifier& type);
+
+/** Designer editor rows, owned by the caller: the custom factory's when it
+    makes one; else a text row for every attribute of the panel root, the
+    runtime's editor tables for the built-in widget types (ending in the
+    wrapper base's default row); null for any other type. */
 PropertyComponents::Base* createPropertyComponent (juce::ValueTree element, const juce::Identifier& property);
+/** The same for modifier elements: the custom factory's row, else the
+    built-in modifiers' tables (plain text for attributes they don't name),
+    a text row with a remove button for "CustomProperties", null for any
+    other type. */
 PropertyComponents::Base* createModifierPropertyComponent (juce::ValueTree modifierElement, const juce::Identifier& property);
 
 } // namespace Zo::PimLayout

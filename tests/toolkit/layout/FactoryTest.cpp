@@ -6,6 +6,7 @@
 #include "toolkit/layout/PimMeterWrappers.h"
 #include "toolkit/layout/PimSliderWrappers.h"
 #include "toolkit/layout/PimWrappers.h"
+#include "toolkit/layout/PropertyComponents.h"
 
 using namespace Zo::Testing::Layout;
 namespace Ids = Zo::PimLayout::Ids;
@@ -109,8 +110,13 @@ TEST_F (Factory, BuiltInListsInTableOrder)
                "PimDelayGraph PimWaveDisplayer");
     EXPECT_TRUE (getWidgetTypes ("Other").isEmpty());
     EXPECT_TRUE (getPaintFunctionNames (juce::ValueTree ("PimLambdaButton")).isEmpty());
-    EXPECT_EQ (createPropertyComponent (juce::ValueTree ("Label"), Ids::LabelText), nullptr);
-    EXPECT_EQ (createModifierPropertyComponent (juce::ValueTree ("PimDynamicSlider"), Ids::LabelColor), nullptr);
+    // Without a custom factory the runtime's own editor tables answer
+    // (PropertyComponentsTest); unknown types get none.
+    EXPECT_EQ (std::unique_ptr<PropertyComponents::Base> (createPropertyComponent (juce::ValueTree ("Other"), Ids::LabelText)),
+               nullptr);
+    EXPECT_EQ (std::unique_ptr<PropertyComponents::Base> (
+                   createModifierPropertyComponent (juce::ValueTree ("OtherModifier"), Ids::LabelColor)),
+               nullptr);
 }
 
 TEST_F (Factory, TheCustomFactoryIsAskedFirstAndDeclinesWithNothing)

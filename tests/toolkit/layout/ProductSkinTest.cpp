@@ -1,4 +1,5 @@
 #include "tests/toolkit/layout/ProductSkinSupport.h"
+#include "toolkit/layout/PropertyComponents.h"
 #include "toolkit/layout/DynamicSlider.h"
 #include "toolkit/layout/LayoutIds.h"
 
@@ -117,7 +118,10 @@ TEST_F (ProductFactory, PainterNamesPerElementType)
     EXPECT_TRUE (factory.getWidgetCategories().isEmpty());
     EXPECT_TRUE (factory.getWidgetTypes ("Pim").isEmpty());
     EXPECT_EQ (factory.createWrapper (juce::ValueTree ("Label"), nullptr), nullptr);
-    EXPECT_EQ (factory.createModifierPropertyComponent (juce::ValueTree ("LambdaButton"), "Text"), nullptr);
+    // The painters' designer rows are covered with the runtime's tables
+    // (PropertyComponentsTest); the product has no element rows of its own.
+    EXPECT_EQ (std::unique_ptr<PropertyComponents::Base> (factory.createPropertyComponent (juce::ValueTree ("Label"), "Id")),
+               nullptr);
 
     // Every painter name makes its class; other names make nothing and write nothing.
     for (auto& painters : { list ("PimLambdaButton"), list ("PimLambdaComponent"), list ("PimLambdaSlider"), list ("PimLambdaMeter") })

@@ -1,5 +1,6 @@
 #include "tests/toolkit/layout/LayoutTestSupport.h"
 #include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PropertyComponents.h"
 
 using namespace Zo::Testing::Layout;
 namespace Ids = Zo::PimLayout::Ids;
@@ -131,5 +132,11 @@ TEST_F (WrapperBase, DesignerBoundsOperationsGoThroughTheElement)
     EXPECT_EQ (wrapper->getBoundsFromNode(), juce::Rectangle<int> (10, 20, 30, 40));
     undo.undo();
     EXPECT_EQ (wrapper->getComponent()->getBounds(), juce::Rectangle<int> (1, 2, 3, 4));
-    EXPECT_EQ (Wrappers::Base::createDefaultPropertyComponent (wrapper->getNode(), Ids::Visible), nullptr);
+
+    // The designer's default rows: a check box for "Visible", text for the rest.
+    std::unique_ptr<PropertyComponents::Base> visible (Wrappers::Base::createDefaultPropertyComponent (wrapper->getNode(), Ids::Visible));
+    std::unique_ptr<PropertyComponents::Base> id (Wrappers::Base::createDefaultPropertyComponent (wrapper->getNode(), Ids::Id));
+    EXPECT_NE (dynamic_cast<PropertyComponents::Checkbox*> (visible.get()), nullptr);
+    EXPECT_NE (dynamic_cast<PropertyComponents::String*> (id.get()), nullptr);
+    EXPECT_EQ (id->getHelpText(), "");
 }

@@ -29,11 +29,10 @@ public:
     {
         return nullptr;
     }
-    /** The painters' designer rows come with the designer. */
-    Zo::PimLayout::PropertyComponents::Base* createModifierPropertyComponent (juce::ValueTree, const juce::Identifier&) override
-    {
-        return nullptr;
-    }
+    /** The designer row of a painter's attribute; null for attributes a
+        painter does not declare and for any node that is not a painter. */
+    Zo::PimLayout::PropertyComponents::Base* createModifierPropertyComponent (juce::ValueTree modifierElement,
+                                                                              const juce::Identifier& property) override;
 };
 
 /** Installs a new MyCustomFactory in the runtime's one slot, deleting the

@@ -1,0 +1,167 @@
+#include "designer/CanvasComponent.h"
+#include "designer/TestWindow.h"
+#include "tests/designer/DesignerTestSupport.h"
+#include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PropertyComponents.h"
+#include "toolkit/layout/product/ProductSkin.h"
+
+using namespace Zo::Testing::Designer;
+namespace PC = Zo::PimLayout::PropertyComponents;
+
+namespace
+{
+[[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
+[[maybe_unused]] const bool loop = Zo::Testing::useMessageThread();
+
+const juce::File output (QEL_DESIGNER_TEST_OUTPUT);
+
+/** The panel a user would open first: one of the product's when the pack
+    folder has any, else the designer's demo panel. */
+juce::File firstPanel()
+{
+    const auto panels = juce::File (QEL_SOURCE_DIR).getChildFile ("resources/pack/Panels");
+    auto files = panels.findChildFiles (juce::File::findFiles, false, "*.xml");
+    files.sort();
+    return files.isEmpty() ? juce::File (QEL_DESIGNER_TEST_DATA).getChildFile ("Demo.xml") : files[0];
+}
+
+void savePng (const juce::Image& image, const juce::String& name)
+{
+    const auto file = output.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+void screenshot (const juce::String& name)
+{
+    const auto file = output.getChildFile (name);
+    file.deleteFile();
+    juce::ChildProcess import;
+    if (! import.start (juce::StringArray { "import", "-window", "root", file.getFullPathName() }))
+        GTEST_SKIP() << "no import";
+    import.waitForProcessToFinish (20000);
+    EXPECT_TRUE (file.existsAsFile());
+}
+
+/** The designer's panel rows of one element, as the properties panel lists
+    them. */
+struct RowSheet : juce::Component
+{
+    RowSheet (juce::ValueTree element, juce::Array<juce::Colour>* swatches)
+    {
+        setOpaque (true);
+        for (int i = 0; i < element.getNumProperties(); ++i)
+            add (Zo::PimLayout::createPropertyComponent (element, element.getPropertyName (i)), swatches);
+        for (auto child : element)
+        {
+            rows.add (new PC::Separator ({}, {}));
+            addAndMakeVisible (rows.getLast());
+            for (int i = 0; i < child.getNumProperties(); ++i)
+                add (Zo::PimLayout::createModifierPropertyComponent (child, child.getPropertyName (i)), swatches);
+        }
+        setSize (400, rows.size() * 24);
+        for (int i = 0; i < rows.size(); ++i)
+            rows[i]->setBounds (0, i * 24, getWidth(), 24);
+    }
+    void add (PC::Base* row, juce::Array<juce::Colour>* swatches)
+    {
+        if (row == nullptr)
+            return;
+        row->setColourSwatches (swatches);
+        rows.add (row);
+        addAndMakeVisible (row);
+    }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (30, 30, 30)); }
+
+    juce::OwnedArray<PC::Base> rows;
+};
+
+using SeenAsUser = DesignerTest;
+
+TEST_F (SeenAsUser, TheCanvasTheTestWindowAndTheRowsLookFinished)
+{
+    Zo::Tools::Facewright::registerCustomFactory();
+    const juce::File pack (QEL_RESOURCE_PACK_FILE);
+    ASSERT_TRUE (pack.existsAsFile()) << pack.getFullPathName();
+    preferences().setValue ("Pak 1", pack.getFullPathName());
+
+    const auto xml = juce::parseXML (firstPanel());
+    ASSERT_NE (xml, nullptr) << firstPanel().getFullPathName();
+    auto panel = juce::ValueTree::fromXml (*xml);
+
+    juce::UndoManager undo;
+    juce::DocumentWindow document ("Demo.xml", juce::Colour (30, 30, 30), juce::DocumentWindow::allButtons);
+    document.setUsingNativeTitleBar (true);
+    auto* canvas = new Zo::Facewright::CanvasComponent();
+    canvas->setSize ((int) panel["Width"] + 120, (int) panel["Height"] + 80);
+    document.setContentOwned (canvas, true);
+    canvas->setUndoManager (&undo);
+    canvas->setPanel (panel);
+    document.setTopLeftPosition (20, 20);
+    document.setVisible (true);
+    auto* surface = canvas->getPanelComponent();
+    ASSERT_NE (surface, nullptr);
+
+    Zo::Facewright::TestWindow test (panel, nullptr);
+    test.setTopLeftPosition (document.getRight() + 20, 20);
+
+    // Select an element the way a user does: click it.
+    juce::ValueTree selected;
+    for (auto child : panel)
+        if (child.hasType ("PimLambdaButton") || child.hasType ("ComboBox"))
+            selected = child;
+    ASSERT_TRUE (selected.isValid());
+    const auto centre = surface->findWrapper (selected)->getComponent()->getBounds().getCentre();
+    gesture (*surface, centre, centre);
+    ASSERT_TRUE (surface->getSelection().isSelected (selected));
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 500);
+
+    savePng (canvas->createComponentSnapshot (canvas->getLocalBounds()), "DesignerCanvas.png");
+    savePng (test.getTestComponent().createComponentSnapshot (test.getTestComponent().getLocalBounds()), "DesignerTestWindow.png");
+
+    juce::Array<juce::Colour> swatches (Zo::Facewright::CommonData::getInstance()->getSwatchColours());
+    RowSheet rows (selected, &swatches);
+    savePng (rows.createComponentSnapshot (rows.getLocalBounds()), "DesignerRows.png");
+    screenshot ("DesignerSelected.png");
+
+    // The right-click menu, opened where the user clicked.
+    juce::Array<juce::Identifier> types;
+    auto menu = surface->createPopupMenu (selected, types);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (
+        juce::Rectangle<int> (1, 1).withPosition (surface->localPointToGlobal (centre))));
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 800);
+    screenshot ("DesignerMenu.png");
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (Zo::Testing::pumpMessagesUntil (
+        [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+
+    // A label's rows, and the colour selector a click on one of its swatches
+    // opens.
+    juce::ValueTree title;
+    for (auto child : panel)
+        if (child.hasType ("Label") && ! title.isValid())
+            title = child;
+    ASSERT_TRUE (title.isValid());
+    RowSheet labelRows (title, &swatches);
+    savePng (labelRows.createComponentSnapshot (labelRows.getLocalBounds()), "DesignerLabelRows.png");
+    for (auto* row : labelRows.rows)
+        if (auto* picker = dynamic_cast<PC::ColorPicker*> (row))
+        {
+            juce::DocumentWindow rowWindow ("Properties", juce::Colour (30, 30, 30), 0);
+            rowWindow.setContentNonOwned (&labelRows, true);
+            rowWindow.setTopLeftPosition (20, 420);
+            rowWindow.setVisible (true);
+            picker->openSelector();
+            Zo::Testing::pumpMessagesUntil ([] { return false; }, 800);
+            screenshot ("DesignerColourSelector.png");
+            if (auto* selector = picker->getOpenSelector())
+                if (auto* box = selector->findParentComponentOfClass<juce::CallOutBox>())
+                    box->dismiss();
+            Zo::Testing::pumpMessagesUntil ([] { return false; }, 200);
+            rowWindow.clearContentComponent();
+            break;
+        }
+}
+
+} // namespace
