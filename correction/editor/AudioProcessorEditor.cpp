@@ -144,9 +144,10 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     topBar->addTabButton (PanelPlay, "PLAY");
     topBar->addTabButton (PanelEdit, "EDIT");
 
-    // The sections of the two views, the graph and the bottom strip are
-    // filled by their own screens; until then they hold their places.
-    graphSection = std::make_unique<juce::Component> ("GraphSection");
+    // The sections of the two views and the bottom strip are filled by
+    // their own screens; until then they hold their places.
+    graphSection = std::make_unique<Components::GraphSection> (context, updateQueue, timer);
+    graphSection->setName ("GraphSection");
     bottomSection = std::make_unique<juce::Component> ("BottomSection");
     playSection = std::make_unique<juce::Component> ("PlaySection");
     editSection = std::make_unique<juce::Component> ("EditSection");
@@ -389,6 +390,7 @@ void AudioProcessorEditor::compositeFrame()
 
 void AudioProcessorEditor::openGLContextClosing()
 {
+    graphSection->releaseCurveTextures();
     compositor->release();
 }
 } // namespace Zo::Products::Qel3::Correction

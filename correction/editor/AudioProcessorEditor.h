@@ -3,6 +3,7 @@
 #include "common/gui/TopBar.h"
 #include "common/gui/ValueTreeWidgetController.h"
 #include "common/state/UpdateQueue.h"
+#include "correction/editor/GraphSection.h"
 #include "correction/editor/ValueAnimator.h"
 #include "correction/engine/audio/AudioProcessor.h"
 #include "toolkit/core/Timer.h"
@@ -90,7 +91,8 @@ private:
     std::unique_ptr<Common::State::ValueTreeWidgetController> controller;
     std::unique_ptr<Pim::ModalHolder> modalHolder;
     std::unique_ptr<Common::Components::TopBar> topBar;
-    std::unique_ptr<juce::Component> graphSection, bottomSection, playSection, editSection;
+    std::unique_ptr<Components::GraphSection> graphSection;
+    std::unique_ptr<juce::Component> bottomSection, playSection, editSection;
     std::unique_ptr<Pim::Timer> spinnerTimer;
     std::unique_ptr<Pim::LambdaComponent> spinner;
     juce::Image spinnerImage;
