@@ -1,0 +1,150 @@
+#include "analysis/app/Qel3AnalysisApplication.h"
+
+#include "analysis/app/MainComponent.h"
+#include "common/state/ProductFolders.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Zo::Products::Qel3::Analysis
+{
+//==============================================================================
+InstanceLock::InstanceLock (const juce::File& lockFile)
+{
+    lockFile.getParentDirectory().createDirectory();
+    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (handle < 0)
+        return;
+
+    struct flock lock
+    {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl (handle, F_SETLK, &lock) != 0)
+    {
+        ::close (handle);
+        return;
+    }
+    fd = handle;
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+juce::File InstanceLock::getProgramLockFile()
+{
+    return Common::getUserConfigFolder().getChildFile ("Zovia Audio").getChildFile ("Qel3 Analysis").getChildFile ("Qel 3 Analysis.lock");
+}
+
+//==============================================================================
+// SIGINT and SIGTERM end the program as its close button does. The handler
+// only writes a byte into a pipe; the message loop reads it and asks the
+// application to quit there.
+struct Qel3AnalysisApplication::QuitSignals
+{
+    QuitSignals()
+    {
+        if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        {
+            fds[0] = fds[1] = -1;
+            return;
+        }
+        writeEnd = fds[1];
+#if JUCE_LINUX
+        juce::LinuxEventLoop::registerFdCallback (fds[0], [] (int readEnd) {
+            char bytes[16];
+            while (::read (readEnd, bytes, sizeof (bytes)) > 0)
+            {
+            }
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+#endif
+        struct sigaction action
+        {};
+        action.sa_handler = handle;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction (SIGINT, &action, nullptr);
+        ::sigaction (SIGTERM, &action, nullptr);
+    }
+
+    ~QuitSignals()
+    {
+        if (fds[0] < 0)
+            return;
+        std::signal (SIGINT, SIG_DFL);
+        std::signal (SIGTERM, SIG_DFL);
+        writeEnd = -1;
+#if JUCE_LINUX
+        juce::LinuxEventLoop::unregisterFdCallback (fds[0]);
+#endif
+        ::close (fds[0]);
+        ::close (fds[1]);
+    }
+
+    static void handle (int)
+    {
+        const int saved = errno;
+        if (const int end = writeEnd; end >= 0)
+        {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write (end, &byte, 1);
+        }
+        errno = saved;
+    }
+
+    static inline volatile sig_atomic_t writeEnd = -1;
+    int fds[2] { -1, -1 };
+};
+
+//==============================================================================
+Qel3AnalysisApplication::MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name,
+                            juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                            juce::DocumentWindow::allButtons)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    setContentOwned (new MainComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void Qel3AnalysisApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+Qel3AnalysisApplication::Qel3AnalysisApplication() = default;
+Qel3AnalysisApplication::~Qel3AnalysisApplication() = default;
+
+void Qel3AnalysisApplication::initialise (const juce::String&)
+{
+    // JUCE's own check locks a machine-wide file named after the program in
+    // /var/tmp, which any user can take first; the lock is ours, per user.
+    instanceLock = std::make_unique<InstanceLock> (InstanceLock::getProgramLockFile());
+    if (! instanceLock->isHeld())
+    {
+        quit();
+        return;
+    }
+
+    quitSignals = std::make_unique<QuitSignals>();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void Qel3AnalysisApplication::shutdown()
+{
+    mainWindow.reset();
+    quitSignals.reset();
+    instanceLock.reset();
+}
+} // namespace Zo::Products::Qel3::Analysis
