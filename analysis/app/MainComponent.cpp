@@ -93,6 +93,7 @@ MainComponent::MainComponent (Engine::DeviceBackend backend)
     viewedStepFunction.setKeys ({ Keys::ViewedStepId });
     viewedStepFunction.setImmediate (true);
     viewedStepFunction.attachTo (widgetController.get(), true);
+    resized();
 }
 
 MainComponent::~MainComponent()

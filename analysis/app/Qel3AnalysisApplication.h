@@ -57,9 +57,11 @@ public:
 
 private:
     struct QuitSignals;
+    struct WindowManagerAtoms;
 
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<WindowManagerAtoms> windowManagerAtoms;
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace Zo::Products::Qel3::Analysis
