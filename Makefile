@@ -25,9 +25,10 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*/qel_*_bench; do echo "== $$b"; "$$b" --benchmark_counters_tabular=true || exit 1; done
 
+# Installs the plug-ins for this user, then starts the measurement program.
 run: build
-	@bash scripts/install-plugins
-	@bash scripts/run-main
+	@BUILD_DIR=$(BUILD_DIR) bash scripts/install-plugins
+	@BUILD_DIR=$(BUILD_DIR) bash scripts/run-main
 
 # The engine libraries and their tests under the sanitizers, each in a build
 # folder of its own (not part of make test): the lock-free and threading tests

@@ -131,7 +131,7 @@ void AnalysisContext::setUpAudioEngine (Engine::DeviceBackend backend)
     audioKeysFunction.setKeys ({ Keys::InputDevice, Keys::OutputDevice, Keys::SampleRate, Keys::MicChannel,
                                  Keys::OutputLeft, Keys::OutputRight, Keys::BufferSize });
     audioKeysFunction.setImmediate (false);
-    audioKeysFunction.attachTo (&controller, true);
+    audioKeysFunction.attachTo (&widgetController, true);
 }
 
 void AnalysisContext::applyAudioKeys()

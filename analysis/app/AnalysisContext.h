@@ -4,7 +4,7 @@
 #include "common/state/ProductContext.h"
 #include "common/state/UpdateFunction.h"
 #include "common/state/UpdateQueue.h"
-#include "common/state/ValueTreeController.h"
+#include "analysis/app/WidgetController.h"
 #include "toolkit/core/Timer.h"
 
 #include <memory>
@@ -46,6 +46,8 @@ public:
     Engine::Engine& getEngine() noexcept { return *engine; }
     Pim::Timer& getTimer() noexcept { return timer; }
     Common::State::UpdateQueue& getUpdateQueue() noexcept { return updateQueue; }
+    /** The context's binding of the root node: the audio keys live here. */
+    WidgetController& getWidgetController() noexcept { return widgetController; }
 
 private:
     void setUpAudioEngine (Engine::DeviceBackend backend);
@@ -60,7 +62,7 @@ private:
     std::unique_ptr<Engine::Engine> engine;
     Pim::Timer timer;
     Common::State::UpdateQueue updateQueue;
-    Common::State::ValueTreeController controller { &updateQueue, getRootNode() };
+    WidgetController widgetController { &updateQueue, getRootNode() };
     Common::State::UpdateFunction audioKeysFunction;
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisContext)

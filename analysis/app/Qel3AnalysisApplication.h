@@ -1,0 +1,67 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace Zo::Products::Qel3::Analysis
+{
+/** Holds the one lock that marks a running program of this user. The lock
+    file lies in the user's own settings folder, so one user's program never
+    keeps another user's from starting and nobody else can create the file
+    first. Released by the process ending or the object going. */
+class InstanceLock
+{
+public:
+    explicit InstanceLock (const juce::File& lockFile);
+    ~InstanceLock();
+
+    /** False when another process holds the lock (or the file cannot be made). */
+    bool isHeld() const noexcept { return fd >= 0; }
+
+    /** The program's lock file: <user config>/Zovia Audio/Qel3 Analysis/Qel 3 Analysis.lock. */
+    static juce::File getProgramLockFile();
+
+private:
+    int fd = -1;
+    JUCE_DECLARE_NON_COPYABLE (InstanceLock)
+};
+
+/** The measurement program: one main window, one instance per user, quit on
+    the window's close button, the Done page's quit button, SIGINT or SIGTERM,
+    each through systemRequestedQuit so that the settings are saved. */
+class Qel3AnalysisApplication : public juce::JUCEApplication
+{
+public:
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name);
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    Qel3AnalysisApplication();
+    ~Qel3AnalysisApplication() override;
+
+    const juce::String getApplicationName() override { return "Qel 3 Analysis"; }
+    const juce::String getApplicationVersion() override { return "3.1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void memoryWarningReceived() override {}
+
+private:
+    struct QuitSignals;
+    struct WindowManagerAtoms;
+
+    std::unique_ptr<InstanceLock> instanceLock;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<WindowManagerAtoms> windowManagerAtoms;
+    std::unique_ptr<MainWindow> mainWindow;
+};
+} // namespace Zo::Products::Qel3::Analysis

@@ -1,0 +1,230 @@
+// The built program "Qel 3 Analysis" as a user starts it: under the test's
+// X server, with a private home and a private JACK server, found and clicked
+// with xdotool. Set QEL_SCREENSHOT_DIR to keep a screenshot of every page.
+
+#include "common/state/ProductContext.h"
+#include "common/state/RegistrySettings.h"
+#include "tests/support/JackServer.h"
+#include "tests/support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+using namespace std::chrono_literals;
+
+void setResourcePath (const juce::String& path)
+{
+    Zo::Testing::getTestMachineSettingsFolder().createDirectory();
+    Zo::Products::Qel3::Common::RegistrySettings (0, "Qel3", "Zovia Audio").writeValue ("ResPath", path.toStdString());
+}
+
+juce::File settingsFile()
+{
+    return Zo::Products::Qel3::Common::ProductContext::makeSettingsOptions ("Qel3 Analysis").getDefaultFile();
+}
+
+juce::String run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return output;
+}
+
+juce::StringArray findWindows()
+{
+    juce::StringArray ids;
+    ids.addLines (run ({ "xdotool", "search", "--onlyvisible", "--name", "^Qel 3 Analysis$" }).trim());
+    ids.removeEmptyStrings();
+    return ids;
+}
+
+template <typename Condition>
+bool waitFor (Condition condition, std::chrono::milliseconds limit = 15000ms)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (50ms);
+    }
+    return condition();
+}
+
+struct Program
+{
+    pid_t pid = -1;
+    int status = -1;
+
+    Program()
+    {
+        const std::string path = QEL_TEST_PROGRAM;
+        char* argv[] = { const_cast<char*> (path.c_str()), nullptr };
+        if (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0)
+            pid = -1;
+    }
+
+    ~Program()
+    {
+        if (pid > 0 && ! hasExited())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
+    }
+
+    bool hasExited()
+    {
+        if (pid <= 0)
+            return true;
+        if (status != -1)
+            return true;
+        int s = 0;
+        if (::waitpid (pid, &s, WNOHANG) == pid)
+        {
+            status = s;
+            return true;
+        }
+        return false;
+    }
+
+    bool exitedCleanly() const { return status != -1 && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+};
+
+struct WindowGeometry
+{
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+WindowGeometry geometryOf (const juce::String& window)
+{
+    WindowGeometry g;
+    juce::StringArray lines;
+    lines.addLines (run ({ "xdotool", "getwindowgeometry", "--shell", window }));
+    for (const auto& line : lines)
+    {
+        const auto key = line.upToFirstOccurrenceOf ("=", false, false);
+        const auto value = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+        if (key == "X")
+            g.x = value;
+        if (key == "Y")
+            g.y = value;
+        if (key == "WIDTH")
+            g.width = value;
+        if (key == "HEIGHT")
+            g.height = value;
+    }
+    return g;
+}
+
+void click (const juce::String& window, int x, int y)
+{
+    run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y) });
+    std::this_thread::sleep_for (100ms);
+    run ({ "xdotool", "click", "1" });
+}
+
+void screenshot (const juce::String& name)
+{
+    const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR");
+    if (folder == nullptr || *folder == '\0')
+        return;
+    run ({ "import", "-window", "root", juce::File (folder).getChildFile (name + ".png").getFullPathName() });
+}
+
+struct ProgramWindow : ::testing::Test
+{
+    Zo::Testing::JackServer jack { {} };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (jack.isRunning());
+        ASSERT_TRUE (std::getenv ("DISPLAY") != nullptr) << "needs an X server";
+        setResourcePath (QEL_TEST_RESOURCE_PACK);
+        settingsFile().deleteFile();
+    }
+};
+} // namespace
+
+TEST_F (ProgramWindow, OneWindowPerUserAndTerminationSavesTheSettings)
+{
+    Program first;
+    ASSERT_GT (first.pid, 0);
+    ASSERT_TRUE (waitFor ([] { return findWindows().size() == 1; })) << "no window";
+    EXPECT_FALSE (first.hasExited());
+
+    // A second start quits quietly and leaves the first window alone.
+    Program second;
+    ASSERT_TRUE (waitFor ([&] { return second.hasExited(); }));
+    EXPECT_TRUE (second.exitedCleanly());
+    EXPECT_EQ (findWindows().size(), 1);
+    EXPECT_FALSE (first.hasExited());
+
+    // SIGTERM quits as the close button does: the settings are written.
+    EXPECT_FALSE (settingsFile().existsAsFile());
+    ::kill (first.pid, SIGTERM);
+    ASSERT_TRUE (waitFor ([&] { return first.hasExited(); }));
+    EXPECT_TRUE (first.exitedCleanly());
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("SampleRate"));
+    EXPECT_TRUE (waitFor ([] { return findWindows().isEmpty(); }));
+}
+
+TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
+{
+    Program program;
+    ASSERT_TRUE (waitFor ([] { return findWindows().size() == 1; }));
+    const auto window = findWindows()[0];
+
+    // The first scale is 1 on this screen: the window is the panels' size.
+    EXPECT_TRUE (waitFor ([&] { return geometryOf (window).width == 1140; }));
+    EXPECT_EQ (geometryOf (window).height, 700);
+    std::this_thread::sleep_for (1s);
+
+    const char* pages[] = { "Intro", "MicSelection", "AudioSetup", "ListeningAreaSelection", "MicPositioning", "LevelTesting",
+                            "RoomAnalysisLayer1", "RoomAnalysisLayer2", "RoomAnalysisLayer3", "RoomAnalysis", "Save", "Done" };
+    for (int i = 0; i < 12; ++i)
+    {
+        screenshot (juce::String (i + 1).paddedLeft ('0', 2) + "-" + pages[i]);
+        if (i < 11)
+        {
+            click (window, 950 + 75, 632 + 27); // "Next"
+            std::this_thread::sleep_for (800ms);
+        }
+    }
+
+    // "Quit" on the Done page ends the program and writes the settings.
+    click (window, 580 + 95, 440 + 25);
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "still running: not on the Done page?";
+    EXPECT_TRUE (program.exitedCleanly());
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+TEST_F (ProgramWindow, StartsWithAnEmptyPack)
+{
+    const auto empty = Zo::Testing::getTestHome().getChildFile ("EmptyPack");
+    empty.createDirectory();
+    setResourcePath (empty.getFullPathName());
+
+    Program program;
+    ASSERT_TRUE (waitFor ([] { return findWindows().size() == 1; }));
+    std::this_thread::sleep_for (2s);
+    screenshot ("empty-pack");
+    EXPECT_FALSE (program.hasExited());
+    ::kill (program.pid, SIGTERM);
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); }));
+    EXPECT_TRUE (program.exitedCleanly());
+}
