@@ -15,14 +15,12 @@ namespace
 
 const juce::File output (QEL_DESIGNER_TEST_OUTPUT);
 
-/** The panel a user would open first: one of the product's when the pack
-    folder has any, else the designer's demo panel. */
-juce::File firstPanel()
+// A panel of the products with labels and buttons (the program's last page),
+// or the test's own panel while the pack has none.
+juce::File shownPanel()
 {
-    const auto panels = juce::File (QEL_SOURCE_DIR).getChildFile ("resources/pack/Panels");
-    auto files = panels.findChildFiles (juce::File::findFiles, false, "*.xml");
-    files.sort();
-    return files.isEmpty() ? juce::File (QEL_DESIGNER_TEST_DATA).getChildFile ("Demo.xml") : files[0];
+    const auto done = juce::File (QEL_SOURCE_DIR).getChildFile ("resources/pack/Panels/Done.xml");
+    return done.existsAsFile() ? done : juce::File (QEL_DESIGNER_TEST_DATA).getChildFile ("Demo.xml");
 }
 
 void savePng (const juce::Image& image, const juce::String& name)
@@ -86,8 +84,8 @@ TEST_F (SeenAsUser, TheCanvasTheTestWindowAndTheRowsLookFinished)
     ASSERT_TRUE (pack.existsAsFile()) << pack.getFullPathName();
     preferences().setValue ("Pak 1", pack.getFullPathName());
 
-    const auto xml = juce::parseXML (firstPanel());
-    ASSERT_NE (xml, nullptr) << firstPanel().getFullPathName();
+    const auto xml = juce::parseXML (shownPanel());
+    ASSERT_NE (xml, nullptr) << shownPanel().getFullPathName();
     auto panel = juce::ValueTree::fromXml (*xml);
 
     juce::UndoManager undo;
