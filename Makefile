@@ -38,7 +38,7 @@ SANITIZE_JOBS ?= 3
 SANITIZE_CONFIGURE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_BENCHMARKS=OFF
 TSAN_TARGETS = qel_toolkit_core_tests qel_state_tests qel_correction_engine_tests qel_correction_processor_tests
 TSAN_TESTS = ^(SpscQueue|PendingIndexQueue|Timer|Pak\.Concurrent|UpdateRoad|ModuleUpdate|Module|FilterCalc|CorrectionProcessor|Analyser|FFTSource|StereoFifo|RtaEngine|StandaloneEngine)
-ASAN_TARGETS = qel_dsp_tests qel_toolkit_core_tests qel_state_tests qel_virtual_monitoring_tests \
+ASAN_TARGETS = qel_pak qel_test_resource_pack qel_dsp_tests qel_toolkit_core_tests qel_state_tests qel_virtual_monitoring_tests \
 	qel_analysis_engine_tests qel_correction_engine_tests qel_correction_processor_tests
 ASAN_LABELS = ^(dsp|toolkit_core|state|virtual_monitoring|analysis|correction)$$
 

@@ -67,9 +67,18 @@ namespace
             const auto* zero = static_cast<const uint8_t*> (std::memchr (p, 0, remaining()));
             if (zero == nullptr)
                 return false;
+            if (! isValidText (p, static_cast<std::size_t> (zero - p)))
+                return false;
             text = juce::String::fromUTF8 (reinterpret_cast<const char*> (p), static_cast<int> (zero - p));
             p = zero + 1;
             return true;
+        }
+
+        // JUCE's writer stores valid UTF-8 only; JUCE's string functions read
+        // past the end of a cut or malformed sequence, so such text is damage.
+        static bool isValidText (const uint8_t* text, std::size_t length)
+        {
+            return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (text), static_cast<int> (length));
         }
 
         bool readCompressedInt (int& value)
@@ -167,6 +176,8 @@ namespace
                 {
                     // The writer stores the terminating zero too.
                     const auto length = ::strnlen (reinterpret_cast<const char*> (p), payload);
+                    if (! isValidText (p, length))
+                        return false;
                     value = juce::String::fromUTF8 (reinterpret_cast<const char*> (p), static_cast<int> (length));
                     p += payload;
                     return true;

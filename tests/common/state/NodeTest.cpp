@@ -1,6 +1,7 @@
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/VMResponse.h"
+#include "toolkit/core/BoundedValueTree.h"
 
 #include <gtest/gtest.h>
 
@@ -594,7 +595,9 @@ TEST_F (NodeTest, DamagedSavedStateNeverCrashes)
             damaged[random.nextInt (static_cast<int> (damaged.getSize()))] = static_cast<char> (random.nextInt (256));
 
         Node target (rootType);
-        target.restoreFromTree (juce::ValueTree::readFromData (damaged.getData(), damaged.getSize()), Ids::SavedToSession);
+        // Through the bounded reader the processor uses: JUCE's own overflows
+        // on damaged counts.
+        target.restoreFromTree (Zo::Pim::readBoundedValueTree (damaged.getData(), damaged.getSize()), Ids::SavedToSession);
         checkNode (target);
     }
 

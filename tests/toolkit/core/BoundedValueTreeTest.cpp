@@ -149,6 +149,18 @@ TEST (BoundedValueTree, DamagedBlobsGiveAnInvalidTreeWithoutRecursingOrAllocatin
               out.writeCompressedInt (0);
           }),
           false },
+        // JUCE's string functions read past a cut UTF-8 sequence.
+        { "text value ending in a cut UTF-8 sequence", blobOf ([] (auto& out) {
+              out.writeString ("Root");
+              out.writeCompressedInt (1);
+              out.writeString ("t");
+              out.writeCompressedInt (3);
+              out.writeByte (5);
+              out.write ("\xe2\0", 2);
+              out.writeCompressedInt (0);
+          }),
+          false },
+        { "type name that is not UTF-8", blobOf ([] (auto& out) { out.write ("R\xff\xfe\0\0\0", 6); }), false },
         { "unknown value type skipped", blobOf ([] (auto& out) {
               out.writeString ("Root");
               out.writeCompressedInt (1);

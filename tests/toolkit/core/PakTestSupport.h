@@ -41,7 +41,9 @@ struct Bytes
     {
         f.deleteFile();
         juce::FileOutputStream out (f);
-        out.write (data.data(), data.size());
+        // An empty vector's data() may be null, which JUCE passes to memcpy.
+        if (! data.empty())
+            out.write (data.data(), data.size());
     }
 };
 
