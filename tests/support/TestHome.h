@@ -28,6 +28,19 @@ inline juce::File getTestHome()
     return juce::File (getTestHomePath());
 }
 inline juce::File getTestMachineSettingsFolder() { return juce::File (getTestMachineSettingsPath()); }
+
+/** Puts a built resource pack where the products look for it (the machine
+    settings' "ResPath"). Construct it before the first product context of
+    the process reads that place. */
+struct ResourcePackInstalled
+{
+    explicit ResourcePackInstalled (const char* pack)
+    {
+        const auto file = getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("ResPath=" + juce::String (pack) + "\n");
+    }
+};
 #endif
 
 } // namespace Zo::Testing

@@ -186,11 +186,15 @@ TEST_F (ProgramWindow, OneWindowPerUserAndTerminationSavesTheSettings)
 TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
 {
     Program program;
-    ASSERT_TRUE (waitFor ([] { return findWindows().size() == 1; }));
-    const auto window = findWindows()[0];
-
     // The first scale is 1 on this screen: the window is the panels' size.
-    EXPECT_TRUE (waitFor ([&] { return geometryOf (window).width == 1140; }));
+    // The window is looked up again on every try: on a busy server a window
+    // seen at once can be one the program replaces while it sets its scale.
+    juce::String window;
+    ASSERT_TRUE (waitFor ([&] {
+        const auto windows = findWindows();
+        window = windows.size() == 1 ? windows[0] : juce::String();
+        return window.isNotEmpty() && geometryOf (window).width == 1140;
+    }));
     EXPECT_EQ (geometryOf (window).height, 700);
     std::this_thread::sleep_for (1s);
 

@@ -20,14 +20,9 @@ namespace
 
 // The built resource pack, where the products look for it; before the
 // first context of the process reads the place.
-struct PackInstalled
+struct PackInstalled : Zo::Testing::ResourcePackInstalled
 {
-    PackInstalled()
-    {
-        const auto file = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
-    }
+    PackInstalled() : ResourcePackInstalled (QEL_TEST_RESOURCE_PACK) {}
 };
 
 juce::Colour pixel (juce::Component& c, int x, int y)

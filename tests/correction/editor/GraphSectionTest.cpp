@@ -22,14 +22,9 @@ namespace
 [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 
 // The built resource pack, where the plug-in looks for it.
-struct PackInstalled
+struct PackInstalled : Zo::Testing::ResourcePackInstalled
 {
-    PackInstalled()
-    {
-        const auto file = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
-    }
+    PackInstalled() : ResourcePackInstalled (QEL_TEST_RESOURCE_PACK) {}
 };
 
 struct Section : ::testing::Test
