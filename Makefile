@@ -34,7 +34,8 @@ run: build
 # part of make test): the lock-free and threading tests under
 # ThreadSanitizer, the whole tree (programs, plug-ins and GUI tests included)
 # under AddressSanitizer with UndefinedBehaviorSanitizer. Sanitizer builds are
-# heavy: few jobs.
+# heavy: few jobs. Leaks are not checked: JUCE keeps its singletons until the
+# process ends (test discovery runs the test programs during the build).
 SANITIZE_JOBS ?= 3
 SANITIZE_CONFIGURE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_BENCHMARKS=OFF
 TSAN_TARGETS = qel_toolkit_core_tests qel_state_tests qel_correction_engine_tests qel_correction_processor_tests
@@ -46,7 +47,7 @@ sanitize: deps
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp" QEL_STRESS_MS=20000 \
 		ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '$(TSAN_TESTS)' -E '_NOT_BUILT$$'
 	@cmake -S . -B build-asan $(SANITIZE_CONFIGURE) -DQEL_SANITIZER=address > /dev/null
-	@cmake --build build-asan --parallel $(SANITIZE_JOBS)
+	@ASAN_OPTIONS="detect_leaks=0" cmake --build build-asan --parallel $(SANITIZE_JOBS)
 	@ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
 		bash scripts/run-tests build-asan $(SANITIZE_JOBS)
 
