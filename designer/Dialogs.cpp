@@ -6,9 +6,26 @@ namespace
 {
     juce::File choose (const juce::String& title, bool saving)
     {
-        juce::FileChooser chooser (title, juce::File::getSpecialLocation (juce::File::userDesktopDirectory), "*.xml");
-        const bool chosen = saving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen();
-        return chosen ? chooser.getResult() : juce::File();
+        // Without a desktop folder the chooser would offer "Desktop" as the
+        // file name: the home folder serves then.
+        auto start = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+        if (! start.isDirectory())
+            start = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        juce::FileChooser chooser (title, start, "*.xml");
+        if (! (saving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen()))
+            return {};
+        auto file = chooser.getResult();
+        // A panel is only ever opened as ".xml": a name typed without an
+        // extension gets it.
+        if (saving && ! file.hasFileExtension ("xml"))
+        {
+            file = file.getSiblingFile (file.getFileName() + ".xml");
+            if (file.exists()
+                && ! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                                         file.getFullPathName() + " already exists. Replace it?", "Replace", "Cancel"))
+                return {};
+        }
+        return file;
     }
 } // namespace
 

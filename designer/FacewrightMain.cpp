@@ -49,6 +49,24 @@ namespace
 #endif
         JUCE_DECLARE_NON_COPYABLE (WindowManagerAtoms)
     };
+    /** The products' flat dark greys with the orange accent, in Roboto. */
+    class DesignerLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        DesignerLookAndFeel()
+            : juce::LookAndFeel_V4 ({ 0xff2a2a2a,   // window background (42, 42, 42)
+                                      0xff1e1e1e,   // widget background (30, 30, 30)
+                                      0xff323232,   // menu background (50, 50, 50)
+                                      0xff4a4a4a,   // outline
+                                      0xffd3d3d3,   // default text
+                                      0xff3c3c3c,   // default fill
+                                      0xffffffff,   // highlighted text
+                                      0xfff26522,   // highlighted fill: the orange (242, 101, 34)
+                                      0xffd3d3d3 }) // menu text
+        {
+            setDefaultSansSerifTypefaceName ("Roboto");
+        }
+    };
 } // namespace
 
 class FacewrightApplication : public juce::JUCEApplication
@@ -61,6 +79,7 @@ public:
     void initialise (const juce::String&) override
     {
         atoms = std::make_unique<WindowManagerAtoms>();
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         // The products' own widget types and painters, as their panels use them.
         Zo::Tools::Facewright::registerCustomFactory();
         designer = std::make_unique<Application> (true);
@@ -71,6 +90,7 @@ public:
     {
         designer.reset();
         Zo::PimLayout::Interface::installCustomFactory (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         atoms.reset();
     }
 
@@ -78,6 +98,7 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
 
 private:
+    DesignerLookAndFeel lookAndFeel;
     std::unique_ptr<WindowManagerAtoms> atoms;
     std::unique_ptr<Application> designer;
 };
