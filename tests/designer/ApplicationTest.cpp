@@ -241,8 +241,11 @@ TEST_F (Designer, PathsThatDifferOnlyInCaseAreTwoDocuments)
     app.openDocument (lower);
     ASSERT_EQ (app.getNumDocumentWindows(), 2);
     EXPECT_EQ (app.getDocumentWindow (1)->getDocument().getPanelTree()["Id"].toString(), "lower");
-    EXPECT_FALSE (Zo::Facewright::DocumentComponent::isTemporary (
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Sub").getChildFile ("x.xml")));
+    using Zo::Facewright::DocumentComponent;
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    EXPECT_TRUE (DocumentComponent::isTemporary (temp.getChildFile ("x.xml")));
+    EXPECT_FALSE (DocumentComponent::isTemporary (juce::File (temp.getFullPathName().toUpperCase()).getChildFile ("x.xml")));
+    EXPECT_FALSE (DocumentComponent::isTemporary (temp.getChildFile ("Sub").getChildFile ("x.xml")));
 }
 
 TEST_F (Designer, NewDocumentsCascadeAndTheLastCloseQuitsOnlyWhenAsked)
