@@ -291,11 +291,8 @@ InspectorWindow::InspectorWindow (Facewright::DocumentWindow* window, Applicatio
     setUsingNativeTitleBar (true);
     viewport.setScrollBarsShown (true, false);
     viewport.setViewedComponent (inspector.get(), false);
-    for (auto* bar : { &viewport.getVerticalScrollBar(), &viewport.getHorizontalScrollBar() })
-    {
-        bar->setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff686869));
-        bar->setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff171819));
-    }
+    styleScrollBar (viewport.getVerticalScrollBar());
+    styleScrollBar (viewport.getHorizontalScrollBar());
     viewport.setSize (300, 600);
     setContentNonOwned (&viewport, true);
     setDocumentWindow (window);

@@ -23,6 +23,12 @@ juce::Colour darkBackground (juce::LookAndFeel& lookAndFeel)
     return lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId).darker (0.4f);
 }
 
+void styleScrollBar (juce::ScrollBar& bar)
+{
+    bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff686869));
+    bar.setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff171819));
+}
+
 //==============================================================================
 PropertiesContainer::PropertiesContainer() = default;
 
@@ -228,8 +234,7 @@ juce::ScrollBar* PropertiesComponent::NoKeyStealingViewport::createScrollBarComp
     auto* bar = new juce::ScrollBar (isVertical);
     bar->setWantsKeyboardFocus (false);
     bar->setMouseClickGrabsKeyboardFocus (false);
-    bar->setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xff686869));
-    bar->setColour (juce::ScrollBar::backgroundColourId, juce::Colour (0xff171819));
+    styleScrollBar (*bar);
     return bar;
 }
 

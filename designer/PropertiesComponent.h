@@ -115,5 +115,7 @@ private:
 
 /** The designer's dark background: the window colour darkened by 0.4. */
 juce::Colour darkBackground (juce::LookAndFeel& lookAndFeel);
+/** The designer's scroll-bar colours. */
+void styleScrollBar (juce::ScrollBar& bar);
 
 } // namespace Zo::Facewright
