@@ -192,7 +192,7 @@ TEST_F (SeenAsUser, TheDesignersWindowsLookFinished)
         savePng (c.createComponentSnapshot (c.getLocalBounds()), name);
     };
     snapshot (document, "DesignerDocument.png");
-    snapshot (app.getInspectorWindow()->getViewport(), "DesignerInspector.png");
+    snapshot (*app.getInspectorWindow(), "DesignerInspector.png");
     snapshot (*app.getColourConverter(), "DesignerConverter.png");
     snapshot (*document.getPreferencesWindow()->getContentComponent(), "DesignerPreferences.png");
     screenshot ("DesignerWindows.png");
