@@ -2,53 +2,12 @@
 // quitting when its last document window closes.
 #include "designer/Application.h"
 #include "toolkit/layout/product/ProductSkin.h"
-
-#if JUCE_LINUX
-    #include <X11/Xlib.h>
-#endif
+#include "toolkit/widgets/WindowManagerAtoms.h"
 
 namespace Zo::Facewright
 {
 namespace
 {
-    // JUCE looks the window manager's atoms up without creating them, and
-    // without them no window appears. On a bare X server (a virtual display)
-    // nobody has made them: the program does, and keeps its connection open
-    // while it runs, since the server drops them when its last client leaves.
-    class WindowManagerAtoms
-    {
-    public:
-        WindowManagerAtoms()
-        {
-#if JUCE_LINUX
-            display = XOpenDisplay (nullptr);
-            if (display == nullptr)
-                return;
-            for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                      "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                      "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_COMBO",
-                                      "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
-                                      "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                      "_NET_FRAME_EXTENTS", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_SUPPORTED" })
-                XInternAtom (display, name, False);
-            XSync (display, False);
-#endif
-        }
-
-        ~WindowManagerAtoms()
-        {
-#if JUCE_LINUX
-            if (display != nullptr)
-                XCloseDisplay (display);
-#endif
-        }
-
-    private:
-#if JUCE_LINUX
-        ::Display* display = nullptr;
-#endif
-        JUCE_DECLARE_NON_COPYABLE (WindowManagerAtoms)
-    };
     /** The products' flat dark greys with the orange accent, in Roboto. */
     class DesignerLookAndFeel : public juce::LookAndFeel_V4
     {
@@ -78,7 +37,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        atoms = std::make_unique<WindowManagerAtoms>();
+        atoms = std::make_unique<Zo::Pim::WindowManagerAtoms>();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         // The products' own widget types and painters, as their panels use them.
         Zo::Tools::Facewright::registerCustomFactory();
@@ -99,7 +58,7 @@ public:
 
 private:
     DesignerLookAndFeel lookAndFeel;
-    std::unique_ptr<WindowManagerAtoms> atoms;
+    std::unique_ptr<Zo::Pim::WindowManagerAtoms> atoms;
     std::unique_ptr<Application> designer;
 };
 
