@@ -214,8 +214,23 @@ TEST_F (Designer, KeysReachTheActiveDocument)
     EXPECT_EQ ((int) element["Y"], 3);
     EXPECT_TRUE (mappings->keyPressed (KP ('z', ctrl, 0), window));
     EXPECT_EQ ((int) element["Y"], 2);
+
+    // Ctrl+V appends a copy; Ctrl+Shift+V gives the one selected element the
+    // copied bounds only.
+    EXPECT_TRUE (mappings->keyPressed (KP ('c', ctrl, 0), window));
+    EXPECT_TRUE (mappings->keyPressed (KP ('v', ctrl, 0), window));
+    ASSERT_EQ (document.getPanelTree().getNumChildren(), 2);
+    auto copy = document.getPanelTree().getChild (1);
+    copy.setProperty ("X", 100, nullptr);
+    copy.setProperty ("Id", "Copy", nullptr);
+    document.getSelection()->selectOnly (copy);
+    EXPECT_TRUE (mappings->keyPressed (KP ('v', ctrl | shift, 0), window));
+    EXPECT_EQ (document.getPanelTree().getNumChildren(), 2);
+    EXPECT_EQ ((int) copy["X"], -9);
+    EXPECT_EQ (copy["Id"].toString(), "Copy");
+
     EXPECT_TRUE (mappings->keyPressed (KP (KP::backspaceKey, 0, 0), window));
-    EXPECT_EQ (document.getPanelTree().getNumChildren(), 0);
+    EXPECT_EQ (document.getPanelTree().getNumChildren(), 1);
 }
 
 TEST_F (Designer, OpeningAnOpenFileRaisesItAndMovesItFirstInRecent)
