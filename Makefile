@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test bench run clean sanitize
+.PHONY: all deps configure build test bench run designer clean sanitize
 
 all: build
 
@@ -29,6 +29,11 @@ bench: build
 run: build
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/install-plugins
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/run-main
+
+# Builds and starts the panel designer "Facewright" on its own.
+designer: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target qel_designer_program
+	@"$(BUILD_DIR)/designer/Facewright"
 
 # Every test under the sanitizers, each in a build folder of its own (not
 # part of make test): the lock-free and threading tests under
