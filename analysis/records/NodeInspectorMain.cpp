@@ -1,0 +1,99 @@
+// qel_node_inspector: a developer's way into the node inspector, which the
+// measurement program builds but never opens. It shows a fresh root node of
+// the measurement program ("Qel3AnalysisNode"), or with --correction one of
+// the plug-in ("Qel3CorrectionNode"), in a DebugNodeWindow; closing the
+// window quits.
+
+#include "analysis/engine/AnalysisSchema.h"
+#include "analysis/records/DebugNodeWindow.h"
+#include "common/state/CorrectionIds.h"
+#include "common/state/ProductFolders.h"
+#include "correction/engine/design/CorrectionSchema.h"
+#include "toolkit/core/Resources.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+using namespace Zo::Products::Qel3;
+
+/** The products' dark look with their font, Roboto from the resource pack
+    when the pack can be found; the system's sans-serif otherwise. */
+class InspectorLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    InspectorLookAndFeel()
+    {
+        Zo::Pim::Resources::Ptr pack (new Zo::Pim::Resources());
+        pack->addLocation (Common::getResourcePackFile());
+        if (auto stream = pack->createInputStream ("Fonts/Roboto/Roboto-Regular.ttf"))
+        {
+            juce::MemoryBlock data;
+            stream->readIntoMemoryBlock (data);
+            roboto = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        }
+
+        const juce::Colour panel (30, 30, 30), bar (50, 50, 50), orange (242, 101, 34), grey (179, 179, 179);
+        setColour (juce::PopupMenu::backgroundColourId, bar);
+        setColour (juce::PopupMenu::textColourId, grey);
+        setColour (juce::PopupMenu::highlightedBackgroundColourId, orange);
+        setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::black);
+        setColour (juce::ScrollBar::thumbColourId, grey.withAlpha (0.6f));
+        setColour (juce::ResizableWindow::backgroundColourId, panel);
+        setColour (juce::TextButton::buttonColourId, bar);
+        setColour (juce::TextButton::textColourOffId, grey);
+        setColour (juce::DocumentWindow::textColourId, grey);
+    }
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override
+    {
+        if (roboto != nullptr && font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+            return roboto;
+        return juce::LookAndFeel_V4::getTypefaceForFont (font);
+    }
+
+private:
+    juce::Typeface::Ptr roboto;
+};
+
+class NodeInspectorApplication : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "Qel 3 Node Inspector"; }
+    const juce::String getApplicationVersion() override { return "3.1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+        Common::State::Node node;
+        if (commandLine.contains ("--correction"))
+        {
+            Correction::Engine::registerCorrectionNodeType();
+            node = Common::State::Node (Common::State::CorrectionIds::Qel3CorrectionNode);
+        }
+        else
+        {
+            Analysis::Engine::registerAnalysisNodeType();
+            node = Common::State::Node (Analysis::Engine::getAnalysisNodeType());
+        }
+
+        window = std::make_unique<Common::State::DebugNodeWindow> ("Node inspector - " + node.getType().toString(), node);
+        window->setCloseCallback ([] { juce::JUCEApplication::getInstance()->systemRequestedQuit(); });
+        window->setVisible (true);
+    }
+
+    void shutdown() override
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+private:
+    InspectorLookAndFeel lookAndFeel;
+    std::unique_ptr<Common::State::DebugNodeWindow> window;
+};
+} // namespace
+
+START_JUCE_APPLICATION (NodeInspectorApplication)
