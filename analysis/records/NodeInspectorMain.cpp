@@ -26,14 +26,14 @@ public:
     {
         Zo::Pim::Resources::Ptr pack (new Zo::Pim::Resources());
         pack->addLocation (Common::getResourcePackFile());
-        if (auto stream = pack->createInputStream ("Fonts/Roboto/Roboto-Regular.ttf"))
-        {
-            juce::MemoryBlock data;
-            stream->readIntoMemoryBlock (data);
-            roboto = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-        }
+        roboto = loadTypeface (*pack, "Fonts/Roboto/Roboto-Regular.ttf");
+        robotoBold = loadTypeface (*pack, "Fonts/Roboto/Roboto-Bold.ttf");
 
-        const juce::Colour panel (30, 30, 30), bar (50, 50, 50), orange (242, 101, 34), grey (179, 179, 179);
+        const juce::Colour panel (30, 30, 30), widget (42, 42, 42), bar (50, 50, 50), outline (60, 60, 60),
+            orange (242, 101, 34), grey (179, 179, 179);
+        // The file dialogs and menus take these: the products' dark panels,
+        // grey text and orange highlights.
+        setColourScheme ({ panel, widget, bar, outline, grey, orange, juce::Colours::black, orange, grey });
         setColour (juce::PopupMenu::backgroundColourId, bar);
         setColour (juce::PopupMenu::textColourId, grey);
         setColour (juce::PopupMenu::highlightedBackgroundColourId, orange);
@@ -47,13 +47,22 @@ public:
 
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override
     {
-        if (roboto != nullptr && font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
-            return roboto;
+        if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+            if (auto typeface = font.isBold() && robotoBold != nullptr ? robotoBold : roboto)
+                return typeface;
         return juce::LookAndFeel_V4::getTypefaceForFont (font);
     }
 
 private:
-    juce::Typeface::Ptr roboto;
+    static juce::Typeface::Ptr loadTypeface (const Zo::Pim::Resources& pack, const juce::String& name)
+    {
+        juce::MemoryBlock data;
+        if (auto stream = pack.createInputStream (name); stream != nullptr && stream->readIntoMemoryBlock (data) > 0)
+            return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        return nullptr;
+    }
+
+    juce::Typeface::Ptr roboto, robotoBold;
 };
 
 class NodeInspectorApplication : public juce::JUCEApplication

@@ -1,5 +1,7 @@
 #include "analysis/records/PropertyEditors.h"
 
+#include <cmath>
+
 namespace Zo::Products::Qel3::Common::State
 {
 namespace
@@ -80,10 +82,14 @@ void PropertyEditor::chooseFile (const juce::String& title, const juce::String& 
         const auto file = dialog.getResult();
         if (self == nullptr)
             return;
-        // The dialog is done with; the chooser goes once this call returns.
+        // The dialog is done with; the chooser (and its window) goes once this
+        // call returns. Not every X server tells the window below that it
+        // shows again, so it is repainted here.
         juce::MessageManager::callAsync ([self] {
-            if (self != nullptr)
-                self->chooser.reset();
+            if (self == nullptr)
+                return;
+            self->chooser.reset();
+            self->getTopLevelComponent()->repaint();
         });
         if (file != juce::File() && chosen)
             chosen (file);
@@ -206,6 +212,11 @@ NumericPropertyEditor::NumericPropertyEditor (const Node& n, ValueTreeWidgetCont
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     slider.setColour (juce::Slider::textBoxHighlightColourId, keyColour);
     addAndMakeVisible (slider);
+    // Whole numbers for "Int32" come from the binding; a float shows as many
+    // decimals as its range needs, not JUCE's seven for a free interval.
+    const auto& attributes = node.getPropertyDefinition (key).attributes;
+    const auto range = std::abs ((double) attributes[Ids::Max] - (double) attributes[Ids::Min]);
+    slider.setNumDecimalPlacesToDisplay (range >= 100.0 ? 1 : (range >= 1.0 ? 2 : 4));
     controller.bindSlider (&slider, key);
     resized();
 }

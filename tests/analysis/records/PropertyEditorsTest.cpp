@@ -145,6 +145,9 @@ TEST (PropertyEditors, SimpleRowsWriteAndFollowTheNode)
     EXPECT_EQ (slider.getTextBoxHeight(), 30);
     slider.setValue (7.0, juce::sendNotificationSync);
     EXPECT_EQ ((int) node.getProperty ("Rate"), 7);
+    EXPECT_EQ (slider.getTextFromValue (7.0), "7");
+    NumericPropertyEditor floatRow (node, bound.controller, "TrimLevel");
+    EXPECT_EQ (floatRow.getSlider().getTextFromValue (-1.5), "-1.50");
 
     node.setProperty ("Key10", false);
     node.setProperty ("key2", "again");
