@@ -6,8 +6,10 @@
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/VMResponse.h"
 #include "common/state/ValueTexts.h"
+#include "toolkit/core/RegularFile.h"
 
 #include <cmath>
+#include <limits>
 
 namespace Zo::Products::Qel3::Common::State
 {
@@ -17,9 +19,16 @@ namespace
     constexpr float peakFloorDb = -144.0f;
     constexpr int outputBufferBytes = 32768;
 
-    std::unique_ptr<juce::InputStream> openForReading (const juce::File& file)
+    // Calibration and response texts are a few kilobytes.
+    constexpr juce::int64 maxTextFileBytes = 8 * 1024 * 1024;
+
+    // Only regular files: a FIFO would block the message thread on opening and
+    // a device such as /dev/zero would never end. The WAV reader bounds what
+    // it reads itself.
+    std::unique_ptr<juce::InputStream> openForReading (const juce::File& file,
+                                                       juce::int64 maxBytes = std::numeric_limits<juce::int64>::max())
     {
-        if (! file.existsAsFile())
+        if (! Pim::isRegularFile (file, maxBytes))
             return nullptr;
         auto stream = file.createInputStream();
         return stream != nullptr && stream->openedOk() ? std::move (stream) : nullptr;
@@ -189,7 +198,7 @@ MicResponsePropertyEditor::~MicResponsePropertyEditor() = default;
 
 void MicResponsePropertyEditor::loadCalibration (const juce::File& file)
 {
-    if (const auto stream = openForReading (file))
+    if (const auto stream = openForReading (file, maxTextFileBytes))
         node.setProperty (key, juce::var (MicResponse::fromTextStream (*stream).get()));
 }
 
@@ -226,7 +235,7 @@ VMResponsePropertyEditor::~VMResponsePropertyEditor() = default;
 
 void VMResponsePropertyEditor::loadResponse (const juce::File& file)
 {
-    if (const auto stream = openForReading (file))
+    if (const auto stream = openForReading (file, maxTextFileBytes))
         node.setProperty (key, juce::var (VMResponse::fromTextStream (*stream).get()));
 }
 

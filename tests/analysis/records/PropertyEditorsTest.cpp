@@ -8,6 +8,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,38 @@ TEST (PropertyEditors, LoadingFromFiles)
         ASSERT_NE (loaded, nullptr) << unreadable.getFileName();
         EXPECT_EQ (loaded->buffer.getNumSamples(), 0) << unreadable.getFileName();
         EXPECT_EQ (loaded->sampleRate, 0.0) << unreadable.getFileName();
+    }
+}
+
+// What stands where a file should be (a FIFO, a device, a folder, a dangling
+// link) is never opened: nothing blocks, no load reads without end, the
+// responses stay and the audio property gets an empty buffer.
+TEST (PropertyEditors, LoadingRefusesWhatIsNotARegularFile)
+{
+    const Zo::Testing::ScratchFolder scratch;
+    BoundNode bound;
+    auto& node = bound.node;
+    MicResponsePropertyEditor micRow (node, bound.controller, micKey);
+    VMResponsePropertyEditor deviceRow (node, bound.controller, deviceKey);
+    AudioBufferPropertyEditor audioRow (node, bound.controller, recordingKey);
+    const auto mic = MicResponse::fromVar (node.getProperty (micKey));
+    const auto device = VMResponse::fromVar (node.getProperty (deviceKey));
+
+    for (const auto kind : Zo::Testing::allSpecialFiles)
+    {
+        SCOPED_TRACE (Zo::Testing::describe (kind));
+        const auto place = scratch / juce::String ("place" + juce::String ((int) kind) + ".txt").toRawUTF8();
+        Zo::Testing::plantSpecialFile (kind, place, scratch.folder.getChildFile ("behind" + juce::String ((int) kind)));
+        micRow.loadCalibration (place);
+        deviceRow.loadResponse (place);
+        node.setProperty (recordingKey, juce::var (makeBuffer ({ { 0.5f } }).get()));
+        audioRow.loadWav (place);
+
+        EXPECT_EQ (MicResponse::fromVar (node.getProperty (micKey)), mic);
+        EXPECT_EQ (VMResponse::fromVar (node.getProperty (deviceKey)), device);
+        const auto buffer = RefCountedAudioBuffer::fromVar (node.getProperty (recordingKey));
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_EQ (buffer->buffer.getNumSamples(), 0);
     }
 }
 
