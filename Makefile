@@ -53,7 +53,7 @@ sanitize: deps
 		ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '$(TSAN_TESTS)' -E '_NOT_BUILT$$'
 	@cmake -S . -B build-asan $(SANITIZE_CONFIGURE) -DQEL_SANITIZER=address > /dev/null
 	@ASAN_OPTIONS="detect_leaks=0" cmake --build build-asan --parallel $(SANITIZE_JOBS)
-	@ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+	@ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$(CURDIR)/tests/support/ubsan.supp" \
 		bash scripts/run-tests build-asan $(SANITIZE_JOBS)
 
 clean:
