@@ -340,6 +340,8 @@ void Engine::updateChannelMapping()
             remapper.setOutputChannelMapping (static_cast<int> (p), ranks[p]);
 }
 
+juce::String Engine::getDeviceTypeName() const { return deviceManager->getTypeName(); }
+
 juce::StringArray Engine::getDeviceNames (bool wantInputs) const
 {
     if (auto* type = deviceManager->getCurrentDeviceTypeObject())
