@@ -33,11 +33,20 @@ namespace
     {
         switch (state)
         {
-            case AnalysisResultComponent::ready: colour = juce::Colour (0xffb3b3b3); return true;
-            case AnalysisResultComponent::inProgress: colour = juce::Colour (0xfff26522); return true;
-            case AnalysisResultComponent::done: colour = juce::Colour (0xff549152); return true;
-            case AnalysisResultComponent::error: colour = juce::Colour (0xffc53f3f); return true;
-            default: return false;
+            case AnalysisResultComponent::ready:
+                colour = juce::Colour (0xffb3b3b3);
+                return true;
+            case AnalysisResultComponent::inProgress:
+                colour = juce::Colour (0xfff26522);
+                return true;
+            case AnalysisResultComponent::done:
+                colour = juce::Colour (0xff549152);
+                return true;
+            case AnalysisResultComponent::error:
+                colour = juce::Colour (0xffc53f3f);
+                return true;
+            default:
+                return false;
         }
     }
 } // namespace
@@ -74,11 +83,16 @@ juce::String AnalysisResultComponent::tagText (int s)
 {
     switch (s)
     {
-        case ready: return "READY";
-        case inProgress: return "IN PROGRESS";
-        case done: return "DONE";
-        case error: return "ERROR";
-        default: return {};
+        case ready:
+            return "READY";
+        case inProgress:
+            return "IN PROGRESS";
+        case done:
+            return "DONE";
+        case error:
+            return "ERROR";
+        default:
+            return {};
     }
 }
 
@@ -114,7 +128,8 @@ void AnalysisResultComponent::paint (juce::Graphics& g)
 
     g.setFont (context.getBoldFont().withHeight (fontHeight));
     g.setColour (textOnTag);
-    const juce::Drawable* icon = state == done ? doneIcon.get() : state == error ? errorIcon.get() : nullptr;
+    const juce::Drawable* icon = state == done ? doneIcon.get() : state == error ? errorIcon.get()
+                                                                                 : nullptr;
     if (state == done || state == error)
     {
         if (icon != nullptr)

@@ -130,21 +130,31 @@ void AudioSetupComponent::refreshDeviceLists()
 
     if (auto* rates = findWidget<juce::ComboBox> ("SampleRate"))
     {
-        rates->clear (juce::dontSendNotification);
-        for (auto rate : engine.getAvailableSampleRates())
-            if (const auto hz = (int) rate; hz != 0)
-                rates->addItem (juce::String (hz) + " Hz", hz);
+        fillRates (*rates, engine.getAvailableSampleRates());
         controller.refreshComboBox (rates);
     }
 
     if (auto* sizes = findWidget<juce::ComboBox> ("Buffersize"))
     {
-        sizes->clear (juce::dontSendNotification);
-        for (auto size : engine.getAvailableBufferSizes())
-            if (size != 0 && Engine::Engine::isValidBufferSize (size))
-                sizes->addItem (juce::String (size), size);
+        fillBufferSizes (*sizes, engine.getAvailableBufferSizes());
         controller.refreshComboBox (sizes);
     }
+}
+
+void AudioSetupComponent::fillRates (juce::ComboBox& combo, const juce::Array<double>& rates)
+{
+    combo.clear (juce::dontSendNotification);
+    for (auto rate : rates)
+        if (const auto hz = (int) rate; hz != 0)
+            combo.addItem (juce::String (hz) + " Hz", hz);
+}
+
+void AudioSetupComponent::fillBufferSizes (juce::ComboBox& combo, const juce::Array<int>& sizes)
+{
+    combo.clear (juce::dontSendNotification);
+    for (auto size : sizes)
+        if (size != 0 && Engine::Engine::isValidBufferSize (size))
+            combo.addItem (juce::String (size), size);
 }
 
 void AudioSetupComponent::updateNextButton()

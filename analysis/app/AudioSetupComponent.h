@@ -23,6 +23,11 @@ public:
     ~AudioSetupComponent() override;
 
     void refreshDeviceLists();
+    /** The rates as whole hertz ("48000 Hz", id 48000); 0 Hz is left out. */
+    static void fillRates (juce::ComboBox& combo, const juce::Array<double>& rates);
+    /** The powers of two from 128 to 4096 among the sizes, id the size. */
+    static void fillBufferSizes (juce::ComboBox& combo, const juce::Array<int>& sizes);
+
     /** The text of an empty device list: "No <type> devices available". */
     juce::String noDevicesText() const;
 

@@ -74,7 +74,8 @@ MicSelectionComponent::MicSelectionComponent (AnalysisContext& c) : Qel3WizardSt
 
     if (findWidget<juce::Label> ("LabelMic") != nullptr && findWidget<juce::Label> ("LabelMic2") != nullptr
         && findWidget<Pim::LambdaButton> ("InfoGenericMic") != nullptr)
-        getWidgetController().addUpdateFunction ({ Keys::SelectedMicType }, [this] { updateMicLabels(); }, false, true);
+        getWidgetController().addUpdateFunction (
+            { Keys::SelectedMicType }, [this] { updateMicLabels(); }, false, true);
 
     resized();
 }
@@ -189,7 +190,7 @@ void MicSelectionComponent::loadCalibrationFrom (const juce::File& file)
         auto* alert = new Common::Components::AlertWindow (getContext());
         alert->setTitle ("No calibration loaded");
         alert->setMessage ("\"" + file.getFileName() + "\" holds no line of whole numbers (frequency and level) "
-                           "that a calibration file needs. The calibration loaded before is kept.");
+                                                       "that a calibration file needs. The calibration loaded before is kept.");
         alert->setButton0 (false, {}, {});
         alert->setButton1 (true, "OK", [alert] { alert->closeModalWindow(); });
         if (auto* builder = alert->getBuilder()) // one button: centred

@@ -238,7 +238,7 @@ void RoomCanvas::updateMicDrawing()
     micLayer.setBounds (getLocalBounds());
     const auto& scenario = getListeningAreaScenario (root().getProperty (Keys::ListeningArea).toString());
     const auto path = isVerticalMic (root().getProperty (Keys::SelectedMicType).toString()) ? scenario.verticalMicDrawing
-                                                                                               : scenario.horizontalMicDrawing;
+                                                                                            : scenario.horizontalMicDrawing;
     auto loaded = context.loadDrawable (path);
     if (loaded == nullptr)
         return;

@@ -25,6 +25,11 @@ public:
         float gain = 1.0f;
     };
 
+    // Two monitors in a small room: a direct sound and a few reflections
+    // each, an interface delay of 300 samples and -17 dB from the monitors
+    // to the microphone, which puts the level test's signal in its window.
+    static Room smallRoom();
+
     // Opens the client on the server named by JACK_DEFAULT_SERVER.
     RoomSimulator (std::string clientName, Room room);
     ~RoomSimulator();
