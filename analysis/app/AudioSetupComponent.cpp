@@ -61,6 +61,8 @@ AudioSetupComponent::AudioSetupComponent (AnalysisContext& c) : Qel3WizardStepCo
         meterTimer.setCallback ([this] { updateMeter(); });
         meterTimer.attachTo (getContext().getTimer());
         meterTimer.start();
+        updateMeter(); // from the first paint on, not from a full meter
+
     }
 
     getContext().getEngine().addListener (this);

@@ -55,6 +55,8 @@ LevelTestingComponent::LevelTestingComponent (AnalysisContext& c) : Qel3WizardSt
         levelTimer.setCallback ([this] { updateLevelView(); });
         levelTimer.attachTo (getContext().getTimer());
         levelTimer.start();
+        updateLevelView(); // from the first paint on, not from a full meter
+
     }
 
     if (auto* done = findWidget<Pim::LambdaButton> ("DoneLevel"))

@@ -40,26 +40,24 @@ def ring(x, yc, r, colour, width=8):
     return ["-fill", colour, "-stroke", "none", "-draw", f"rectangle {x},{yc - r - 1} {x + width},{yc + r + 1}"]
 
 
-def shadow(x0, x1, y):
-    return ["-fill", "#00000055", "-stroke", "none", "-draw", f"ellipse {(x0 + x1) / 2},{y} {(x1 - x0) / 2},7 0,360"]
-
-
 def draw(name, cmds):
+    """Drawn level, then turned by 24 degrees."""
     os.makedirs(OUT, exist_ok=True)
-    subprocess.run(["convert", "-size", f"{W}x{H}", "xc:none"] + cmds + [os.path.join(OUT, name)], check=True)
+    subprocess.run(["convert", "-size", f"{W}x{H}", "xc:none"] + cmds
+                   + ["-virtual-pixel", "transparent", "-distort", "SRT", "-24", os.path.join(OUT, name)], check=True)
 
 
 yc = 169
 # A house condenser: dark body, silver grille at the capsule end.
-condenser = shadow(60, 370, 212) + cylinder(110, 372, yc, 24, (70, 70, 72)) + grille(44, 116, yc, 27, (190, 190, 194)) \
-    + cylinder(372, 384, yc, 18, (150, 150, 150), 3)
+condenser = cylinder(118, 386, yc, 34, (70, 70, 72)) + grille(26, 124, yc, 38, (190, 190, 194)) \
+    + cylinder(386, 400, yc, 26, (150, 150, 150), 3)
 draw("Mic1.png", condenser)
-draw("Mic2.png", condenser + ring(118, yc, 24, "#f26522", 10))
+draw("Mic2.png", condenser + ring(128, yc, 34, "#f26522", 14))
 # The MEMS model: a slim black body, a short bright tip.
-mems = shadow(70, 360, 200) + cylinder(98, 360, yc, 13, (40, 40, 42)) + cylinder(62, 100, yc, 8, (200, 200, 204), 4) \
-    + ring(240, yc, 13, "#5a5a5a", 3) + cylinder(360, 372, yc, 10, (120, 120, 120), 3)
+mems = cylinder(80, 384, yc, 20, (40, 40, 42)) + cylinder(30, 82, yc, 12, (200, 200, 204), 5) \
+    + ring(250, yc, 20, "#5a5a5a", 4) + cylinder(384, 398, yc, 15, (120, 120, 120), 3)
 draw("Mic3.png", mems)
 # Any measurement microphone: a long silver tube with a thin capsule neck.
-generic = shadow(40, 390, 204) + cylinder(150, 384, yc, 17, (176, 176, 180)) + cylinder(84, 152, yc, 10, (160, 160, 164), 4) \
-    + cylinder(56, 86, yc, 7, (120, 120, 124), 3) + ring(300, yc, 17, "#7a7a7a", 3)
+generic = cylinder(150, 398, yc, 26, (176, 176, 180)) + cylinder(66, 152, yc, 15, (160, 160, 164), 5) \
+    + cylinder(26, 68, yc, 10, (120, 120, 124), 4) + ring(310, yc, 26, "#7a7a7a", 4)
 draw("Mic4.png", generic)

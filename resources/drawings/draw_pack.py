@@ -54,12 +54,31 @@ def room(x0, y0, x1, y1):
 
 
 def monitor(cx, cy, towards, size=1.0):
-    """A monitor seen from above, its front turned to the point `towards`."""
+    """A monitor seen from above, its front turned to the point `towards`, with
+    a faint beam towards it."""
     angle = math.degrees(math.atan2(towards[1] - cy, towards[0] - cx)) - 90
-    w, d = 30 * size, 22 * size
-    body = rect(-w / 2, -d / 2, w, d, "#2b2b2b", MONITOR, 2 * size, 1.5)
-    body += rect(-w / 2 + 4 * size, d / 2 - 3, w - 8 * size, 3, MONITOR)
-    return group(body, f"translate({cx} {cy}) rotate({angle:.1f})")
+    distance = math.hypot(towards[0] - cx, towards[1] - cy)
+    w, d = 30 * size, 24 * size
+    beam = (f'  <path d="M{-w / 2} {d / 2} L{-w * 1.2} {distance * 0.8} L{w * 1.2} {distance * 0.8} L{w / 2} {d / 2} Z" '
+            f'fill="{ORANGE}" fill-opacity="0.06"/>\n')
+    body = rect(-w / 2, -d / 2, w, d, "#1b1b1b", "#8a8a8a", 3 * size, 1.5)
+    body += rect(-w / 2 + 3 * size, d / 2 - 4, w - 6 * size, 4, MONITOR, None, 1)
+    return group(beam + body, f"translate({cx} {cy}) rotate({angle:.1f})")
+
+
+def back_wall(x0, x1, y):
+    """Diffusers on the back wall and a door in the corner."""
+    body = ""
+    x = x0
+    while x + 26 <= x1:
+        body += rect(x, y, 26, 12, "#2e2e2e", EDGE, 2, 1)
+        x += 32
+    return body
+
+
+def door(x, y):
+    return (rect(x, y - 3, 60, 6, "#262626") + f'  <path d="M{x} {y} A60 60 0 0 0 {x + 60} {y - 60}" fill="none" stroke="{EDGE}" '
+            f'stroke-width="1.2" stroke-dasharray="4 3"/>\n  <path d="M{x + 60} {y} V{y - 60}" stroke="{EDGE}" stroke-width="3"/>\n')
 
 
 def chair(cx, cy, scale=1.0, head=True):
@@ -102,13 +121,13 @@ def couch(cx, cy, w):
 # Every scenario: (file name, room drawing, listening point of the microphone)
 def studio1():
     p = (244, 221)
-    return (room(14, 14, 475, 435) + desk(140, 102, 209, 48)
+    return (room(14, 14, 475, 435) + back_wall(150, 340, 414) + door(24, 435) + desk(140, 102, 209, 48)
             + monitor(158, 78, p) + monitor(330, 78, p) + chair(244, 226)), p
 
 
 def studio2():
     p = (244, 221)
-    return (room(14, 14, 475, 435) + desk(100, 102, 289, 48)
+    return (room(14, 14, 475, 435) + back_wall(118, 372, 414) + door(24, 435) + desk(100, 102, 289, 48)
             + monitor(124, 76, p) + monitor(364, 76, p)
             + chair(196, 230) + chair(292, 230)), p
 
@@ -142,6 +161,7 @@ def project():
     body += rect(370, 260, 90, 160, "#2e2e2e", EDGE, 6)                     # bed
     body += rect(380, 270, 70, 30, "#3a3a3a", EDGE, 6)
     body += rect(30, 300, 40, 120, FURNITURE, EDGE, 3)                      # shelf
+    body += door(100, 435)
     body += desk(150, 76, 189, 44)
     body += monitor(186, 60, p, 0.8) + monitor(302, 60, p, 0.8)
     body += chair(244, 196)
@@ -176,7 +196,7 @@ def room_drawings():
     for name, make in SCENARIOS:
         body, p = make()
         write("Scenarios/" + name, svg(body))
-        # The head gives way to the microphone at the listening position.
+        # The microphone over the listener's head, at the listening position.
         write("MicVertical/" + name, svg(body + mic_from_above(p, True)))
         write("MicHorizontal/" + name, svg(body + mic_from_above(p, False)))
 
@@ -238,18 +258,17 @@ def head_drawings():
         body += circle(120, 100, 48, HEAD)
         body += f'  <path d="M73 92 L58 108 L75 114 Z" fill="{HEAD}"/>\n'                            # nose
         body += f'  <ellipse cx="128" cy="104" rx="8" ry="12" fill="#6e6e6e"/>\n'                    # ear
-        body += f'  <path d="M20 60 V150" stroke="{GREY}" stroke-width="2" stroke-dasharray="5 4"/>\n'
-        body += f'  <path d="M20 104 H50" stroke="{GREY}" stroke-width="1.5"/><path d="M28 98 L20 104 L28 110" fill="none" stroke="{GREY}" stroke-width="1.5"/>\n'
+        # Towards the monitors.
+        body += f'  <path d="M48 40 H8" stroke="{GREY}" stroke-width="1.5"/><path d="M16 34 L8 40 L16 46" fill="none" stroke="{GREY}" stroke-width="1.5"/>\n'
         return svg(body + mic, 200, 240)
 
-    vertical_generic = (rect(191, 36, 14, 78, ORANGE, "#1b1b1b", 5, 1.5) + rect(193, 30, 10, 10, "#1b1b1b", None, 3)
-                        + f'  <path d="M198 114 V236" stroke="{GREY}" stroke-width="3"/>\n')
-    horizontal_mems = (rect(46, 97, 60, 14, ORANGE, "#1b1b1b", 5, 1.5) + rect(40, 99, 8, 10, "#1b1b1b", None, 2)
-                       + f'  <path d="M106 104 H150 M150 104 V236" stroke="{GREY}" stroke-width="3" fill="none"/>\n')
-    horizontal_generic = (rect(30, 96, 96, 16, ORANGE, "#1b1b1b", 6, 1.5) + rect(24, 98, 9, 12, "#1b1b1b", None, 3)
-                          + rect(96, 96, 30, 16, "#c9531b", None, 6)
-                          + f'  <path d="M126 104 H160 M160 104 V236" stroke="{GREY}" stroke-width="3" fill="none"/>\n')
-    # The microphone passes in front of the head: drawn after it.
+    vertical_generic = (rect(191, 100, 14, 78, ORANGE, "#1b1b1b", 5, 1.5) + rect(193, 94, 10, 10, "#1b1b1b", None, 3)
+                        + f'  <path d="M198 178 V236" stroke="{GREY}" stroke-width="3"/>\n')
+    horizontal_mems = (rect(18, 97, 46, 14, ORANGE, "#1b1b1b", 5, 1.5) + rect(12, 99, 8, 10, "#1b1b1b", None, 2)
+                       + f'  <path d="M64 104 H70 V236" stroke="{GREY}" stroke-width="3" fill="none"/>\n')
+    horizontal_generic = (rect(8, 96, 62, 16, ORANGE, "#1b1b1b", 6, 1.5) + rect(2, 98, 9, 12, "#1b1b1b", None, 3)
+                          + rect(46, 96, 24, 16, "#c9531b", None, 6)
+                          + f'  <path d="M70 104 H74 V236" stroke="{GREY}" stroke-width="3" fill="none"/>\n')
     write("HeadWithVerGenericMic.svg", head(vertical_generic))
     write("HeadWithHorMic.svg", head(horizontal_mems))
     write("HeadWithHorGenericMic.svg", head(horizontal_generic))
