@@ -62,7 +62,6 @@ AudioSetupComponent::AudioSetupComponent (AnalysisContext& c) : Qel3WizardStepCo
         meterTimer.attachTo (getContext().getTimer());
         meterTimer.start();
         updateMeter(); // from the first paint on, not from a full meter
-
     }
 
     getContext().getEngine().addListener (this);

@@ -56,7 +56,6 @@ LevelTestingComponent::LevelTestingComponent (AnalysisContext& c) : Qel3WizardSt
         levelTimer.attachTo (getContext().getTimer());
         levelTimer.start();
         updateLevelView(); // from the first paint on, not from a full meter
-
     }
 
     if (auto* done = findWidget<Pim::LambdaButton> ("DoneLevel"))

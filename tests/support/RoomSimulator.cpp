@@ -89,7 +89,12 @@ void RoomSimulator::process (unsigned int numFrames)
         for (std::size_t k = 0; k < room.rightImpulseResponse.size(); ++k)
             sum += room.rightImpulseResponse[k] * historyRight[(newest - k) & historyMask];
 
-        mic[n] = g * sum;
+        // xorshift32: white noise in -1..1 without allocation or locking.
+        noiseState ^= noiseState << 13;
+        noiseState ^= noiseState >> 17;
+        noiseState ^= noiseState << 5;
+        const auto noise = static_cast<float> (noiseState) * (2.0f / 4294967296.0f) - 1.0f;
+        mic[n] = g * sum + room.noiseGain * noise;
         writeIndex = (writeIndex + 1) & historyMask;
     }
 }

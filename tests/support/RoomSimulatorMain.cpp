@@ -3,6 +3,7 @@
 // server (jackd --no-realtime -d dummy), then this, then the program, and
 // choose "RoomSimulator" as the audio device: the program's outputs play into
 // the room and the room's microphone answers on the program's input.
+// Its microphone also hears a little noise (-55 dBFS), so meters move.
 //   qel_room_simulator [gain in dB, -17 unless given]
 #include "tests/support/RoomSimulator.h"
 
@@ -21,6 +22,7 @@ void requestStop (int) { stopRequested = 1; }
 int main (int argc, char** argv)
 {
     auto room = Zo::Testing::RoomSimulator::smallRoom();
+    room.noiseGain = std::pow (10.0f, -55.0f / 20.0f); // a quiet room is never silent
     if (argc > 1)
         room.gain = std::pow (10.0f, static_cast<float> (std::atof (argv[1])) / 20.0f);
 
