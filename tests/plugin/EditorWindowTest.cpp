@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -233,5 +237,124 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
     const auto image = again.captureWhen ("use-8-reopened", litAt (150));
     EXPECT_EQ (grey (image, 150, 5), shown (42, 1.0, false));
     EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false));
+}
+
+// The host's audio thread, in real time: noise at about -10 dBFS until it
+// goes.
+struct NoisePlayer
+{
+    explicit NoisePlayer (juce::AudioPluginInstance& p) : plugin (p)
+    {
+        plugin.prepareToPlay (48000.0, 512);
+        thread = std::thread ([this] {
+            juce::Random random (7);
+            juce::AudioBuffer<float> block (2, 512);
+            juce::MidiBuffer midi;
+            auto next = std::chrono::steady_clock::now();
+            while (playing)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        block.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+                plugin.processBlock (block, midi);
+                next += std::chrono::microseconds (512 * 1000000 / 48000);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    ~NoisePlayer()
+    {
+        playing = false;
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> playing { true };
+    std::thread thread;
+};
+
+// The response graph as a user meets it: the analyser switched on while
+// noise plays, then a handle dragged and its value typed in the bubble.
+TEST (EditorWindow, GraphFollowsTheAnalyserAndTheHandles)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.0);
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    NoisePlayer noise (*plugin);
+
+    {
+        EditorWindow window (*plugin);
+        // Pixels of the plot (92, 210) - (1056, 474) above its dark background.
+        const auto litInPlot = [] (const juce::Image& i) {
+            int lit = 0;
+            for (int y = 300; y < 470; y += 2)
+                for (int x = 100; x < 1050; x += 4)
+                    lit += grey (i, x, y) > 40 ? 1 : 0;
+            return lit;
+        };
+        const auto before = window.captureWhen ("graph-1-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42; });
+        window.click (1064 + 35, 45 + 143 + 11); // RTA
+        const auto analyser = window.captureWhen ("graph-2-analyser", [&] (const juce::Image& i) { return litInPlot (i) > litInPlot (before) + 500; });
+        EXPECT_GT (litInPlot (analyser), litInPlot (before) + 500) << "the analyser's area";
+
+        // The handles sit on 0 dB at y 342, the edit range +-14 dB over the
+        // plot's 264 pixels. The third is found by its brackets' neutral grey
+        // above the line; the curve is looked at 40 px to its right.
+        window.click (150, 22); // EDIT
+        const auto flat = window.captureWhen ("graph-3-edit", [] (const juce::Image& i) { return grey (i, 150, 5) == 42; });
+        std::vector<int> handles;
+        for (int x = 95, runStart = -1; x < 1055; ++x)
+        {
+            const auto p = flat.getPixelAt (x, 342 - 9);
+            const bool bracket = p.getRed() > 120 && std::abs (p.getRed() - p.getGreen()) < 10;
+            if (bracket && (runStart < 0 || x - runStart > 30))
+            {
+                runStart = x;
+                handles.push_back (x + 12);
+            }
+        }
+        ASSERT_EQ (handles.size(), 6u);
+        const int handleX = handles[2];
+        const auto curveRow = [&] (const juce::Image& i) {
+            int best = 0, row = -1;
+            for (int y = 230; y < 460; ++y)
+                if (grey (i, handleX + 40, y) > best)
+                {
+                    best = grey (i, handleX + 40, y);
+                    row = y;
+                }
+            return row;
+        };
+        const auto bubbleText = [&] (const juce::Image& i) {
+            int bright = 0;
+            for (int y = 240; y < 282; ++y)
+                for (int x = handleX - 40; x < handleX + 40; ++x)
+                    bright += grey (i, x, y) > 150 ? 1 : 0;
+            return bright;
+        };
+        EXPECT_NEAR (curveRow (flat), 342, 4) << "the flat target";
+        EXPECT_EQ (bubbleText (flat), 0) << "no bubble before a point is chosen";
+
+        window.drag (handleX, 342, handleX, 342 - 47); // about +5 dB
+        const auto dragged = window.captureWhen ("graph-4-dragged", [&] (const juce::Image& i) { return curveRow (i) < 335; });
+        EXPECT_LT (curveRow (dragged), 335) << "the curve follows the handle";
+        EXPECT_GT (bubbleText (dragged), 20) << "the bubble's frequency and gain";
+
+        // The gain typed into the bubble's lower line: -6 dB puts the point
+        // 57 px below 0 dB.
+        window.click (handleX, 342 - 47 - 11 - 48 + 20 + 9);
+        window.pointer ({ "key", "ctrl+a", "minus", "6", "Return" });
+        const auto typed = window.captureWhen ("graph-5-typed", [&] (const juce::Image& i) { return curveRow (i) > 350; });
+        EXPECT_GT (curveRow (typed), 350) << "the typed gain";
+
+        window.click (50, 22); // PLAY
+        const auto play = window.captureWhen ("graph-6-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42; });
+        EXPECT_EQ (grey (play, 50, 5), 42);
+    }
 }
 } // namespace
