@@ -463,4 +463,19 @@ TEST_F (PageRig, PagesShowTheirDrawings)
         auto image = keep (*page, "LevelTesting-done");
         EXPECT_GT (distinctColours (image, page->findWidget<Zo::Pim::LambdaButton> ("DoneLevel")->getBounds()), 5u);
     }
+
+    // The room as the later pages lend it: the layers measured so far, and
+    // every scenario's points over its chairs.
+    auto& canvas = context->getRoomCanvas();
+    canvas.setBounds (Widgets::scenarioReferenceArea);
+    set (Keys::SelectedMicType, "Condenser");
+    set (Keys::ViewedStepId, "RoomAnalysisLayer2");
+    EXPECT_GT (distinctColours (keep (canvas, "Room-Layer2"), canvas.getLocalBounds()), 10u);
+    for (const auto& [name, scenario] : Widgets::getListeningAreaScenarios())
+    {
+        set (Keys::ListeningArea, name);
+        set (Keys::ViewedStepId, "RoomAnalysis");
+        EXPECT_GT (distinctColours (keep (canvas, "Room-" + name), canvas.getLocalBounds()), 10u);
+        set (Keys::ViewedStepId, "Save");
+    }
 }
