@@ -107,7 +107,7 @@ void AudioSetupComponent::bindDeviceCombo (const juce::String& id, const juce::I
             const auto index = c->getSelectedItemIndex();
             return index >= 0 && index < list.size() ? juce::var (list[index]) : v;
         });
-    combo->setTextWhenNothingSelected (placeholder);
+    combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDevicesText() : placeholder);
     combo->setTextWhenNoChoicesAvailable (noDevicesText());
 }
 
@@ -128,6 +128,13 @@ void AudioSetupComponent::refreshDeviceLists()
     refill ("OutputRight", engine.getChannelNames (false));
     refill ("InputDevice", engine.getDeviceNames (true));
     refill ("MicrophoneChannel", engine.getChannelNames (true));
+
+    // A combo box shows its no-choice text only in its pop-up: an empty
+    // device list says so in the box itself.
+    for (const auto& [id, placeholder] : { std::pair<const char*, const char*> { "OutputDevice", "Select an output device" },
+                                           std::pair<const char*, const char*> { "InputDevice", "Select an input device" } })
+        if (auto* combo = findWidget<juce::ComboBox> (id))
+            combo->setTextWhenNothingSelected (combo->getNumItems() == 0 ? noDevicesText() : juce::String (placeholder));
 
     if (auto* rates = findWidget<juce::ComboBox> ("SampleRate"))
     {

@@ -207,6 +207,7 @@ TEST_F (PageRig, AudioSetupListsWhatTheDeviceOffers)
     auto* output = page->findWidget<juce::ComboBox> ("OutputDevice");
     EXPECT_EQ (output->getText(), "Fake Interface");
     EXPECT_EQ (output->getTextWhenNoChoicesAvailable(), "No Fake devices available");
+    EXPECT_EQ (output->getTextWhenNothingSelected(), "Select an output device");
     EXPECT_TRUE (page->getNextButton()->isEnabled());
 }
 
@@ -238,7 +239,12 @@ TEST_F (PageRig, NoDeviceTypeLeavesEveryListEmpty)
     auto page = show<Steps::AudioSetupComponent>();
     for (const char* id : { "OutputDevice", "InputDevice", "OutputLeft", "OutputRight", "MicrophoneChannel", "Buffersize" })
         EXPECT_EQ (page->findWidget<juce::ComboBox> (id)->getNumItems(), 0) << id;
-    EXPECT_EQ (page->findWidget<juce::ComboBox> ("OutputDevice")->getTextWhenNoChoicesAvailable(), "No NoSuchType devices available");
+    for (const char* id : { "OutputDevice", "InputDevice" })
+    {
+        EXPECT_EQ (page->findWidget<juce::ComboBox> (id)->getTextWhenNoChoicesAvailable(), "No NoSuchType devices available");
+        EXPECT_EQ (page->findWidget<juce::ComboBox> (id)->getText(), "");
+        EXPECT_EQ (page->findWidget<juce::ComboBox> (id)->getTextWhenNothingSelected(), "No NoSuchType devices available");
+    }
     EXPECT_FALSE (page->getNextButton()->isEnabled());
 }
 
