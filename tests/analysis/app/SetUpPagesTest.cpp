@@ -209,6 +209,17 @@ TEST_F (PageRig, AudioSetupListsWhatTheDeviceOffers)
     EXPECT_EQ (output->getTextWhenNoChoicesAvailable(), "No Fake devices available");
     EXPECT_EQ (output->getTextWhenNothingSelected(), "Select an output device");
     EXPECT_TRUE (page->getNextButton()->isEnabled());
+
+    // A rate the interface refuses: the page says why and shows what runs.
+    auto* error = page->findWidget<juce::Label> ("DeviceErrorLabel");
+    ASSERT_NE (error, nullptr);
+    EXPECT_EQ (error->getText(), "");
+    profile->refusedRates = { 44100.0 };
+    set (Keys::SampleRate, 44100.0);
+    drain();
+    EXPECT_TRUE (error->getText().contains ("44100")) << error->getText();
+    EXPECT_EQ (page->findWidget<juce::Label> ("SampleRate")->getText(), "48000 Hz");
+    EXPECT_TRUE (page->getNextButton()->isEnabled());
 }
 
 TEST_F (PageRig, AChannelTheDeviceLacksShowsThePlaceholderAndDisablesNext)
