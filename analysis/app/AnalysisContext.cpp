@@ -1,5 +1,7 @@
 #include "analysis/app/AnalysisContext.h"
 
+#include "analysis/app/RoomCanvas.h"
+
 #include "analysis/engine/AnalysisSchema.h"
 #include "analysis/engine/MeasurementTree.h"
 #include "common/state/AnalysisIds.h"
@@ -52,6 +54,8 @@ AnalysisContext::AnalysisContext (Engine::DeviceBackend backend) : Common::Produ
     timer.setCallback ([this] { updateQueue.processAll(); });
     timer.setInterval (33);
     timer.start();
+
+    roomCanvas = std::make_unique<Widgets::RoomCanvas> (*this);
 }
 
 AnalysisContext::~AnalysisContext() = default;

@@ -7,8 +7,15 @@
 #include "analysis/app/WidgetController.h"
 #include "toolkit/core/Timer.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <memory>
 #include <optional>
+
+namespace Zo::Products::Qel3::Analysis::Widgets
+{
+class RoomCanvas;
+}
 
 namespace Zo::Products::Qel3::Analysis
 {
@@ -48,6 +55,8 @@ public:
     Common::State::UpdateQueue& getUpdateQueue() noexcept { return updateQueue; }
     /** The context's binding of the root node: the audio keys live here. */
     WidgetController& getWidgetController() noexcept { return widgetController; }
+    /** The one room drawing, lent to the page that shows it. */
+    Widgets::RoomCanvas& getRoomCanvas() noexcept { return *roomCanvas; }
 
 private:
     void setUpAudioEngine (Engine::DeviceBackend backend);
@@ -64,6 +73,8 @@ private:
     Common::State::UpdateQueue updateQueue;
     WidgetController widgetController { &updateQueue, getRootNode() };
     Common::State::UpdateFunction audioKeysFunction;
+    // Follows the root node through the queue: goes before it.
+    std::unique_ptr<Widgets::RoomCanvas> roomCanvas;
 
     JUCE_DECLARE_NON_COPYABLE (AnalysisContext)
 };

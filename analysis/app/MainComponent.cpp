@@ -1,7 +1,12 @@
 #include "analysis/app/MainComponent.h"
 
 #include "analysis/app/DoneComponent.h"
+#include "analysis/app/AudioSetupComponent.h"
 #include "analysis/app/IntroComponent.h"
+#include "analysis/app/LevelTestingComponent.h"
+#include "analysis/app/ListeningAreaSelectionComponent.h"
+#include "analysis/app/MicPositioningComponent.h"
+#include "analysis/app/MicSelectionComponent.h"
 #include "common/state/AnalysisIds.h"
 #include "toolkit/layout/Builder.h"
 
@@ -20,6 +25,16 @@ namespace
             return std::make_unique<IntroComponent> (context);
         if (step.id == juce::Identifier ("Done"))
             return std::make_unique<DoneComponent> (context);
+        if (step.id == juce::Identifier ("MicSelection"))
+            return std::make_unique<Steps::MicSelectionComponent> (context);
+        if (step.id == juce::Identifier ("AudioSetup"))
+            return std::make_unique<Steps::AudioSetupComponent> (context);
+        if (step.id == juce::Identifier ("ListeningAreaSelection"))
+            return std::make_unique<Steps::ListeningAreaSelectionComponent> (context);
+        if (step.id == juce::Identifier ("MicPositioning"))
+            return std::make_unique<Steps::MicPositioningComponent> (context);
+        if (step.id == juce::Identifier ("LevelTesting"))
+            return std::make_unique<Steps::LevelTestingComponent> (context);
         // The other pages bring their own rules with them; until then each is
         // its panel with the wizard's navigation.
         return std::make_unique<Qel3WizardStepComponent> (context, step);

@@ -63,6 +63,8 @@ public:
     /** The rate of the running device; 0 while it is stopped. */
     double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
     float getInputLevelDb() const noexcept { return levelChecker.getLevelDb(); }
+    /** The microphone's envelope as a linear amplitude; any thread. */
+    float getInputLevel() const noexcept { return levelChecker.getLevel(); }
     bool isInputLevelInRange() const noexcept { return levelChecker.isLevelInRange(); }
     float getLevelTestProgress() const noexcept { return levelChecker.getProgress(); }
 

@@ -58,12 +58,13 @@ namespace
 class Engine::DeviceManager final : public juce::AudioDeviceManager
 {
 public:
-    explicit DeviceManager (DeviceBackend b) : backend (std::move (b)) {}
-
-    juce::String getTypeName() const
+    explicit DeviceManager (DeviceBackend b)
+        : backend (std::move (b)), typeName (backend.customType != nullptr ? backend.customType->getTypeName() : backend.typeName)
     {
-        return backend.customType != nullptr ? backend.customType->getTypeName() : backend.typeName;
     }
+
+    // Kept from construction: a custom type moves into the manager.
+    const juce::String& getTypeName() const noexcept { return typeName; }
 
 private:
     void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
@@ -82,6 +83,7 @@ private:
     }
 
     DeviceBackend backend;
+    juce::String typeName;
 };
 
 //==============================================================================
@@ -339,6 +341,8 @@ void Engine::updateChannelMapping()
         if (ranks[p] >= 0)
             remapper.setOutputChannelMapping (static_cast<int> (p), ranks[p]);
 }
+
+juce::String Engine::getDeviceTypeName() const { return deviceManager->getTypeName(); }
 
 juce::StringArray Engine::getDeviceNames (bool wantInputs) const
 {

@@ -78,6 +78,8 @@ public:
     /** The device manager's error text of the last attempt; empty after a success. */
     const juce::String& getLastError() const noexcept { return lastError; }
 
+    /** The name of the one device type the engine opens ("JACK" unless told otherwise). */
+    juce::String getDeviceTypeName() const;
     juce::StringArray getDeviceNames (bool wantInputs) const;
     juce::StringArray getChannelNames (bool wantInputs) const;
     juce::Array<double> getAvailableSampleRates() const;

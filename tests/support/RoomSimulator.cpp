@@ -3,9 +3,26 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Zo::Testing
 {
+RoomSimulator::Room RoomSimulator::smallRoom()
+{
+    Room room;
+    room.leftImpulseResponse.assign (64, 0.0f);
+    room.leftImpulseResponse[0] = 1.0f;
+    room.leftImpulseResponse[23] = 0.45f;
+    room.leftImpulseResponse[57] = -0.25f;
+    room.rightImpulseResponse.assign (64, 0.0f);
+    room.rightImpulseResponse[0] = 0.9f;
+    room.rightImpulseResponse[31] = -0.4f;
+    room.rightImpulseResponse[44] = 0.2f;
+    room.delaySamples = 300;
+    room.gain = std::pow (10.0f, -17.0f / 20.0f);
+    return room;
+}
+
 RoomSimulator::RoomSimulator (std::string name, Room r)
     : clientName (std::move (name)), room (std::move (r)), gain (room.gain)
 {
@@ -72,7 +89,12 @@ void RoomSimulator::process (unsigned int numFrames)
         for (std::size_t k = 0; k < room.rightImpulseResponse.size(); ++k)
             sum += room.rightImpulseResponse[k] * historyRight[(newest - k) & historyMask];
 
-        mic[n] = g * sum;
+        // xorshift32: white noise in -1..1 without allocation or locking.
+        noiseState ^= noiseState << 13;
+        noiseState ^= noiseState >> 17;
+        noiseState ^= noiseState << 5;
+        const auto noise = static_cast<float> (noiseState) * (2.0f / 4294967296.0f) - 1.0f;
+        mic[n] = g * sum + room.noiseGain * noise;
         writeIndex = (writeIndex + 1) & historyMask;
     }
 }

@@ -6,6 +6,7 @@
 // its output, which the tests connect to the measured program's microphone
 // input. Test code only; the process callback allocates nothing.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,13 @@ public:
         std::vector<float> rightImpulseResponse { 1.0f };
         int delaySamples = 0;
         float gain = 1.0f;
+        float noiseGain = 0.0f; // white noise at the microphone, peak amplitude
     };
+
+    // Two monitors in a small room: a direct sound and a few reflections
+    // each, an interface delay of 300 samples and -17 dB from the monitors
+    // to the microphone, which puts the level test's signal in its window.
+    static Room smallRoom();
 
     // Opens the client on the server named by JACK_DEFAULT_SERVER.
     RoomSimulator (std::string clientName, Room room);
@@ -54,6 +61,7 @@ private:
     std::vector<float> historyLeft, historyRight;
     std::size_t historyMask = 0;
     std::size_t writeIndex = 0;
+    std::uint32_t noiseState = 0x9e3779b9u; // audio thread only
 
     jack_client_t* client = nullptr;
     jack_port_t* inLeft = nullptr;
