@@ -5,6 +5,7 @@
 #include "common/state/ProductContext.h"
 #include "common/state/RegistrySettings.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/RoomSimulator.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,19 @@ juce::String pictureOf (const juce::String& window)
     return run ({ "sh", "-c", "import -window " + window + " rgb:- | md5sum" }).trim();
 }
 
+// True once the window shows the same for a second (an animation or a test
+// signal's meter has stopped).
+bool waitUntilStill (const juce::String& window)
+{
+    return waitFor (
+        [&] {
+            const auto before = pictureOf (window);
+            std::this_thread::sleep_for (1s);
+            return pictureOf (window) == before;
+        },
+        30000ms);
+}
+
 bool clickChangesPicture (const juce::String& window, int x, int y)
 {
     const auto before = pictureOf (window);
@@ -198,6 +212,9 @@ TEST_F (ProgramWindow, OneWindowPerUserAndTerminationSavesTheSettings)
 
 TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
 {
+    // JACK devices are scanned once, when the program starts: the room first.
+    Zo::Testing::RoomSimulator room ("RoomSimulator", Zo::Testing::RoomSimulator::smallRoom());
+    ASSERT_TRUE (room.isActive());
     Program program;
     // The first scale is 1 on this screen: the window is the panels' size.
     // The window is looked up again on every try: on a busy server a window
@@ -215,7 +232,22 @@ TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
                             "RoomAnalysisLayer1", "RoomAnalysisLayer2", "RoomAnalysisLayer3", "RoomAnalysis", "Save", "Done" };
     for (int i = 0; i < 12; ++i)
     {
-        screenshot (juce::String (i + 1).paddedLeft ('0', 2) + "-" + pages[i]);
+        const juce::String page = pages[i];
+        if (page == "AudioSetup")
+        {
+            // The room as output device (the input follows): its second item.
+            ASSERT_TRUE (clickChangesPicture (window, 374, 320)) << "the device list";
+            std::this_thread::sleep_for (300ms);
+            click (window, 282, 386);
+            ASSERT_TRUE (waitUntilStill (window));
+        }
+        if (page == "LevelTesting")
+        {
+            // Next waits for a level test that reaches DONE.
+            ASSERT_TRUE (clickChangesPicture (window, 135, 331)) << "Play";
+            ASSERT_TRUE (waitUntilStill (window)) << "the level test never ended";
+        }
+        screenshot (juce::String (i + 1).paddedLeft ('0', 2) + "-" + page);
         if (i < 11)
         {
             ASSERT_TRUE (clickChangesPicture (window, 950 + 75, 632 + 27)) << "\"Next\" left " << pages[i];
