@@ -144,13 +144,14 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     topBar->addTabButton (PanelPlay, "PLAY");
     topBar->addTabButton (PanelEdit, "EDIT");
 
-    // The sections of the two views and the bottom strip are filled by
-    // their own screens; until then they hold their places.
     graphSection = std::make_unique<Components::GraphSection> (context, updateQueue, timer);
     graphSection->setName ("GraphSection");
-    bottomSection = std::make_unique<juce::Component> ("BottomSection");
-    playSection = std::make_unique<juce::Component> ("PlaySection");
-    editSection = std::make_unique<juce::Component> ("EditSection");
+    bottomSection = std::make_unique<Components::BottomSection> (context);
+    bottomSection->setName ("BottomSection");
+    playSection = std::make_unique<Components::PlaySection> (context);
+    playSection->setName ("PlaySection");
+    editSection = std::make_unique<Components::EditSection> (context);
+    editSection->setName ("EditSection");
 
     modalHolder->addAndMakeVisible (*graphSection);
     modalHolder->addAndMakeVisible (*bottomSection);

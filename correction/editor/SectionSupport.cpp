@@ -1,0 +1,31 @@
+#include "correction/editor/SectionSupport.h"
+#include "correction/editor/AudioProcessorEditor.h"
+#include "correction/engine/design/CorrectionContext.h"
+
+namespace Zo::Products::Qel3::Correction::Components
+{
+
+void coverComboBox (juce::Component& section, Pim::LambdaButton& overlay, juce::ComboBox& combo, std::function<void()> refill)
+{
+    overlay.setClickFunction ([&combo, refill = std::move (refill)] (Pim::LambdaButton*) {
+        refill();
+        combo.showPopup();
+    });
+    overlay.setBounds (combo.getBounds());
+    section.addAndMakeVisible (overlay);
+    overlay.toFront (false);
+}
+
+void passClicksThrough (juce::Component* drawing)
+{
+    if (drawing != nullptr)
+        drawing->setInterceptsMouseClicks (false, false);
+}
+
+Common::State::UpdateQueue* openEditorQueue (Engine::CorrectionContext& context)
+{
+    auto* editor = context.getEditor();
+    return editor != nullptr ? &editor->getUpdateQueue() : nullptr;
+}
+
+} // namespace Zo::Products::Qel3::Correction::Components
