@@ -265,8 +265,10 @@ void AudioProcessorEditor::tick()
 void AudioProcessorEditor::switchView()
 {
     const bool isPlay = context.getRootNode().getProperty (Keys::ViewedMainPanelId).toString() == PanelPlay.toString();
-    auto* newView = isPlay ? playSection.get() : editSection.get();
-    auto* oldView = isPlay ? editSection.get() : playSection.get();
+    juce::Component* play = playSection.get();
+    juce::Component* edit = editSection.get();
+    auto* newView = isPlay ? play : edit;
+    auto* oldView = isPlay ? edit : play;
 
     panelAnimator.timer.stop();
     oldView->setAlpha (1.0f);

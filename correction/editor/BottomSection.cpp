@@ -39,7 +39,7 @@ namespace
 
 Pim::MeterScale BottomSection::makeMeterScale()
 {
-    return Pim::MeterScale ({ -50.0, 5.0, -50.0, 0.0, -40.0, 0.1, -30.0, 0.2, -25.0, 0.3, -20.0, 0.4, -15.0, 0.5, -10.0, 0.6, -5.0, 0.7, 5.0, 1.0 });
+    return Pim::MeterScale { -50.0, 5.0, -50.0, 0.0, -40.0, 0.1, -30.0, 0.2, -25.0, 0.3, -20.0, 0.4, -15.0, 0.5, -10.0, 0.6, -5.0, 0.7, 5.0, 1.0 };
 }
 
 float BottomSection::toDecibels (float amplitude) noexcept
@@ -266,10 +266,20 @@ void BottomSection::paintScale (juce::Graphics& g, const Pim::LambdaComponent& s
         tick (v, whole (v / 10.0));
 
     g.setFont (context.getRegularFont().withHeight (11.0f));
-    const auto top = ticksAtBottom ? H - 22.0f : 8.0f;
+    for (const auto& label : scaleLabels (L, ticksAtBottom ? H - 22.0f : 8.0f))
+        g.drawText (label.text, label.area, juce::Justification::centred, true);
+}
+
+std::vector<BottomSection::ScaleLabel> BottomSection::scaleLabels (float meterWidth, float top)
+{
+    const auto scale = makeMeterScale();
+    std::vector<ScaleLabel> labels;
     for (const int v : { -50, -40, -30, -25, -20, -15, -10, -5, 0, 5 })
-        g.drawText ((v > 0 ? "+" : "") + juce::String (v), juce::Rectangle<float> (x (v) - 25.0f, top, 50.0f, 14.0f),
-                    juce::Justification::centred, true);
+    {
+        const auto x = meterWidth * (float) scale.valueToProportion (v) + scaleSide;
+        labels.push_back ({ (v > 0 ? "+" : "") + juce::String (v), { x - 25.0f, top, 50.0f, 14.0f } });
+    }
+    return labels;
 }
 
 } // namespace Zo::Products::Qel3::Correction::Components

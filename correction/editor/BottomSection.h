@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace Zo::PimLayout::Interface
 {
@@ -49,6 +50,16 @@ public:
     static Pim::MeterScale makeMeterScale();
     /** The level of a linear amplitude in dB, not below -100. */
     static float toDecibels (float amplitude) noexcept;
+
+    /** One number of a dB scale and the box it is centred in. */
+    struct ScaleLabel
+    {
+        juce::String text;
+        juce::Rectangle<float> area;
+    };
+    /** The numbers of a scale over a meter that wide, left to right, in the
+        scale's coordinates (the meter starts 15 px in); top is the boxes'. */
+    static std::vector<ScaleLabel> scaleLabels (float meterWidth, float top);
 
     /** Null when the pack has no panel. */
     PimLayout::Interface::Builder* getBuilder() const noexcept { return builder.get(); }

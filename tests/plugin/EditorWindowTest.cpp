@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -235,3 +238,106 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
     EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false));
 }
 } // namespace
+
+namespace
+{
+// The host's audio: a sine at -6 dBFS (or a louder burst) through the
+// plug-in in real time on a thread of its own, as a playing DAW does.
+struct Playback : juce::Thread
+{
+    explicit Playback (juce::AudioPluginInstance& p) : juce::Thread ("Playback"), plugin (p)
+    {
+        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin.prepareToPlay (48000.0, 512);
+        startThread();
+    }
+
+    ~Playback() override
+    {
+        stopThread (5000);
+        plugin.releaseResources();
+    }
+
+    void run() override
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        while (! threadShouldExit())
+        {
+            const auto gain = level.load();
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                const auto v = (float) (gain * std::sin (phase));
+                phase += juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
+                block.setSample (0, i, v);
+                block.setSample (1, i, v);
+            }
+            plugin.processBlock (block, midi);
+            next += 512.0 * 1000.0 / 48000.0;
+            const auto pause = next - juce::Time::getMillisecondCounterHiRes();
+            if (pause > 0)
+                wait (juce::roundToInt (pause));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<double> level { 0.5 };
+};
+
+// Whether a part of the picture has pixels of that colour (within a margin).
+bool holds (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> match)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (match (image.getPixelAt (x, y)))
+                return true;
+    return false;
+}
+
+bool orange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 70 && c.getGreen() < 130 && c.getBlue() < 70; }
+bool red (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 40 && c.getBlue() < 40; }
+bool lit (juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 150; } // a green LED
+} // namespace
+
+TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.0);
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    Playback playback (*plugin);
+    EditorWindow window (*plugin);
+
+    // The play band under the bar, the bottom strip with moving meters.
+    auto image = window.captureWhen ("sections-1-play", [] (const juce::Image& i) {
+        return holds (i, { 440, 519 + 72, 440, 9 }, lit) && holds (i, { 1000, 519 + 24, 128, 130 }, orange);
+    });
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (grey (image, 600, 519 + 170), 27) << "the bottom strip";
+    EXPECT_TRUE (holds (image, { 440, 519 + 72, 440, 9 }, lit)) << "the left meter moves";
+    EXPECT_TRUE (holds (image, { 1000, 519 + 24, 128, 130 }, orange)) << "the monitor pictures";
+    EXPECT_TRUE (holds (image, { 880, 45 + 50, 228, 30 }, orange)) << "the curve toggles, on";
+
+    // The edit strip fades in within the quarter second.
+    window.click (150, 22);
+    image = window.captureWhen ("sections-2-edit", [] (const juce::Image& i) { return grey (i, 150, 5) == 42; });
+    EXPECT_TRUE (holds (image, { 68, 45 + 28, 144, 56 }, orange)) << "the range knobs";
+
+    // A burst above full scale lights the clip lights until clicked.
+    playback.level = 1.4;
+    image = window.captureWhen ("sections-3-clip", [] (const juce::Image& i) { return holds (i, { 900, 519 + 71, 20, 31 }, red); });
+    EXPECT_TRUE (holds (image, { 900, 519 + 71, 20, 31 }, red));
+    playback.level = 0.5;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    window.click (910, 519 + 76);
+    image = window.captureWhen ("sections-4-cleared", [] (const juce::Image& i) { return ! holds (i, { 900, 519 + 71, 20, 11 }, red); });
+    EXPECT_FALSE (holds (image, { 900, 519 + 71, 20, 11 }, red));
+
+    // Loudness and dynamic range.
+    window.click (296 + 55, 519 + 65);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    window.captureWhen ("sections-5-meter-menu", [] (const juce::Image&) { return true; });
+}
