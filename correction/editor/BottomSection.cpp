@@ -67,7 +67,7 @@ BottomSection::BottomSection (Engine::CorrectionContext& c) : context (c)
     if (auto* button = findWidget<Pim::LambdaButton> (b, "PreButton"))
         controller->bindCycleButton (button, Keys::MeterPreOrPost);
     if ((trimKnob = findWidget<Pim::LambdaSlider> (b, "TrimKnob")) != nullptr)
-        controller->bindSlider (trimKnob, Keys::Trim);
+        bindSliderAndLabel (*controller, trimKnob, Keys::Trim);
     if (auto* combo = findWidget<juce::ComboBox> (b, "Peak"))
         controller->bindComboBox (combo, Keys::MeterType);
 

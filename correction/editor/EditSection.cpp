@@ -33,9 +33,9 @@ EditSection::EditSection (Engine::CorrectionContext& c) : context (c)
     builder->build();
 
     if (auto* low = findWidget<juce::Slider> (builder.get(), "LowRange"))
-        controller->bindSlider (low, Keys::LowRange);
+        bindSliderAndLabel (*controller, low, Keys::LowRange);
     if (auto* high = findWidget<juce::Slider> (builder.get(), "HighRange"))
-        controller->bindSlider (high, Keys::HighRange);
+        bindSliderAndLabel (*controller, high, Keys::HighRange);
     if (auto* combined = findWidget<Pim::LambdaButton> (builder.get(), "CombinedLR"))
         controller->bindToggleButton (combined, Keys::CombinedLR);
     if (auto* smoothing = findWidget<juce::ComboBox> (builder.get(), "SmoothingType"))

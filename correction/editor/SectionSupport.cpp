@@ -1,6 +1,7 @@
 #include "correction/editor/SectionSupport.h"
 #include "correction/editor/AudioProcessorEditor.h"
 #include "correction/engine/design/CorrectionContext.h"
+#include "toolkit/layout/DynamicSlider.h"
 
 namespace Zo::Products::Qel3::Correction::Components
 {
@@ -14,6 +15,18 @@ void coverComboBox (juce::Component& section, Pim::LambdaButton& overlay, juce::
     overlay.setBounds (combo.getBounds());
     section.addAndMakeVisible (overlay);
     overlay.toFront (false);
+}
+
+void bindSliderAndLabel (Common::State::ValueTreeWidgetController& controller, juce::Slider* slider, const juce::Identifier& key)
+{
+    controller.bindSlider (slider, key);
+    if (dynamic_cast<Pim::DynamicSliderLabel*> (slider) == nullptr)
+        return;
+    // Registered after the binding, so it runs after the slider took the value.
+    controller.addUpdateFunction ({ key }, [guard = juce::Component::SafePointer<juce::Slider> (slider)] {
+        if (auto* labelled = dynamic_cast<Pim::DynamicSliderLabel*> (guard.getComponent()))
+            labelled->getLabelHandler().valueChanged();
+    });
 }
 
 void passClicksThrough (juce::Component* drawing)

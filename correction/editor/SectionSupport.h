@@ -10,6 +10,7 @@
 namespace Zo::Products::Qel3::Common::State
 {
 class UpdateQueue;
+class ValueTreeWidgetController;
 }
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -32,6 +33,11 @@ Widget* findWidget (const PimLayout::Interface::Builder* builder, const juce::St
     whenever it opens: a click refills the box, then opens its pop-up. The
     button goes on top of the section's children, with the combo's bounds. */
 void coverComboBox (juce::Component& section, Pim::LambdaButton& overlay, juce::ComboBox& combo, std::function<void()> refill);
+
+/** bindSlider, for a toolkit slider with its value in a label beside it:
+    the label follows the key when the node changes elsewhere too (a bound
+    slider is refreshed without change messages, which the label waits for). */
+void bindSliderAndLabel (Common::State::ValueTreeWidgetController& controller, juce::Slider* slider, const juce::Identifier& key);
 
 /** Makes a drawing lying over the widgets let every click through. */
 void passClicksThrough (juce::Component* drawing);

@@ -14,6 +14,7 @@
 #include "tests/support/TestHome.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
 #include "toolkit/layout/Builder.h"
+#include "toolkit/layout/DynamicSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,15 @@ TEST_F (Sections, EditRangesShowHertzAndReturnToTheirEnds)
     EXPECT_EQ (high->getTextFromValue (20000.0), "20.0 kHz");
     EXPECT_EQ (itemsOf (*find<juce::ComboBox> (edit(), "SmoothingType")), juce::StringArray ({ "Sharp", "Default", "Broad" }));
 
+    // The values beside the knobs, also when set elsewhere.
+    const auto shown = [] (juce::Slider* s) {
+        return dynamic_cast<Zo::Pim::DynamicSliderLabel&> (*s).getLabelHandler().getDynamicLabel().getValueLabel().getText();
+    };
+    EXPECT_EQ (shown (low), "20 Hz");
+    EXPECT_EQ (shown (high), "20.0 kHz");
+    write (Keys::LowRange, 150.0);
+    EXPECT_EQ (shown (low), "150 Hz");
+
     write (Keys::ViewedMainPanelId, "PanelEdit");
     editor->getPanelAnimator().advance (0.25);
     write (Keys::LowRange, 100.0);
@@ -574,6 +584,8 @@ TEST_F (Bottom, TrimLimitFollowsMaxAllowableTrim)
     auto* knob = find<Zo::Pim::LambdaSlider> (bottom(), "TrimKnob");
     ASSERT_NE (knob, nullptr);
     EXPECT_EQ (knob->getTextFromValue (0.0), "0.0 dB");
+    write (Keys::Trim, -3.0);
+    EXPECT_EQ (dynamic_cast<Zo::Pim::DynamicSliderLabel&> (*knob).getLabelHandler().getDynamicLabel().getValueLabel().getText(), "-3.0 dB");
     write (Keys::MaxAllowableTrim, -7.5);
     const auto painter = bottom()->getChildNode ("TrimKnob", "LambdaSliderPainterQel3");
     EXPECT_EQ ((double) painter.getProperty ("LimitValue1"), -7.5);
