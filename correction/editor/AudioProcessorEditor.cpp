@@ -271,9 +271,10 @@ void AudioProcessorEditor::switchView()
     auto* oldView = isPlay ? edit : play;
 
     panelAnimator.timer.stop();
+    // The old view stays as it was: at opening neither view is shown yet,
+    // and the one not chosen must not flash up under the fade.
     oldView->setAlpha (1.0f);
     newView->setAlpha (0.0f);
-    oldView->setVisible (true);
     newView->setVisible (true);
     oldView->toBehind (newView);
 

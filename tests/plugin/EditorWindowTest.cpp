@@ -313,12 +313,12 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
 
     // The play band under the bar, the bottom strip with moving meters.
     auto image = window.captureWhen ("sections-1-play", [] (const juce::Image& i) {
-        return holds (i, { 440, 519 + 72, 440, 9 }, lit) && holds (i, { 1000, 519 + 24, 128, 130 }, orange);
+        return holds (i, { 460, 519 + 72, 440, 9 }, lit) && holds (i, { 1004, 519 + 24, 128, 130 }, orange);
     });
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (grey (image, 600, 519 + 170), 27) << "the bottom strip";
-    EXPECT_TRUE (holds (image, { 440, 519 + 72, 440, 9 }, lit)) << "the left meter moves";
-    EXPECT_TRUE (holds (image, { 1000, 519 + 24, 128, 130 }, orange)) << "the monitor pictures";
+    EXPECT_TRUE (holds (image, { 460, 519 + 72, 440, 9 }, lit)) << "the left meter moves";
+    EXPECT_TRUE (holds (image, { 1004, 519 + 24, 128, 130 }, orange)) << "the monitor pictures";
     EXPECT_TRUE (holds (image, { 880, 45 + 50, 228, 30 }, orange)) << "the curve toggles, on";
 
     // The edit strip fades in within the quarter second.
@@ -328,16 +328,25 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
 
     // A burst above full scale lights the clip lights until clicked.
     playback.level = 1.4;
-    image = window.captureWhen ("sections-3-clip", [] (const juce::Image& i) { return holds (i, { 900, 519 + 71, 20, 31 }, red); });
-    EXPECT_TRUE (holds (image, { 900, 519 + 71, 20, 31 }, red));
+    image = window.captureWhen ("sections-3-clip", [] (const juce::Image& i) { return holds (i, { 920, 519 + 71, 20, 31 }, red); });
+    EXPECT_TRUE (holds (image, { 920, 519 + 71, 20, 31 }, red));
     playback.level = 0.5;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-    window.click (910, 519 + 76);
-    image = window.captureWhen ("sections-4-cleared", [] (const juce::Image& i) { return ! holds (i, { 900, 519 + 71, 20, 11 }, red); });
-    EXPECT_FALSE (holds (image, { 900, 519 + 71, 20, 11 }, red));
+    window.click (930, 519 + 76);
+    image = window.captureWhen ("sections-4-cleared", [] (const juce::Image& i) { return ! holds (i, { 920, 519 + 71, 20, 11 }, red); });
+    EXPECT_FALSE (holds (image, { 920, 519 + 71, 20, 11 }, red));
 
-    // Loudness and dynamic range.
-    window.click (296 + 55, 519 + 65);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-    window.captureWhen ("sections-5-meter-menu", [] (const juce::Image&) { return true; });
+    // Loudness and dynamic range, from the meter menu.
+    window.click (266 + 65, 519 + 65);
+    window.captureWhen ("sections-5-meter-menu", [&image] (const juce::Image& i) { return grey (i, 320, 676) != grey (image, 320, 676); });
+    window.click (320, 676);
+    image = window.captureWhen ("sections-6-loudness", [] (const juce::Image& i) { return ! holds (i, { 460, 519 + 72, 440, 9 }, lit); });
+    EXPECT_FALSE (holds (image, { 460, 519 + 72, 440, 9 }, lit)) << "the left meter gives way to the dynamic range";
+    EXPECT_TRUE (holds (image, { 460, 519 + 92, 440, 9 }, lit)) << "loudness on the right meter";
+
+    // The measurement list opens from the play view.
+    window.click (50, 22);
+    window.click (460, 110);
+    window.captureWhen ("sections-7-measurements", [&image] (const juce::Image& i) { return grey (i, 460, 150) != grey (image, 460, 150); });
+    window.pointer ({ "key", "Escape" });
 }
