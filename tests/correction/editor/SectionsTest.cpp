@@ -109,13 +109,24 @@ struct Sections : PackInstalled,
         settle();
     }
 
-    // A Ctrl-click through the window system on the middle of a widget.
-    void ctrlClick (juce::Component& widget)
+    // A Ctrl-click through the window system on the middle of a widget. Its
+    // section goes into a window of its own meanwhile: the editor's OpenGL
+    // context stays off screen.
+    void ctrlClick (juce::Component& widget, juce::Component& section)
     {
-        editor->getModalHolder().closeAllModalWindows(); // the alert of an empty results folder
-        Zo::Testing::OnDesktop shown (*editor);
-        Zo::Testing::WindowMouse mouse (*editor);
-        mouse.click (widget.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), {}, &widget);
+        auto* holder = section.getParentComponent();
+        const auto index = holder->getIndexOfChildComponent (&section);
+        const auto bounds = section.getBounds();
+        const auto visible = section.isVisible();
+        holder->removeChildComponent (&section);
+        {
+            Zo::Testing::OnDesktop shown (section);
+            Zo::Testing::WindowMouse mouse (section);
+            mouse.click (widget.getLocalBounds().getCentre().toFloat(), juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), {}, &widget);
+        }
+        holder->addChildComponent (section, index);
+        section.setBounds (bounds);
+        section.setVisible (visible);
         settle();
     }
 
@@ -356,12 +367,10 @@ TEST_F (Sections, EditRangesShowHertzAndReturnToTheirEnds)
     write (Keys::LowRange, 150.0);
     EXPECT_EQ (shown (low), "150 Hz");
 
-    write (Keys::ViewedMainPanelId, "PanelEdit");
-    editor->getPanelAnimator().advance (0.25);
     write (Keys::LowRange, 100.0);
     write (Keys::HighRange, 5000.0);
-    ctrlClick (*low);
-    ctrlClick (*high);
+    ctrlClick (*low, editor->getEditSection());
+    ctrlClick (*high, editor->getEditSection());
     EXPECT_EQ ((double) root().getProperty (Keys::LowRange), 20.0);
     EXPECT_EQ ((double) root().getProperty (Keys::HighRange), 20000.0);
 }
@@ -592,7 +601,7 @@ TEST_F (Bottom, TrimLimitFollowsMaxAllowableTrim)
     EXPECT_EQ ((double) painter.getProperty ("LimitValue2"), 0.0);
 
     write (Keys::Trim, -20.0);
-    ctrlClick (*knob);
+    ctrlClick (*knob, editor->getBottomSection());
     EXPECT_EQ ((double) root().getProperty (Keys::Trim), -7.5) << "to the limit, not to the key's default";
 }
 
