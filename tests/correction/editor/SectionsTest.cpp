@@ -44,7 +44,7 @@ juce::File measurementFile (const juce::String& name)
     return Common::getAnalysisResultsFolder().getChildFile (name + ".qel3a");
 }
 
-bool saveMeasurement (const juce::String& name)
+bool saveMeasurement (const juce::String& name, const juce::File& folder = Common::getAnalysisResultsFolder())
 {
     Common::State::MeasurementRecord record;
     record.name = name;
@@ -53,7 +53,7 @@ bool saveMeasurement (const juce::String& name)
     record.speakerId = Common::State::parseSpeakerId (Common::State::defaultMonitorModelId().toString());
     record.fftLeft = Zo::Testing::syntheticRoomSpectrum (record.sampleRate);
     record.fftRight = record.fftLeft;
-    return record.saveToFolder (Common::getAnalysisResultsFolder(), {}, nullptr) != juce::File();
+    return folder.createDirectory() && record.saveToFolder (folder, {}, nullptr) != juce::File();
 }
 
 // Each test starts from an empty results folder and no stored settings,
@@ -62,8 +62,9 @@ struct CleanHome
 {
     CleanHome()
     {
-        for (const auto& file : Common::getAnalysisResultsFolder().findChildFiles (juce::File::findFiles, false, "*.qel3a"))
-            file.deleteFile();
+        for (const auto& folder : { Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder() })
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.qel3a"))
+                file.deleteFile();
         Common::getUserConfigFolder().getChildFile ("Zovia Audio/Qel3 Correction").deleteRecursively();
     }
 };
@@ -343,6 +344,29 @@ TEST_F (Sections, AVanishedMeasurementStaysSelectedAndLoaded)
         EXPECT_EQ (root().getProperty (Keys::MeasurementFFT), loaded) << beforeOpening;
         editor.reset();
     }
+}
+
+TEST_F (Sections, MeasurementListHoldsBothFoldersAndWritesOnlyAChoice)
+{
+    ASSERT_TRUE (saveMeasurement ("Room"));
+    ASSERT_TRUE (saveMeasurement ("Room", Common::getLegacyAnalysisResultsFolder()));
+    ASSERT_TRUE (saveMeasurement ("Attic", Common::getLegacyAnalysisResultsFolder()));
+    // Any text key serves; this one no engine binding rewrites.
+    const juce::Identifier key = Keys::Target;
+    juce::ComboBox box;
+    for (const auto& [stored, selected] : { std::pair { "Room", 1 }, std::pair { "Gone", 0 }, std::pair { "", 0 }, std::pair { "attic", 0 } })
+    {
+        root().setProperty (key, stored);
+        Common::bindMeasurementComboBox (*processor.getCorrectionContext(), box, key);
+        EXPECT_EQ (itemsOf (box), juce::StringArray ({ "Room", "Attic", "Room" })) << "the results folder first";
+        EXPECT_EQ (box.getSelectedId(), selected) << stored;
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 30);
+        EXPECT_EQ (root().getProperty (key).toString(), stored) << "binding writes nothing";
+    }
+    box.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (root().getProperty (key).toString(), "Attic");
+    box.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (root().getProperty (key).toString(), "Room") << "either \"Room\" selects that name";
 }
 
 //==============================================================================
