@@ -349,4 +349,16 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
     window.click (460, 110);
     window.captureWhen ("sections-7-measurements", [&image] (const juce::Image& i) { return grey (i, 460, 150) != grey (image, 460, 150); });
     window.pointer ({ "key", "Escape" });
+
+    // Correction off and the linear phase, then back; the trim dragged down.
+    window.click (85, 519 + 65);
+    image = window.captureWhen ("sections-8-correction-off", [] (const juce::Image& i) { return ! holds (i, { 20, 519 + 50, 130, 30 }, orange); });
+    EXPECT_FALSE (holds (image, { 20, 519 + 50, 130, 30 }, orange)) << "\"OFF\" in grey";
+    window.click (117, 519 + 127);
+    image = window.captureWhen ("sections-9-linear", [] (const juce::Image& i) { return holds (i, { 85, 519 + 112, 65, 30 }, orange); });
+    EXPECT_TRUE (holds (image, { 85, 519 + 112, 65, 30 }, orange)) << "LINEAR lit";
+    window.click (85, 519 + 65);
+    window.click (52, 519 + 127);
+    window.drag (206, 519 + 84, 206, 519 + 124);
+    window.captureWhen ("sections-10-trimmed", [] (const juce::Image&) { return true; });
 }
