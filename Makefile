@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test bench run clean sanitize
+.PHONY: all deps configure build test bench run designer clean sanitize
 
 all: build
 
@@ -30,17 +30,21 @@ run: build
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/install-plugins
 	@BUILD_DIR=$(BUILD_DIR) bash scripts/run-main
 
-# The engine libraries and their tests under the sanitizers, each in a build
-# folder of its own (not part of make test): the lock-free and threading tests
-# under ThreadSanitizer, the engine suites under AddressSanitizer with
-# UndefinedBehaviorSanitizer. Sanitizer builds are heavy: few jobs.
+# Builds and starts the panel designer "Facewright" on its own.
+designer: configure
+	@cmake --build $(BUILD_DIR) --parallel $(JOBS) --target qel_designer_program
+	@"$(BUILD_DIR)/designer/Facewright"
+
+# Every test under the sanitizers, each in a build folder of its own (not
+# part of make test): the lock-free and threading tests under
+# ThreadSanitizer, the whole tree (programs, plug-ins and GUI tests included)
+# under AddressSanitizer with UndefinedBehaviorSanitizer. Sanitizer builds are
+# heavy: few jobs. Leaks are not checked: JUCE keeps its singletons until the
+# process ends (test discovery runs the test programs during the build).
 SANITIZE_JOBS ?= 3
 SANITIZE_CONFIGURE = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_BENCHMARKS=OFF
 TSAN_TARGETS = qel_toolkit_core_tests qel_state_tests qel_correction_engine_tests qel_correction_processor_tests
 TSAN_TESTS = ^(SpscQueue|PendingIndexQueue|Timer|Pak\.Concurrent|UpdateRoad|ModuleUpdate|Module|FilterCalc|CorrectionProcessor|Analyser|FFTSource|StereoFifo|RtaEngine|StandaloneEngine)
-ASAN_TARGETS = qel_pak qel_test_resource_pack qel_dsp_tests qel_toolkit_core_tests qel_state_tests qel_virtual_monitoring_tests \
-	qel_analysis_engine_tests qel_correction_engine_tests qel_correction_processor_tests
-ASAN_LABELS = ^(dsp|toolkit_core|state|virtual_monitoring|analysis|correction)$$
 
 sanitize: deps
 	@cmake -S . -B build-tsan $(SANITIZE_CONFIGURE) -DQEL_SANITIZER=thread > /dev/null
@@ -48,9 +52,9 @@ sanitize: deps
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/support/tsan.supp" QEL_STRESS_MS=20000 \
 		ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '$(TSAN_TESTS)' -E '_NOT_BUILT$$'
 	@cmake -S . -B build-asan $(SANITIZE_CONFIGURE) -DQEL_SANITIZER=address > /dev/null
-	@cmake --build build-asan --parallel $(SANITIZE_JOBS) --target $(ASAN_TARGETS)
+	@ASAN_OPTIONS="detect_leaks=0" cmake --build build-asan --parallel $(SANITIZE_JOBS)
 	@ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-		ctest --test-dir build-asan --output-on-failure --timeout 900 -L '$(ASAN_LABELS)' -E '_NOT_BUILT$$' --parallel $(SANITIZE_JOBS)
+		bash scripts/run-tests build-asan $(SANITIZE_JOBS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -2,15 +2,12 @@
 
 #include "analysis/app/MainComponent.h"
 #include "common/state/ProductFolders.h"
+#include "toolkit/widgets/WindowManagerAtoms.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
-
-#if JUCE_LINUX
-    #include <X11/Xlib.h>
-#endif
 
 namespace Zo::Products::Qel3::Analysis
 {
@@ -108,44 +105,6 @@ struct Qel3AnalysisApplication::QuitSignals
 };
 
 //==============================================================================
-// JUCE looks up the window manager's atoms without creating them, and
-// without them its window never appears. A desktop's window manager has made
-// them; on a bare X server (a kiosk, a virtual display) nobody has, so the
-// program makes them itself and keeps its connection for as long as it runs,
-// since an X server may reset and drop them when its last client leaves.
-struct Qel3AnalysisApplication::WindowManagerAtoms
-{
-    WindowManagerAtoms()
-    {
-#if JUCE_LINUX
-        display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return;
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_COMBO",
-                                  "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
-                                  "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                  "_NET_FRAME_EXTENTS", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_SUPPORTED" })
-            XInternAtom (display, name, False);
-        XSync (display, False);
-#endif
-    }
-
-    ~WindowManagerAtoms()
-    {
-#if JUCE_LINUX
-        if (display != nullptr)
-            XCloseDisplay (display);
-#endif
-    }
-
-#if JUCE_LINUX
-    ::Display* display = nullptr;
-#endif
-};
-
-//==============================================================================
 Qel3AnalysisApplication::MainWindow::MainWindow (const juce::String& name)
     : juce::DocumentWindow (name,
                             juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
@@ -180,7 +139,7 @@ void Qel3AnalysisApplication::initialise (const juce::String&)
     }
 
     quitSignals = std::make_unique<QuitSignals>();
-    windowManagerAtoms = std::make_unique<WindowManagerAtoms>();
+    windowManagerAtoms = std::make_unique<Pim::WindowManagerAtoms>();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 

@@ -4,6 +4,11 @@
 
 #include <memory>
 
+namespace Zo::Pim
+{
+class WindowManagerAtoms;
+}
+
 namespace Zo::Products::Qel3::Analysis
 {
 /** Holds the one lock that marks a running program of this user. The lock
@@ -57,11 +62,10 @@ public:
 
 private:
     struct QuitSignals;
-    struct WindowManagerAtoms;
 
     std::unique_ptr<InstanceLock> instanceLock;
     std::unique_ptr<QuitSignals> quitSignals;
-    std::unique_ptr<WindowManagerAtoms> windowManagerAtoms;
+    std::unique_ptr<Pim::WindowManagerAtoms> windowManagerAtoms;
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace Zo::Products::Qel3::Analysis

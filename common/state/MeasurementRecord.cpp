@@ -190,26 +190,33 @@ RefCountedAudioBuffer::Ptr readAudioBufferFromStream (std::unique_ptr<juce::Inpu
 namespace
 {
 
-    // 32-bit float samples through the WAV core, in a file made anew (with any
-    // missing parent folders): nothing of an older file survives.
+    // 32-bit float samples through the WAV core. The samples go to a file
+    // beside the target (missing parent folders are created first), which
+    // replaces the target only once it is complete: a failed write (a full
+    // disk, a size limit) leaves an older file as it was, and never a cut one.
     bool writeWav (const juce::File& file, double rate, const float* const* channels, int numChannels, int numSamples)
     {
         if (! (rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
             return false;
         const auto wholeRate = juce::roundToInt (rate);
-        file.deleteFile();
-        if (! file.getParentDirectory().createDirectory().wasOk())
+        if (file.isDirectory() || ! file.getParentDirectory().createDirectory().wasOk())
             return false;
+
+        const juce::TemporaryFile temporary (file);
         bool ok = false;
+        juce::int64 length = 0;
         {
-            juce::FileOutputStream out (file, wavBufferBytes);
+            juce::FileOutputStream out (temporary.getFile(), wavBufferBytes);
             if (! out.openedOk())
                 return false;
             ok = Zo::Pim::Wav::writeFloatFile (out, wholeRate, channels, numChannels, numSamples);
             out.flush();
             ok = ok && out.getStatus().wasOk();
+            length = out.getPosition();
         }
-        return ok && file.getSize() > 0;
+        // A flush that the system cut short is not reported as an error: the
+        // file on disk must hold every byte written.
+        return ok && length > 0 && temporary.getFile().getSize() == length && temporary.overwriteTargetFileWithTemporary();
     }
 
 } // namespace

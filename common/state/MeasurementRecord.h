@@ -92,9 +92,10 @@ juce::String sweepFilePath (int step, int sweep, int channel);
 RefCountedAudioBuffer::Ptr readAudioBufferFromStream (std::unique_ptr<juce::InputStream> stream);
 
 /** The two WAV writers of a save (the second also the node inspector's):
-    32-bit float, no metadata, through the toolkit's WAV core. The file is
-    made anew, missing parent folders included. False when the file could not
-    be written in full. */
+    32-bit float, no metadata, through the toolkit's WAV core. Missing parent
+    folders are created; the samples are written beside the file, which they
+    replace only when complete. False when the file could not be written in
+    full: an older file is then left as it was. */
 bool writeFloatsAsWav (const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file);
 bool writeBufferAsWav (const RefCountedAudioBuffer& buffer, const juce::File& file);
 

@@ -9,6 +9,11 @@
 #include <utility>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 namespace Zo::Products::Qel3::Common::State
 {
 class Node;
@@ -44,6 +49,10 @@ struct NodeTypeDefinition
     PropertyTable properties;
     std::function<void (Node&)> onCreate;
     std::function<void (Node&)> onReset;
+    /** A component of the type's own that inspects a node of it, owned by the
+        caller; when empty (or when it returns null) the node inspector lists
+        the node's properties instead. Only GUI code calls it. */
+    std::function<std::unique_ptr<juce::Component> (const Node&)> makeInspector;
 };
 
 /** The four categories: "Trimming", "User", "AudioEngine", "Internal". */

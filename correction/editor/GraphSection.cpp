@@ -148,15 +148,7 @@ void GraphSection::bindRtaButton()
         return;
     rtaButton = button;
     button->setAlwaysOnTop (true);
-    // The button shows the key and a click writes its negation.
-    controller.addUpdateFunction ({ Keys::RTAEnabled }, [this, button] {
-        button->setToggleState ((bool) context.getRootNode().getProperty (Keys::RTAEnabled), juce::dontSendNotification);
-    });
-    button->setClickFunction ([this, button] (Pim::LambdaButton*) {
-        auto& root = context.getRootNode();
-        root.setProperty (Keys::RTAEnabled, ! (bool) root.getProperty (Keys::RTAEnabled));
-        button->setToggleState ((bool) root.getProperty (Keys::RTAEnabled), juce::dontSendNotification);
-    });
+    controller.bindToggleButton (button, Keys::RTAEnabled);
 }
 
 void GraphSection::createGraphs()

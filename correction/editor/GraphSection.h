@@ -9,6 +9,7 @@
 #include "common/gui/GraphTooltip.h"
 #include "common/state/UpdateFunction.h"
 #include "common/state/UpdateQueue.h"
+#include "common/gui/ValueTreeWidgetController.h"
 #include "common/state/ValueTreeController.h"
 #include "correction/editor/ValueAnimator.h"
 #include "correction/engine/analyser/FFTSource.h"
@@ -109,7 +110,7 @@ private:
     Common::State::UpdateQueue& queue;
     std::unique_ptr<PimLayout::Interface::Builder> builder;
     ValueAnimator viewAnimator;
-    Common::State::ValueTreeController controller;
+    Common::State::ValueTreeWidgetController controller;
     Common::State::UpdateFunction lowRangeFunction, highRangeFunction;
     std::vector<std::unique_ptr<Common::State::ValueTreeController>> pointControllers;
     Common::State::ValueTreeController curveController;

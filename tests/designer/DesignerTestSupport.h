@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/CommonData.h"
+#include "designer/Dialogs.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/ScratchFolder.h"
@@ -38,6 +39,46 @@ struct DesignerTest : ::testing::Test
     }
 
     static juce::PropertiesFile& preferences() { return *Zo::Facewright::CommonData::getInstance()->getUserSettings(); }
+};
+
+/** The designer's questions answered by the test: choosers return the
+    queued files (an empty file once the queue is empty), the close question
+    the queued answers (cancel when none is left); errors are recorded. */
+struct ScriptedDialogs
+{
+    ScriptedDialogs()
+    {
+        auto& d = Zo::Facewright::Dialogs::get();
+        d.chooseFileToOpen = [this] { ++opened; return next (filesToOpen); };
+        d.chooseFileToSave = [this] { ++savesAsked; return next (filesToSave); };
+        d.askToSaveOnClose = [this] {
+            ++closeQuestions;
+            if (closeAnswers.empty())
+                return Zo::Facewright::Dialogs::cancel;
+            const auto answer = closeAnswers.front();
+            closeAnswers.erase (closeAnswers.begin());
+            return answer;
+        };
+        d.askPropertyName = [this] (juce::String& name) {
+            name = propertyName;
+            return ! propertyName.isEmpty();
+        };
+        d.showError = [this] (const juce::String& title, const juce::String& message) { errors.add (title + ": " + message); };
+    }
+    ~ScriptedDialogs() { Zo::Facewright::Dialogs::useDefaults(); }
+
+    static juce::File next (juce::Array<juce::File>& queue)
+    {
+        if (queue.isEmpty())
+            return {};
+        return queue.removeAndReturn (0);
+    }
+
+    juce::Array<juce::File> filesToOpen, filesToSave;
+    std::vector<Zo::Facewright::Dialogs::CloseAnswer> closeAnswers;
+    juce::String propertyName;
+    juce::StringArray errors;
+    int opened = 0, savesAsked = 0, closeQuestions = 0;
 };
 
 inline juce::ValueTree parsePanel (const juce::String& xml)

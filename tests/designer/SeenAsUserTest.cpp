@@ -1,4 +1,6 @@
+#include "designer/Application.h"
 #include "designer/CanvasComponent.h"
+#include "designer/PreferencesPanel.h"
 #include "designer/TestWindow.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "toolkit/layout/LayoutIds.h"
@@ -160,6 +162,40 @@ TEST_F (SeenAsUser, TheCanvasTheTestWindowAndTheRowsLookFinished)
             rowWindow.clearContentComponent();
             break;
         }
+}
+
+TEST_F (SeenAsUser, TheDesignersWindowsLookFinished)
+{
+    Zo::Tools::Facewright::registerCustomFactory();
+    preferences().setValue ("Pak 1", juce::File (QEL_RESOURCE_PACK_FILE).getFullPathName());
+    ScriptedDialogs dialogs;
+    Zo::Facewright::Application app (false);
+    app.openDocument (shownPanel());
+    ASSERT_EQ (app.getNumDocumentWindows(), 1);
+    auto* window = app.getDocumentWindow (0);
+    auto& document = window->getDocument();
+    auto panel = document.getPanelTree();
+    ASSERT_GT (panel.getNumChildren(), 1);
+    document.getSelection()->selectOnly (panel.getChild (1));
+    Zo::Testing::pumpMessagesUntil ([&] { return document.getProperties().getTypeLabel().getText() != "Panel"; });
+    document.getProperties().getContainer().addCustomProperty ("Gain");
+
+    app.showInspector (window);
+    app.showColourConverter();
+    auto& converter = app.getColourConverter()->getConverter();
+    converter.getDecimalLabel (0).setText ("242", juce::sendNotificationSync);
+    converter.getHexLabel (1).setText ("65", juce::sendNotificationSync);
+    document.showPreferences();
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 500);
+
+    auto snapshot = [] (juce::Component& c, const juce::String& name) {
+        savePng (c.createComponentSnapshot (c.getLocalBounds()), name);
+    };
+    snapshot (document, "DesignerDocument.png");
+    snapshot (*app.getInspectorWindow(), "DesignerInspector.png");
+    snapshot (*app.getColourConverter(), "DesignerConverter.png");
+    snapshot (*document.getPreferencesWindow()->getContentComponent(), "DesignerPreferences.png");
+    screenshot ("DesignerWindows.png");
 }
 
 } // namespace

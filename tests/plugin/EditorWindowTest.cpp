@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -237,53 +239,164 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
     EXPECT_EQ (grey (image, 150, 5), shown (42, 1.0, false));
     EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false));
 }
+
+// The host's audio thread, in real time: blocks of 512 samples from a
+// signal, scaled by a gain the test may change while it plays, until the
+// player goes.
+struct HostPlayer
+{
+    using Signal = std::function<void (juce::AudioBuffer<float>&)>;
+
+    HostPlayer (juce::AudioPluginInstance& p, Signal s) : plugin (p), signal (std::move (s))
+    {
+        plugin.prepareToPlay (48000.0, 512);
+        thread = std::thread ([this] {
+            juce::AudioBuffer<float> block (2, 512);
+            juce::MidiBuffer midi;
+            auto next = std::chrono::steady_clock::now();
+            while (playing)
+            {
+                signal (block);
+                block.applyGain (gain.load());
+                plugin.processBlock (block, midi);
+                next += std::chrono::microseconds (512 * 1000000 / 48000);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    ~HostPlayer()
+    {
+        playing = false;
+        thread.join();
+        plugin.releaseResources();
+    }
+
+    juce::AudioPluginInstance& plugin;
+    Signal signal;
+    std::atomic<float> gain { 1.0f };
+    std::atomic<bool> playing { true };
+    std::thread thread;
+};
+
+// Noise at about -10 dBFS.
+struct NoisePlayer : HostPlayer
+{
+    explicit NoisePlayer (juce::AudioPluginInstance& p)
+        : HostPlayer (p, [random = juce::Random (7)] (juce::AudioBuffer<float>& block) mutable {
+              for (int c = 0; c < 2; ++c)
+                  for (int i = 0; i < block.getNumSamples(); ++i)
+                      block.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+          })
+    {
+    }
+};
+
+// A 1 kHz sine at full scale in both channels.
+struct SinePlayer : HostPlayer
+{
+    explicit SinePlayer (juce::AudioPluginInstance& p)
+        : HostPlayer (p, [phase = 0.0] (juce::AudioBuffer<float>& block) mutable {
+              for (int i = 0; i < block.getNumSamples(); ++i)
+              {
+                  const auto v = (float) std::sin (phase);
+                  phase += juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
+                  block.setSample (0, i, v);
+                  block.setSample (1, i, v);
+              }
+          })
+    {
+    }
+};
+std::thread thread;
+};
+
+// The response graph as a user meets it: the analyser switched on while
+// noise plays, then a handle dragged and its value typed in the bubble.
+TEST (EditorWindow, GraphFollowsTheAnalyserAndTheHandles)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.0);
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    NoisePlayer noise (*plugin);
+
+    {
+        EditorWindow window (*plugin);
+        // Pixels of the plot (92, 210) - (1056, 474) above its dark background.
+        const auto litInPlot = [] (const juce::Image& i) {
+            int lit = 0;
+            for (int y = 300; y < 470; y += 2)
+                for (int x = 100; x < 1050; x += 4)
+                    lit += grey (i, x, y) > 40 ? 1 : 0;
+            return lit;
+        };
+        const auto before = window.captureWhen ("graph-1-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42; });
+        window.click (1064 + 35, 45 + 143 + 11); // RTA
+        const auto analyser = window.captureWhen ("graph-2-analyser", [&] (const juce::Image& i) { return litInPlot (i) > litInPlot (before) + 500; });
+        EXPECT_GT (litInPlot (analyser), litInPlot (before) + 500) << "the analyser's area";
+
+        // The handles sit on 0 dB at y 342, the edit range +-14 dB over the
+        // plot's 264 pixels. The third is found by its brackets' neutral grey
+        // above the line; the curve is looked at 40 px to its right.
+        window.click (150, 22); // EDIT
+        const auto flat = window.captureWhen ("graph-3-edit", [] (const juce::Image& i) { return grey (i, 150, 5) == 42; });
+        std::vector<int> handles;
+        for (int x = 95, runStart = -1; x < 1055; ++x)
+        {
+            const auto p = flat.getPixelAt (x, 342 - 9);
+            const bool bracket = p.getRed() > 120 && std::abs (p.getRed() - p.getGreen()) < 10;
+            if (bracket && (runStart < 0 || x - runStart > 30))
+            {
+                runStart = x;
+                handles.push_back (x + 12);
+            }
+        }
+        ASSERT_EQ (handles.size(), 6u);
+        const int handleX = handles[2];
+        const auto curveRow = [&] (const juce::Image& i) {
+            int best = 0, row = -1;
+            for (int y = 230; y < 460; ++y)
+                if (grey (i, handleX + 40, y) > best)
+                {
+                    best = grey (i, handleX + 40, y);
+                    row = y;
+                }
+            return row;
+        };
+        const auto bubbleText = [&] (const juce::Image& i) {
+            int bright = 0;
+            for (int y = 240; y < 282; ++y)
+                for (int x = handleX - 40; x < handleX + 40; ++x)
+                    bright += grey (i, x, y) > 150 ? 1 : 0;
+            return bright;
+        };
+        EXPECT_NEAR (curveRow (flat), 342, 4) << "the flat target";
+        EXPECT_EQ (bubbleText (flat), 0) << "no bubble before a point is chosen";
+
+        window.drag (handleX, 342, handleX, 342 - 47); // about +5 dB
+        const auto dragged = window.captureWhen ("graph-4-dragged", [&] (const juce::Image& i) { return curveRow (i) < 335; });
+        EXPECT_LT (curveRow (dragged), 335) << "the curve follows the handle";
+        EXPECT_GT (bubbleText (dragged), 20) << "the bubble's frequency and gain";
+
+        // The gain typed into the bubble's lower line: -6 dB puts the point
+        // 57 px below 0 dB.
+        window.click (handleX, 342 - 47 - 11 - 48 + 20 + 9);
+        window.pointer ({ "key", "ctrl+a", "minus", "6", "Return" });
+        const auto typed = window.captureWhen ("graph-5-typed", [&] (const juce::Image& i) { return curveRow (i) > 350; });
+        EXPECT_GT (curveRow (typed), 350) << "the typed gain";
+
+        window.click (50, 22); // PLAY
+        const auto play = window.captureWhen ("graph-6-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42; });
+        EXPECT_EQ (grey (play, 50, 5), 42);
+    }
+}
 } // namespace
 
 namespace
 {
-// The host's audio: a sine at -6 dBFS (or a louder burst) through the
-// plug-in in real time on a thread of its own, as a playing DAW does.
-struct Playback : juce::Thread
-{
-    explicit Playback (juce::AudioPluginInstance& p) : juce::Thread ("Playback"), plugin (p)
-    {
-        plugin.setPlayConfigDetails (2, 2, 48000.0, 512);
-        plugin.prepareToPlay (48000.0, 512);
-        startThread();
-    }
-
-    ~Playback() override
-    {
-        stopThread (5000);
-        plugin.releaseResources();
-    }
-
-    void run() override
-    {
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        auto next = juce::Time::getMillisecondCounterHiRes();
-        while (! threadShouldExit())
-        {
-            const auto gain = level.load();
-            for (int i = 0; i < block.getNumSamples(); ++i)
-            {
-                const auto v = (float) (gain * std::sin (phase));
-                phase += juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
-                block.setSample (0, i, v);
-                block.setSample (1, i, v);
-            }
-            plugin.processBlock (block, midi);
-            next += 512.0 * 1000.0 / 48000.0;
-            const auto pause = next - juce::Time::getMillisecondCounterHiRes();
-            if (pause > 0)
-                wait (juce::roundToInt (pause));
-        }
-    }
-
-    juce::AudioPluginInstance& plugin;
-    std::atomic<double> level { 0.5 };
 };
 
 // Whether a part of the picture has pixels of that colour (within a margin).
@@ -308,7 +421,8 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
     storeBrightness (0.0);
     auto plugin = createPlugin();
     ASSERT_NE (plugin, nullptr);
-    Playback playback (*plugin);
+    SinePlayer playback (*plugin);
+    playback.gain = 0.5f; // -6 dBFS
     EditorWindow window (*plugin);
 
     // The play band under the bar, the bottom strip with moving meters.
@@ -327,10 +441,10 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
     EXPECT_TRUE (holds (image, { 68, 45 + 28, 144, 56 }, orange)) << "the range knobs";
 
     // A burst above full scale lights the clip lights until clicked.
-    playback.level = 1.4;
+    playback.gain = 1.4f; // +3 dBFS
     image = window.captureWhen ("sections-3-clip", [] (const juce::Image& i) { return holds (i, { 920, 519 + 71, 20, 31 }, red); });
     EXPECT_TRUE (holds (image, { 920, 519 + 71, 20, 31 }, red));
-    playback.level = 0.5;
+    playback.gain = 0.5f;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     window.click (930, 519 + 76);
     image = window.captureWhen ("sections-4-cleared", [] (const juce::Image& i) { return ! holds (i, { 920, 519 + 71, 20, 11 }, red); });

@@ -1,5 +1,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 
+#include "toolkit/widgets/WindowManagerAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,25 +14,6 @@ namespace Zo::Testing
 
 namespace
 {
-    // JUCE looks these up without creating them; a window manager normally
-    // has. The connection stays open while the tests run: an X server may
-    // reset, dropping its atoms, when its last client disconnects.
-    ::Display* internWindowManagerAtoms()
-    {
-        auto* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return nullptr;
-        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                  "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_COMBO",
-                                  "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_ABOVE",
-                                  "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                                  "_NET_FRAME_EXTENTS", "_NET_WM_ICON", "_MOTIF_WM_HINTS", "_NET_SUPPORTED" })
-            XInternAtom (display, name, False);
-        XSync (display, False);
-        return display;
-    }
-
     // Test processes share one X server, and JUCE walks the whole window tree
     // (other processes' windows included) while those windows come and go. A
     // standalone JUCE program ignores the resulting BadWindow errors; a test
@@ -46,20 +29,18 @@ namespace
         void SetUp() override
         {
             XSetErrorHandler (ignoreXError);
-            atomKeeper = internWindowManagerAtoms();
+            atoms = std::make_unique<Zo::Pim::WindowManagerAtoms>();
             gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
 
         void TearDown() override
         {
             gui.reset();
-            if (atomKeeper != nullptr)
-                XCloseDisplay (atomKeeper);
-            atomKeeper = nullptr;
+            atoms.reset();
         }
 
     private:
-        ::Display* atomKeeper = nullptr;
+        std::unique_ptr<Zo::Pim::WindowManagerAtoms> atoms;
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     };
 } // namespace

@@ -42,6 +42,21 @@ inline Signal decayingNoise (int length, unsigned seed, float decay)
     return ir;
 }
 
+/** A dense burst of `burst` uniform samples, then single samples at every
+    multiple of `every` and at `offset` past every multiple of `everyOther`:
+    a convolver's every partition sees signal at every phase of its blocks
+    while the reference convolution, which skips silence, stays cheap. */
+inline Signal burstThenScattered (int length, unsigned seed, int burst, int every, int everyOther, int offset)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    Signal x (static_cast<std::size_t> (std::max (length, 0)), 0.0f);
+    for (int i = 0; i < length; ++i)
+        if (i < burst || i % every == 0 || i % everyOther == offset)
+            x[static_cast<std::size_t> (i)] = dist (rng);
+    return x;
+}
+
 /** Direct convolution in double precision, delayed by `lag` samples and as
     long as the input; silent input samples are skipped. */
 inline std::vector<double> directConvolution (const Signal& x, const Signal& h, int lag = 0)

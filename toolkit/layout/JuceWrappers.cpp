@@ -229,35 +229,14 @@ Label::~Label() = default;
 void Label::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     Base::valueTreePropertyChanged (tree, property);
-    if (tree != node)
+    if (tree != node || applyLabelProperty (label, node, property, resourceManager, true))
         return;
-    const auto& v = node[property];
-    if (property == Ids::LabelText)
-        label.setText (v.toString(), juce::dontSendNotification);
-    else if (property == Ids::LabelTextJustification)
-        label.setJustificationType (justificationFromIndex (v));
-    else if (property == Ids::LabelFont || property == Ids::LabelFontSize || property == Ids::LabelFontKerning)
-        label.setFont (Read::font (resourceManager, node[Ids::LabelFont].toString(),
-                                   node[Ids::LabelFontSize].toString().getFloatValue())
-                           .withExtraKerningFactor (node[Ids::LabelFontKerning].toString().getFloatValue()));
-    else if (property == Ids::LabelTextColor)
-        label.setColour (juce::Label::textColourId, Read::colour (v));
-    else if (property == Ids::LabelBackgroundColor)
-        label.setColour (juce::Label::backgroundColourId, Read::colour (v));
-    else if (property == Ids::EditorTextColor)
-        label.setColour (juce::TextEditor::textColourId, Read::colour (v));
-    else if (property == Ids::EditorHighlightedTextColor)
-        label.setColour (juce::TextEditor::highlightedTextColourId, Read::colour (v));
-    else if (property == Ids::EditorHighlightColor)
-        label.setColour (juce::TextEditor::highlightColourId, Read::colour (v));
-    else if (property == Ids::EditorBackgroundColor)
-        label.setColour (juce::TextEditor::backgroundColourId, Read::colour (v));
-    else if (property == Ids::EditorCaretColor)
-        label.setColour (juce::CaretComponent::caretColourId, Read::colour (v));
+    if (property == Ids::LabelTextJustification)
+        label.setJustificationType (justificationFromIndex (node[property]));
     else if (property == Ids::EditorOutlineColor)
     {
-        label.setColour (juce::TextEditor::outlineColourId, Read::colour (v));
-        label.setColour (juce::TextEditor::focusedOutlineColourId, Read::colour (v));
+        label.setColour (juce::TextEditor::outlineColourId, Read::colour (node[property]));
+        label.setColour (juce::TextEditor::focusedOutlineColourId, Read::colour (node[property]));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "toolkit/layout/PanelRules.h"
 
+#include "toolkit/layout/LayoutIds.h"
+
 namespace Zo::PimLayout
 {
 
@@ -58,5 +60,37 @@ namespace Read
         return rm->getImageCache()->getImage (name);
     }
 } // namespace Read
+
+bool applyLabelProperty (juce::Label& label, const juce::ValueTree& element, const juce::Identifier& property,
+                         ResourceManager* resourceManager, bool withKerning)
+{
+    const auto& v = element[property];
+    if (property == Ids::LabelText)
+        label.setText (v.toString(), juce::dontSendNotification);
+    else if (property == Ids::LabelFont || property == Ids::LabelFontSize || (withKerning && property == Ids::LabelFontKerning))
+    {
+        auto font = Read::font (resourceManager, element[Ids::LabelFont].toString(), element[Ids::LabelFontSize].toString().getFloatValue());
+        if (withKerning)
+            font = font.withExtraKerningFactor (element[Ids::LabelFontKerning].toString().getFloatValue());
+        label.setFont (font);
+    }
+    else if (property == Ids::LabelTextColor)
+        label.setColour (juce::Label::textColourId, Read::colour (v));
+    else if (property == Ids::LabelBackgroundColor)
+        label.setColour (juce::Label::backgroundColourId, Read::colour (v));
+    else if (property == Ids::EditorTextColor)
+        label.setColour (juce::TextEditor::textColourId, Read::colour (v));
+    else if (property == Ids::EditorHighlightedTextColor)
+        label.setColour (juce::TextEditor::highlightedTextColourId, Read::colour (v));
+    else if (property == Ids::EditorHighlightColor)
+        label.setColour (juce::TextEditor::highlightColourId, Read::colour (v));
+    else if (property == Ids::EditorBackgroundColor)
+        label.setColour (juce::TextEditor::backgroundColourId, Read::colour (v));
+    else if (property == Ids::EditorCaretColor)
+        label.setColour (juce::CaretComponent::caretColourId, Read::colour (v));
+    else
+        return false;
+    return true;
+}
 
 } // namespace Zo::PimLayout

@@ -35,4 +35,11 @@ namespace Read
     juce::Image cachedImage (ResourceManager* resourceManager, const juce::String& name);
 } // namespace Read
 
+/** Applies one of a label element's text, font and colour properties
+    ("LabelText", "LabelFont", "LabelFontSize", the label and editor colours)
+    from `element` to `label`; false for any other property. Kerning is read
+    only where the element type has it. */
+bool applyLabelProperty (juce::Label& label, const juce::ValueTree& element, const juce::Identifier& property,
+                         ResourceManager* resourceManager, bool withKerning);
+
 } // namespace Zo::PimLayout

@@ -175,28 +175,8 @@ CentredLabel::~CentredLabel() = default;
 void CentredLabel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& p)
 {
     Base::valueTreePropertyChanged (tree, p);
-    if (tree != node)
-        return;
-    const auto& v = node[p];
-    if (p == Ids::LabelText)
-        label.setText (v.toString(), juce::dontSendNotification);
-    else if (p == Ids::LabelFont || p == Ids::LabelFontSize)
-        label.setFont (Read::font (resourceManager, node[Ids::LabelFont].toString(),
-                                   node[Ids::LabelFontSize].toString().getFloatValue()));
-    else if (p == Ids::LabelTextColor)
-        label.setColour (juce::Label::textColourId, Read::colour (v));
-    else if (p == Ids::LabelBackgroundColor)
-        label.setColour (juce::Label::backgroundColourId, Read::colour (v));
-    else if (p == Ids::EditorTextColor)
-        label.setColour (juce::TextEditor::textColourId, Read::colour (v));
-    else if (p == Ids::EditorHighlightedTextColor)
-        label.setColour (juce::TextEditor::highlightedTextColourId, Read::colour (v));
-    else if (p == Ids::EditorHighlightColor)
-        label.setColour (juce::TextEditor::highlightColourId, Read::colour (v));
-    else if (p == Ids::EditorBackgroundColor)
-        label.setColour (juce::TextEditor::backgroundColourId, Read::colour (v));
-    else if (p == Ids::EditorCaretColor)
-        label.setColour (juce::CaretComponent::caretColourId, Read::colour (v));
+    if (tree == node)
+        applyLabelProperty (label, node, p, resourceManager, false);
 }
 
 //==============================================================================

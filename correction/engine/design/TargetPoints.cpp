@@ -16,7 +16,9 @@ namespace
     const double log10Span = std::log10 (highestHz) - std::log10 (lowestHz);
 
     double toPosition (double hz) { return (std::log10 (hz) - log10Lowest) / log10Span; }
-    double toHz (double position) { return std::pow (10.0, position * log10Span + log10Lowest); }
+    // exp is a third of pow's cost, and the curve takes 65,536 of these.
+    const double ln10 = std::log (10.0);
+    double toHz (double position) { return std::exp ((position * log10Span + log10Lowest) * ln10); }
 
     struct ControlPoint
     {
@@ -43,14 +45,14 @@ namespace
 
         std::vector<float> xs (static_cast<std::size_t> (numSamples));
         std::vector<float> ys (static_cast<std::size_t> (numSamples));
+        // t rises with s, so the segment (the last control point at or
+        // below t) only ever moves forward. t < 1 = cp[7].u keeps j below 7.
+        int j = 0;
         for (int s = 0; s < numSamples; ++s)
         {
             const double t = static_cast<double> (s) / numSamples;
-            // t < 1 = cp[7].u and t >= 0 = cp[0].u, so m lies in 1 .. 7.
-            const auto upper = std::upper_bound (cp.begin(), cp.end(), t,
-                                                 [] (double value, const ControlPoint& c) { return value < c.u; });
-            const int m = static_cast<int> (upper - cp.begin());
-            const int j = m - 1;
+            while (j + 1 < numControl - 1 && ! (t < cp[static_cast<std::size_t> (j + 1)].u))
+                ++j;
             const auto& p0 = cp[static_cast<std::size_t> (std::max (j - 1, 0))];
             const auto& p1 = cp[static_cast<std::size_t> (j)];
             const auto& p2 = cp[static_cast<std::size_t> (j + 1)];
@@ -64,18 +66,6 @@ namespace
         curve.setPoints (xs.data(), ys.data(), numSamples, 0.0f, 0.0f);
     }
 } // namespace
-
-double cubicBSplinePoint (double p0, double p1, double p2, double p3, double a) noexcept
-{
-    const double a2 = a * a;
-    const double a3 = a2 * a;
-    const double oneMinus = 1.0 - a;
-    const double b0 = oneMinus * oneMinus * oneMinus / 6.0;
-    const double b1 = (3.0 * a3 - 6.0 * a2 + 4.0) / 6.0;
-    const double b2 = (-3.0 * a3 + 3.0 * a2 + 3.0 * a + 1.0) / 6.0;
-    const double b3 = a3 / 6.0;
-    return b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
-}
 
 //==============================================================================
 TargetPoints::TargetPoints() noexcept

@@ -48,7 +48,18 @@ private:
     Allocates; runs on the filter calculator's thread and the message thread. */
 void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize);
 
-/** One point of a uniform cubic B-spline segment at parameter a (0 .. 1). */
-double cubicBSplinePoint (double p0, double p1, double p2, double p3, double a) noexcept;
+/** One point of a uniform cubic B-spline segment at parameter a (0 .. 1).
+    Inline: the target curve evaluates it twice per sample. */
+inline double cubicBSplinePoint (double p0, double p1, double p2, double p3, double a) noexcept
+{
+    const double a2 = a * a;
+    const double a3 = a2 * a;
+    const double oneMinus = 1.0 - a;
+    const double b0 = oneMinus * oneMinus * oneMinus / 6.0;
+    const double b1 = (3.0 * a3 - 6.0 * a2 + 4.0) / 6.0;
+    const double b2 = (-3.0 * a3 + 3.0 * a2 + 3.0 * a + 1.0) / 6.0;
+    const double b3 = a3 / 6.0;
+    return b0 * p0 + b1 * p1 + b2 * p2 + b3 * p3;
+}
 
 } // namespace Zo::Products::Qel3::Correction::Engine

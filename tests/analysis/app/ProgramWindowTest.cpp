@@ -130,11 +130,24 @@ WindowGeometry geometryOf (const juce::String& window)
     return g;
 }
 
+// One xdotool call moves and clicks, so nothing can move the pointer between.
 void click (const juce::String& window, int x, int y)
 {
-    run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y) });
-    std::this_thread::sleep_for (100ms);
-    run ({ "xdotool", "click", "1" });
+    run ({ "xdotool", "mousemove", "--window", window, juce::String (x), juce::String (y), "click", "1" });
+}
+
+// What the window shows, as a checksum: a page change is seen, not guessed
+// from how long a busy machine takes to draw it.
+juce::String pictureOf (const juce::String& window)
+{
+    return run ({ "sh", "-c", "import -window " + window + " rgb:- | md5sum" }).trim();
+}
+
+bool clickChangesPicture (const juce::String& window, int x, int y)
+{
+    const auto before = pictureOf (window);
+    click (window, x, y);
+    return waitFor ([&] { return pictureOf (window) != before; });
 }
 
 void screenshot (const juce::String& name)
@@ -205,8 +218,8 @@ TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
         screenshot (juce::String (i + 1).paddedLeft ('0', 2) + "-" + pages[i]);
         if (i < 11)
         {
-            click (window, 950 + 75, 632 + 27); // "Next"
-            std::this_thread::sleep_for (800ms);
+            ASSERT_TRUE (clickChangesPicture (window, 950 + 75, 632 + 27)) << "\"Next\" left " << pages[i];
+            std::this_thread::sleep_for (600ms); // the quarter-second fade
         }
     }
 

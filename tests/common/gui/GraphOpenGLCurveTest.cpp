@@ -283,3 +283,25 @@ TEST_F (CurveInContext, ColumnsPastTheXRangeAskForItsEnd)
     EXPECT_EQ (lastFrequencies.back(), 2000.0f);
     EXPECT_TRUE (std::is_sorted (lastFrequencies.begin(), lastFrequencies.end()));
 }
+
+TEST_F (CurveInContext, TranslucentLayerAboveDimsTheCurve)
+{
+    // The views of the editor fade by the alpha of a component above the
+    // graph: the curve must fade with everything else in it.
+    juce::Component layer;
+    layer.setBounds (0, 0, width, height);
+    window.addHidden (layer);
+    layer.addAndMakeVisible (graph);
+    graph.setVisible (true);
+    curve.setThickness (4.0f);
+    flatAt (100.5f);
+
+    for (const float alpha : { 1.0f, 0.5f, 0.0f })
+    {
+        SCOPED_TRACE ("layer alpha " + juce::String (alpha));
+        layer.setAlpha (alpha);
+        const auto image = window.render ({ &layer });
+        EXPECT_NEAR (alphaAt (image, 200, 100), 255.0f * alpha, 3.0f);
+        EXPECT_EQ (alphaAt (image, 200, 150), 0);
+    }
+}

@@ -1,4 +1,5 @@
 #include "common/state/MeasurementRecord.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,12 @@ TEST (AudioBufferWav, StereoSecondRoundTripsExactly)
     ASSERT_TRUE (writeBufferAsWav (*buffer, file));
 
     EXPECT_EQ (file.getSize(), 44 + 2 * 48000 * 4);
+    juce::WavAudioFormat wav;
+    const std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_EQ (reader->lengthInSamples, 48000);
     const auto loaded = readBack (file);
     ASSERT_EQ (loaded->buffer.getNumChannels(), 2);
     ASSERT_EQ (loaded->buffer.getNumSamples(), 48000);
@@ -59,6 +66,31 @@ TEST (AudioBufferWav, ReplacesAnOlderFileAndCreatesMissingFolders)
     const auto loaded = readBack (file);
     EXPECT_EQ (loaded->buffer.getNumSamples(), 100);
     EXPECT_EQ (loaded->sampleRate, 44100.0);
+}
+
+// A write that fails part way (here the process's file size limit, as a full
+// disk would) reports the failure and leaves the older file byte for byte,
+// with nothing left beside it.
+TEST (AudioBufferWav, AFailedWriteLeavesTheOlderFileAsItWas)
+{
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("limited");
+    const auto file = folder.getChildFile ("take.wav");
+    ASSERT_TRUE (writeBufferAsWav (*makeStereo (100, 48000.0), file));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    bool written = true;
+    {
+        const Zo::Testing::FileSizeLimit limit (64 * 1024);
+        ASSERT_TRUE (limit.isActive());
+        written = writeBufferAsWav (*makeStereo (48000, 48000.0), file);
+    }
+
+    EXPECT_FALSE (written);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 // A cut file reads as no audio at all, never as a shorter or padded one, and

@@ -1,5 +1,6 @@
 #include "common/state/ProductFolders.h"
 #include "common/state/RegistrySettings.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -242,22 +243,15 @@ TEST_F (ProductFoldersTest, MachineValuesFromDamagedOrSpecialFiles)
         std::function<void()> plant;
         bool found;
     };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "a regular file", [&] { file.replaceWithText ("ResPath=/opt/qel\n"); }, true },
         { "beyond the size limit", [&] {
              file.replaceWithText ("ResPath=/opt/qel\n" + juce::String::repeatedString ("#", (int) maxSettingsFileBytes));
          },
           false },
-        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, false },
-        { "a link to a FIFO", [&] {
-             ASSERT_EQ (::mkfifo (scratch.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
-             scratch.getChildFile ("fifo").createSymbolicLink (file, true);
-         },
-          false },
-        { "a link to /dev/zero", [&] { juce::File ("/dev/zero").createSymbolicLink (file, true); }, false },
-        { "a dangling link", [&] { scratch.getChildFile ("gone").createSymbolicLink (file, true); }, false },
-        { "a folder", [&] { file.createDirectory(); }, false },
     };
+    for (const auto kind : Zo::Testing::allSpecialFiles)
+        cases.push_back ({ Zo::Testing::describe (kind), [&, kind] { Zo::Testing::plantSpecialFile (kind, file, scratch); }, false });
 
     for (const auto& c : cases)
     {

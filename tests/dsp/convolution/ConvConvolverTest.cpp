@@ -21,17 +21,9 @@ using Zo::Testing::directConvolution;
 using Zo::Testing::maxError;
 using Zo::Testing::Signal;
 
-// A dense burst, then scattered samples: every partition sees signal at
-// every phase of its blocks while the reference stays cheap.
 Signal testInput (int length, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    Signal x (static_cast<std::size_t> (length), 0.0f);
-    for (int i = 0; i < length; ++i)
-        if (i < 700 || i % 811 == 0 || i % 3001 == 5)
-            x[static_cast<std::size_t> (i)] = dist (rng);
-    return x;
+    return Zo::Testing::burstThenScattered (length, seed, 700, 811, 3001, 5);
 }
 
 // Irregular calls: 1 sample, B - 1, 3B + 5 and random lengths up to maxCall.

@@ -18,17 +18,9 @@ using Zo::Testing::directConvolution;
 using Zo::Testing::maxError;
 using Zo::Testing::Signal;
 
-// A dense noise burst, then scattered impulses: every stage sees signal
-// at every phase of its blocks, and the reference stays cheap for long IRs.
 Signal testInput (int length, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    Signal x (static_cast<std::size_t> (length), 0.0f);
-    for (int i = 0; i < length; ++i)
-        if (i < 1024 || i % 997 == 0 || i % 4099 == 7)
-            x[static_cast<std::size_t> (i)] = dist (rng);
-    return x;
+    return Zo::Testing::burstThenScattered (length, seed, 1024, 997, 4099, 7);
 }
 
 std::vector<int> blockSequence (int total, int maxBlock, unsigned seed)

@@ -3,6 +3,7 @@
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/TestHome.h"
 
@@ -64,62 +65,6 @@ private:
     std::thread thread;
 };
 
-enum class Kind
-{
-    Fifo,
-    LinkToFifo,
-    LinkToDevZero,
-    DanglingLink,
-    Folder
-};
-
-const char* describe (Kind k)
-{
-    switch (k)
-    {
-        case Kind::Fifo:
-            return "a FIFO";
-        case Kind::LinkToFifo:
-            return "a link to a FIFO";
-        case Kind::LinkToDevZero:
-            return "a link to /dev/zero";
-        case Kind::DanglingLink:
-            return "a dangling link";
-        case Kind::Folder:
-            return "a folder";
-    }
-    return "";
-}
-
-// Puts the special file at `at`; the FIFO behind it (if any) is returned
-// for the watchdog.
-juce::File plant (Kind kind, const juce::File& at, const juce::File& scratch)
-{
-    at.getParentDirectory().createDirectory();
-    const auto fifo = kind == Kind::Fifo ? at : scratch.getChildFile ("fifo");
-    switch (kind)
-    {
-        case Kind::Fifo:
-        case Kind::LinkToFifo:
-            EXPECT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
-            if (kind == Kind::LinkToFifo)
-            {
-                EXPECT_TRUE (fifo.createSymbolicLink (at, true));
-            }
-            return fifo;
-        case Kind::LinkToDevZero:
-            EXPECT_TRUE (juce::File ("/dev/zero").createSymbolicLink (at, true));
-            break;
-        case Kind::DanglingLink:
-            EXPECT_TRUE (scratch.getChildFile ("gone").createSymbolicLink (at, true));
-            break;
-        case Kind::Folder:
-            EXPECT_TRUE (at.createDirectory());
-            break;
-    }
-    return {};
-}
-
 juce::File writeRoom (const juce::String& name)
 {
     Common::State::MeasurementRecord record;
@@ -160,13 +105,13 @@ TEST (CorrectionProcessorStart, SpecialFilesInPlaceOfItsFilesNeitherHangNorStopI
     };
 
     for (const auto& place : places)
-        for (const auto kind : { Kind::Fifo, Kind::LinkToFifo, Kind::LinkToDevZero, Kind::DanglingLink, Kind::Folder })
+        for (const auto kind : Zo::Testing::allSpecialFiles)
         {
-            SCOPED_TRACE (juce::String (describe (kind)) + " as the " + place.what);
+            SCOPED_TRACE (juce::String (Zo::Testing::describe (kind)) + " as the " + place.what);
             settingsFile().deleteFile();
             scratch.deleteRecursively();
             scratch.createDirectory();
-            const auto fifo = plant (kind, place.file, scratch);
+            const auto fifo = Zo::Testing::plantSpecialFile (kind, place.file, scratch);
 
             {
                 const FifoWatchdog watchdog (fifo, std::chrono::seconds (5));

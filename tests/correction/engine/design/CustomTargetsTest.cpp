@@ -2,6 +2,7 @@
 #include "common/state/ProductFolders.h"
 #include "correction/engine/design/CorrectionSchema.h"
 #include "correction/engine/design/CustomTargets.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST_F (CustomTargets, DamagedAndSpecialPresetFilesBehaveAsFlatWithoutHangingOrR
         std::function<void()> plant;
         bool applies;
     };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "the saved file", [&] { file.replaceWithText (good); }, true },
         { "nested 21000 deep", [&] {
              file.replaceWithText ("<Qel3CorrectionNode>" + juce::String::repeatedString ("<CustomPointNode>", 21000));
@@ -138,16 +139,9 @@ TEST_F (CustomTargets, DamagedAndSpecialPresetFilesBehaveAsFlatWithoutHangingOrR
                                                                             + juce::String::repeatedString ("x", (int) Node::maxSavedFileBytes) + "\""));
          },
           false },
-        { "a FIFO", [&] { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }, false },
-        { "a link to a FIFO", [&] {
-             ASSERT_EQ (::mkfifo (scratch.getChildFile ("fifo").getFullPathName().toRawUTF8(), 0600), 0);
-             scratch.getChildFile ("fifo").createSymbolicLink (file, true);
-         },
-          false },
-        { "a link to /dev/zero", [&] { juce::File ("/dev/zero").createSymbolicLink (file, true); }, false },
-        { "a dangling link", [&] { scratch.getChildFile ("gone").createSymbolicLink (file, true); }, false },
-        { "a folder", [&] { file.createDirectory(); }, false },
     };
+    for (const auto kind : Zo::Testing::allSpecialFiles)
+        cases.push_back ({ Zo::Testing::describe (kind), [&, kind] { Zo::Testing::plantSpecialFile (kind, file, scratch); }, false });
 
     for (const auto& c : cases)
     {
