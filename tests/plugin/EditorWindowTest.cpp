@@ -308,8 +308,6 @@ struct SinePlayer : HostPlayer
     {
     }
 };
-std::thread thread;
-};
 
 // The response graph as a user meets it: the analyser switched on while
 // noise plays, then a handle dragged and its value typed in the bubble.
@@ -393,11 +391,6 @@ TEST (EditorWindow, GraphFollowsTheAnalyserAndTheHandles)
         EXPECT_EQ (grey (play, 50, 5), 42);
     }
 }
-} // namespace
-
-namespace
-{
-};
 
 // Whether a part of the picture has pixels of that colour (within a margin).
 bool holds (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> match)
@@ -412,8 +405,6 @@ bool holds (const juce::Image& image, juce::Rectangle<int> area, std::function<b
 bool orange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 70 && c.getGreen() < 130 && c.getBlue() < 70; }
 bool red (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 40 && c.getBlue() < 40; }
 bool lit (juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 150; } // a green LED
-} // namespace
-
 TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
 {
     installPack();
@@ -476,3 +467,4 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
     window.drag (206, 519 + 84, 206, 519 + 124);
     window.captureWhen ("sections-10-trimmed", [] (const juce::Image&) { return true; });
 }
+} // namespace
