@@ -11,7 +11,7 @@ namespace Zo::Products::Qel3::Common::State
 {
 class UpdateQueue;
 class ValueTreeWidgetController;
-}
+} // namespace Zo::Products::Qel3::Common::State
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
