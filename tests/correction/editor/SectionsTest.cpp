@@ -13,6 +13,7 @@
 #include "tests/support/MessageThread.h"
 #include "tests/support/TestHome.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/core/Resources.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/layout/DynamicSlider.h"
 
@@ -664,5 +665,49 @@ TEST_F (Bottom, SpeakersShowTheModelFacingEachOther)
     ASSERT_EQ (left->getBounds().getWidth(), right->getBounds().getWidth());
     EXPECT_FALSE (same (first, mirrored (first)));
     EXPECT_TRUE (same (picture (left), mirrored (first)));
+}
+
+// A pack whose play panel lacks the drawing (and which has no other panel):
+// the sections build what there is and the combos still work. The pack's
+// place is read once per process, so this runs in a process of its own (as
+// ctest runs every test) or not at all.
+TEST (SectionsFromAnotherPack, APlayPanelWithoutItsDrawingWorks)
+{
+    const auto pack = Zo::Testing::getTestHome().getChildFile ("PackWithoutDrawing");
+    {
+        Zo::Pim::Resources::Ptr built (new Zo::Pim::Resources());
+        built->addLocation (juce::File (QEL_TEST_RESOURCE_PACK));
+        auto stream = built->createInputStream ("Panels/PlaySection.xml");
+        ASSERT_NE (stream, nullptr);
+        auto panel = juce::parseXML (stream->readEntireStreamAsString());
+        ASSERT_NE (panel, nullptr);
+        auto* drawing = panel->getChildByAttribute ("Id", "SVG");
+        ASSERT_NE (drawing, nullptr);
+        panel->removeChildElement (drawing, true);
+        ASSERT_TRUE (pack.getChildFile ("Panels").createDirectory());
+        ASSERT_TRUE (panel->writeTo (pack.getChildFile ("Panels/PlaySection.xml")));
+    }
+    Zo::Testing::ResourcePackInstalled installed (pack.getFullPathName().toRawUTF8());
+    if (Common::getResourcePackFile() != pack)
+        GTEST_SKIP() << "this process read another pack first";
+
+    CleanHome clean;
+    ASSERT_TRUE (saveMeasurement ("Room"));
+    Correction::AudioProcessor processor (juce::PluginHostType::UnknownHost);
+    auto editor = std::make_unique<AudioProcessorEditor> (processor);
+    auto* play = editor->getPlaySection().getBuilder();
+    ASSERT_NE (play, nullptr);
+    EXPECT_EQ (play->getComponent ("SVG"), nullptr);
+    EXPECT_EQ (editor->getEditSection().getBuilder(), nullptr);
+    EXPECT_EQ (editor->getBottomSection().getBuilder(), nullptr);
+
+    auto* measurement = find<juce::ComboBox> (play, "Measurement");
+    ASSERT_NE (measurement, nullptr);
+    ASSERT_TRUE (saveMeasurement ("Studio"));
+    editor->getPlaySection().getMeasurementOverlay().triggerClick();
+    Zo::Testing::pumpMessagesUntil ([&] { return measurement->getNumItems() == 2; }, 2000);
+    EXPECT_EQ (itemsOf (*measurement), juce::StringArray ({ "Room", "Studio" }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    editor.reset();
 }
 } // namespace
