@@ -340,18 +340,23 @@ TEST (EditorWindow, GraphFollowsTheAnalyserAndTheHandles)
         // plot's 264 pixels. The third is found by its brackets' neutral grey
         // above the line; the curve is looked at 40 px to its right.
         window.click (150, 22); // EDIT
-        const auto flat = window.captureWhen ("graph-3-edit", [] (const juce::Image& i) { return grey (i, 150, 5) == 42; });
-        std::vector<int> handles;
-        for (int x = 95, runStart = -1; x < 1055; ++x)
-        {
-            const auto p = flat.getPixelAt (x, 342 - 9);
-            const bool bracket = p.getRed() > 120 && std::abs (p.getRed() - p.getGreen()) < 10;
-            if (bracket && (runStart < 0 || x - runStart > 30))
+        const auto findHandles = [] (const juce::Image& image) {
+            std::vector<int> found;
+            for (int x = 95, runStart = -1; x < 1055; ++x)
             {
-                runStart = x;
-                handles.push_back (x + 12);
+                const auto p = image.getPixelAt (x, 342 - 9);
+                const bool bracket = p.getRed() > 120 && std::abs (p.getRed() - p.getGreen()) < 10;
+                if (bracket && (runStart < 0 || x - runStart > 30))
+                {
+                    runStart = x;
+                    found.push_back (x + 12);
+                }
             }
-        }
+            return found;
+        };
+        // Waited for until the view's fade has brought every handle in.
+        const auto flat = window.captureWhen ("graph-3-edit", [&] (const juce::Image& i) { return findHandles (i).size() == 6; });
+        const auto handles = findHandles (flat);
         ASSERT_EQ (handles.size(), 6u);
         const int handleX = handles[2];
         const auto curveRow = [&] (const juce::Image& i) {
