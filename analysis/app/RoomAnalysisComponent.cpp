@@ -255,6 +255,9 @@ void RoomAnalysisComponent::showCaptureError()
     }
     alert->setTitle ("CAPTURE ERROR");
     alert->setMessage (captureErrorText ((int) getContext().getRootNode().getProperty (Keys::AnalysisResultErrorFlags)));
+    // Only the close cross answers it: the panel's two buttons stay hidden.
+    alert->setButton0 (false, {}, {});
+    alert->setButton1 (false, {}, {});
     showAlert (alert);
 }
 

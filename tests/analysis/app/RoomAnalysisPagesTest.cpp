@@ -14,6 +14,8 @@
 #include "toolkit/widgets/LambdaButton.h"
 #include "toolkit/widgets/LambdaComponent.h"
 
+#include <set>
+
 using namespace Zo::Products::Qel3::Analysis;
 using Zo::Products::Qel3::Common::Components::AlertWindow;
 using Zo::Testing::PageRig;
@@ -422,4 +424,56 @@ TEST_F (SaveRig, ASavedNameAsksBeforeAnythingIsReplacedAndAFailedSaveStays)
     click (page->getNextButton());
     ASSERT_NE (lastAlert(), nullptr);
     EXPECT_NE (lastAlert()->getTitleText(), "WARNING");
+}
+
+//==============================================================================
+// What a user sees, kept as pictures when QEL_SCREENSHOT_DIR is set.
+TEST_F (SaveRig, PagesAsAUserSeesThem)
+{
+    const auto keep = [this] (const juce::String& name) {
+        auto image = holder.createComponentSnapshot (holder.getLocalBounds(), true, 1.0f);
+        if (const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0')
+        {
+            juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+        return image;
+    };
+    const auto distinctColours = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        std::set<juce::uint32> colours;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 2)
+                colours.insert (image.getPixelAt (x, y).getARGB());
+        return colours.size();
+    };
+
+    {
+        auto page = show<Steps::RoomAnalysisComponent>();
+        set (Keys::CurrentLayerIndex, 0);
+        setSteps (0, "Disabled", { { 0, "Ok" }, { 1, "Error" } });
+        set (Keys::SelectedMeasureStepIndex, 1);
+        set (Keys::AnalysisResultErrorFlags, 0x30);
+        set (Keys::AnalysisResultState, "Error");
+        keep ("RoomAnalysis-error");
+        click (&page->getBadge().getInfoButton());
+        ASSERT_NE (lastAlert(), nullptr);
+        keep ("RoomAnalysis-error-alert");
+        holder.closeAllModalWindows();
+        page->setVisible (false);
+    }
+    {
+        auto page = show<Steps::SaveComponent>();
+        set (Keys::CorrectionName, "Studio A");
+        set (Keys::CorrectionSpeaker, State::formatSpeakerId (State::getMonitorModelCatalogue()[20].id));
+        auto image = keep ("Save");
+        // Every visible card shows its monitor's picture.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GT (distinctColours (image, { 587 + 166 * i + 20, 386 + 20, 116, 116 }), 20u) << i;
+        saved (results, "Studio A");
+        click (page->getNextButton());
+        ASSERT_NE (lastAlert(), nullptr);
+        keep ("Save-warning");
+    }
 }
