@@ -144,13 +144,14 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     topBar->addTabButton (PanelPlay, "PLAY");
     topBar->addTabButton (PanelEdit, "EDIT");
 
-    // The sections of the two views and the bottom strip are filled by
-    // their own screens; until then they hold their places.
     graphSection = std::make_unique<Components::GraphSection> (context, updateQueue, timer);
     graphSection->setName ("GraphSection");
-    bottomSection = std::make_unique<juce::Component> ("BottomSection");
-    playSection = std::make_unique<juce::Component> ("PlaySection");
-    editSection = std::make_unique<juce::Component> ("EditSection");
+    bottomSection = std::make_unique<Components::BottomSection> (context);
+    bottomSection->setName ("BottomSection");
+    playSection = std::make_unique<Components::PlaySection> (context);
+    playSection->setName ("PlaySection");
+    editSection = std::make_unique<Components::EditSection> (context);
+    editSection->setName ("EditSection");
 
     modalHolder->addAndMakeVisible (*graphSection);
     modalHolder->addAndMakeVisible (*bottomSection);
@@ -264,13 +265,16 @@ void AudioProcessorEditor::tick()
 void AudioProcessorEditor::switchView()
 {
     const bool isPlay = context.getRootNode().getProperty (Keys::ViewedMainPanelId).toString() == PanelPlay.toString();
-    auto* newView = isPlay ? playSection.get() : editSection.get();
-    auto* oldView = isPlay ? editSection.get() : playSection.get();
+    juce::Component* play = playSection.get();
+    juce::Component* edit = editSection.get();
+    auto* newView = isPlay ? play : edit;
+    auto* oldView = isPlay ? edit : play;
 
     panelAnimator.timer.stop();
+    // The old view stays as it was: at opening neither view is shown yet,
+    // and the one not chosen must not flash up under the fade.
     oldView->setAlpha (1.0f);
     newView->setAlpha (0.0f);
-    oldView->setVisible (true);
     newView->setVisible (true);
     oldView->toBehind (newView);
 

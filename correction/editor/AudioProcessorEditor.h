@@ -3,7 +3,10 @@
 #include "common/gui/TopBar.h"
 #include "common/gui/ValueTreeWidgetController.h"
 #include "common/state/UpdateQueue.h"
+#include "correction/editor/BottomSection.h"
+#include "correction/editor/EditSection.h"
 #include "correction/editor/GraphSection.h"
+#include "correction/editor/PlaySection.h"
 #include "correction/editor/ValueAnimator.h"
 #include "correction/engine/audio/AudioProcessor.h"
 #include "toolkit/core/Timer.h"
@@ -56,9 +59,9 @@ public:
     Pim::ModalHolder& getModalHolder() noexcept { return *modalHolder; }
     Common::Components::TopBar& getTopBar() noexcept { return *topBar; }
     juce::Component& getGraphSection() noexcept { return *graphSection; }
-    juce::Component& getBottomSection() noexcept { return *bottomSection; }
-    juce::Component& getPlaySection() noexcept { return *playSection; }
-    juce::Component& getEditSection() noexcept { return *editSection; }
+    Components::BottomSection& getBottomSection() noexcept { return *bottomSection; }
+    Components::PlaySection& getPlaySection() noexcept { return *playSection; }
+    Components::EditSection& getEditSection() noexcept { return *editSection; }
     Pim::LambdaComponent& getSpinner() noexcept { return *spinner; }
     Pim::Timer& getSpinnerTimer() noexcept { return *spinnerTimer; }
     Components::ValueAnimator& getPanelAnimator() noexcept { return panelAnimator; }
@@ -92,7 +95,9 @@ private:
     std::unique_ptr<Pim::ModalHolder> modalHolder;
     std::unique_ptr<Common::Components::TopBar> topBar;
     std::unique_ptr<Components::GraphSection> graphSection;
-    std::unique_ptr<juce::Component> bottomSection, playSection, editSection;
+    std::unique_ptr<Components::BottomSection> bottomSection;
+    std::unique_ptr<Components::PlaySection> playSection;
+    std::unique_ptr<Components::EditSection> editSection;
     std::unique_ptr<Pim::Timer> spinnerTimer;
     std::unique_ptr<Pim::LambdaComponent> spinner;
     juce::Image spinnerImage;

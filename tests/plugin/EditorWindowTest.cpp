@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -239,23 +240,24 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
     EXPECT_EQ (grey (image, 300, 10), shown (50, 1.0, false));
 }
 
-// The host's audio thread, in real time: noise at about -10 dBFS until it
-// goes.
-struct NoisePlayer
+// The host's audio thread, in real time: blocks of 512 samples from a
+// signal, scaled by a gain the test may change while it plays, until the
+// player goes.
+struct HostPlayer
 {
-    explicit NoisePlayer (juce::AudioPluginInstance& p) : plugin (p)
+    using Signal = std::function<void (juce::AudioBuffer<float>&)>;
+
+    HostPlayer (juce::AudioPluginInstance& p, Signal s) : plugin (p), signal (std::move (s))
     {
         plugin.prepareToPlay (48000.0, 512);
         thread = std::thread ([this] {
-            juce::Random random (7);
             juce::AudioBuffer<float> block (2, 512);
             juce::MidiBuffer midi;
             auto next = std::chrono::steady_clock::now();
             while (playing)
             {
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < 512; ++i)
-                        block.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+                signal (block);
+                block.applyGain (gain.load());
                 plugin.processBlock (block, midi);
                 next += std::chrono::microseconds (512 * 1000000 / 48000);
                 std::this_thread::sleep_until (next);
@@ -263,7 +265,7 @@ struct NoisePlayer
         });
     }
 
-    ~NoisePlayer()
+    ~HostPlayer()
     {
         playing = false;
         thread.join();
@@ -271,8 +273,40 @@ struct NoisePlayer
     }
 
     juce::AudioPluginInstance& plugin;
+    Signal signal;
+    std::atomic<float> gain { 1.0f };
     std::atomic<bool> playing { true };
     std::thread thread;
+};
+
+// Noise at about -10 dBFS.
+struct NoisePlayer : HostPlayer
+{
+    explicit NoisePlayer (juce::AudioPluginInstance& p)
+        : HostPlayer (p, [random = juce::Random (7)] (juce::AudioBuffer<float>& block) mutable {
+              for (int c = 0; c < 2; ++c)
+                  for (int i = 0; i < block.getNumSamples(); ++i)
+                      block.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f));
+          })
+    {
+    }
+};
+
+// A 1 kHz sine at full scale in both channels.
+struct SinePlayer : HostPlayer
+{
+    explicit SinePlayer (juce::AudioPluginInstance& p)
+        : HostPlayer (p, [phase = 0.0] (juce::AudioBuffer<float>& block) mutable {
+              for (int i = 0; i < block.getNumSamples(); ++i)
+              {
+                  const auto v = (float) std::sin (phase);
+                  phase += juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
+                  block.setSample (0, i, v);
+                  block.setSample (1, i, v);
+              }
+          })
+    {
+    }
 };
 
 // The response graph as a user meets it: the analyser switched on while
@@ -356,5 +390,81 @@ TEST (EditorWindow, GraphFollowsTheAnalyserAndTheHandles)
         const auto play = window.captureWhen ("graph-6-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42; });
         EXPECT_EQ (grey (play, 50, 5), 42);
     }
+}
+
+// Whether a part of the picture has pixels of that colour (within a margin).
+bool holds (const juce::Image& image, juce::Rectangle<int> area, std::function<bool (juce::Colour)> match)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (match (image.getPixelAt (x, y)))
+                return true;
+    return false;
+}
+
+bool orange (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 70 && c.getGreen() < 130 && c.getBlue() < 70; }
+bool red (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 40 && c.getBlue() < 40; }
+bool lit (juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 150; } // a green LED
+TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.0);
+    auto plugin = createPlugin();
+    ASSERT_NE (plugin, nullptr);
+    SinePlayer playback (*plugin);
+    playback.gain = 0.5f; // -6 dBFS
+    EditorWindow window (*plugin);
+
+    // The play band under the bar, the bottom strip with moving meters.
+    auto image = window.captureWhen ("sections-1-play", [] (const juce::Image& i) {
+        return holds (i, { 460, 519 + 72, 440, 9 }, lit) && holds (i, { 1004, 519 + 24, 128, 130 }, orange);
+    });
+    ASSERT_TRUE (image.isValid());
+    EXPECT_EQ (grey (image, 600, 519 + 170), 27) << "the bottom strip";
+    EXPECT_TRUE (holds (image, { 460, 519 + 72, 440, 9 }, lit)) << "the left meter moves";
+    EXPECT_TRUE (holds (image, { 1004, 519 + 24, 128, 130 }, orange)) << "the monitor pictures";
+    EXPECT_TRUE (holds (image, { 880, 45 + 50, 228, 30 }, orange)) << "the curve toggles, on";
+
+    // The edit strip fades in within the quarter second.
+    window.click (150, 22);
+    image = window.captureWhen ("sections-2-edit", [] (const juce::Image& i) { return grey (i, 150, 5) == 42; });
+    EXPECT_TRUE (holds (image, { 68, 45 + 28, 144, 56 }, orange)) << "the range knobs";
+
+    // A burst above full scale lights the clip lights until clicked.
+    playback.gain = 1.4f; // +3 dBFS
+    image = window.captureWhen ("sections-3-clip", [] (const juce::Image& i) { return holds (i, { 920, 519 + 71, 20, 31 }, red); });
+    EXPECT_TRUE (holds (image, { 920, 519 + 71, 20, 31 }, red));
+    playback.gain = 0.5f;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    window.click (930, 519 + 76);
+    image = window.captureWhen ("sections-4-cleared", [] (const juce::Image& i) { return ! holds (i, { 920, 519 + 71, 20, 11 }, red); });
+    EXPECT_FALSE (holds (image, { 920, 519 + 71, 20, 11 }, red));
+
+    // Loudness and dynamic range, from the meter menu.
+    window.click (266 + 65, 519 + 65);
+    window.captureWhen ("sections-5-meter-menu", [&image] (const juce::Image& i) { return grey (i, 320, 676) != grey (image, 320, 676); });
+    window.click (320, 676);
+    image = window.captureWhen ("sections-6-loudness", [] (const juce::Image& i) { return ! holds (i, { 460, 519 + 72, 440, 9 }, lit); });
+    EXPECT_FALSE (holds (image, { 460, 519 + 72, 440, 9 }, lit)) << "the left meter gives way to the dynamic range";
+    EXPECT_TRUE (holds (image, { 460, 519 + 92, 440, 9 }, lit)) << "loudness on the right meter";
+
+    // The measurement list opens from the play view.
+    window.click (50, 22);
+    window.click (460, 110);
+    window.captureWhen ("sections-7-measurements", [&image] (const juce::Image& i) { return grey (i, 460, 150) != grey (image, 460, 150); });
+    window.pointer ({ "key", "Escape" });
+
+    // Correction off and the linear phase, then back; the trim dragged down.
+    window.click (85, 519 + 65);
+    image = window.captureWhen ("sections-8-correction-off", [] (const juce::Image& i) { return ! holds (i, { 20, 519 + 50, 130, 30 }, orange); });
+    EXPECT_FALSE (holds (image, { 20, 519 + 50, 130, 30 }, orange)) << "\"OFF\" in grey";
+    window.click (117, 519 + 127);
+    image = window.captureWhen ("sections-9-linear", [] (const juce::Image& i) { return holds (i, { 85, 519 + 112, 65, 30 }, orange); });
+    EXPECT_TRUE (holds (image, { 85, 519 + 112, 65, 30 }, orange)) << "LINEAR lit";
+    window.click (85, 519 + 65);
+    window.click (52, 519 + 127);
+    window.drag (206, 519 + 84, 206, 519 + 124);
+    window.captureWhen ("sections-10-trimmed", [] (const juce::Image&) { return true; });
 }
 } // namespace

@@ -43,24 +43,6 @@ bool pumpUntil (const std::function<bool()>& done, int limitMs)
     return Zo::Testing::pumpMessagesUntil (done, limitMs);
 }
 
-// Two monitors in a small room: a direct sound and a few reflections each,
-// an interface delay and about -17 dB from the monitors to the microphone.
-RoomSimulator::Room makeRoom()
-{
-    RoomSimulator::Room room;
-    room.leftImpulseResponse.assign (64, 0.0f);
-    room.leftImpulseResponse[0] = 1.0f;
-    room.leftImpulseResponse[23] = 0.45f;
-    room.leftImpulseResponse[57] = -0.25f;
-    room.rightImpulseResponse.assign (64, 0.0f);
-    room.rightImpulseResponse[0] = 0.9f;
-    room.rightImpulseResponse[31] = -0.4f;
-    room.rightImpulseResponse[44] = 0.2f;
-    room.delaySamples = 300;
-    room.gain = std::pow (10.0f, -17.0f / 20.0f);
-    return room;
-}
-
 // |H(f)| of an impulse response at rate fs.
 double magnitude (const std::vector<float>& h, double f, double fs)
 {
@@ -119,7 +101,7 @@ protected:
         // Long periods leave the unprivileged server room on a busy machine.
         server = std::make_unique<JackServer> (JackServer::Options { rate, 4096 });
         ASSERT_TRUE (server->isRunning());
-        room = std::make_unique<RoomSimulator> ("room", makeRoom());
+        room = std::make_unique<RoomSimulator> ("room", RoomSimulator::smallRoom());
         ASSERT_TRUE (room->isActive());
 
         // A generic microphone whose calibration file is flat: the spectra
@@ -222,7 +204,7 @@ protected:
         ASSERT_NE (loaded, nullptr);
         EXPECT_EQ (loaded->sampleRate, rate);
         EXPECT_EQ (loaded->steps.size(), static_cast<std::size_t> (numPoints));
-        const auto simulated = makeRoom();
+        const auto simulated = RoomSimulator::smallRoom();
         EXPECT_LT (worstDeviationDb (loaded->fftLeft, simulated.leftImpulseResponse, rate), 1.0);
         EXPECT_LT (worstDeviationDb (loaded->fftRight, simulated.rightImpulseResponse, rate), 1.0);
         // The two monitors' rooms differ, and the comparison sees it.

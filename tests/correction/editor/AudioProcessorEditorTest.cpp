@@ -100,6 +100,7 @@ TEST_F (Editor, ViewSwitchFadesTheNewViewInAndRestartsMidFade)
     auto& play = editor->getPlaySection();
     auto& edit = editor->getEditSection();
     auto& fade = editor->getPanelAnimator();
+    EXPECT_FALSE (edit.isVisible()) << "the view not chosen does not show under the opening fade";
     fade.advance (0.25);
     EXPECT_TRUE (play.isVisible());
     EXPECT_FALSE (edit.isVisible()) << "the stored view fades in at opening";
