@@ -4,6 +4,7 @@
 #include "common/gui/AlertWindow.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/MonitorModelCatalogue.h"
+#include "common/state/ProductContext.h"
 #include "common/state/ProductFolders.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/widgets/CentredLabel.h"
@@ -91,19 +92,8 @@ void SaveComponent::updateNextEnabled()
 
 void SaveComponent::refillSavedCorrections()
 {
-    auto* combo = findWidget<juce::ComboBox> ("ComboBox");
-    if (combo == nullptr)
-        return;
-    combo->onChange = nullptr;
-    combo->clear (juce::dontSendNotification);
-    juce::StringArray names;
-    for (const auto& file : Common::listMeasurementFiles())
-        names.addIfNotAlreadyThere (file.getFileNameWithoutExtension());
-    combo->addItemList (names, 1);
-    combo->onChange = [this, combo] {
-        if (combo->getSelectedItemIndex() >= 0)
-            getContext().getRootNode().setProperty (Keys::CorrectionName, combo->getText());
-    };
+    if (auto* combo = findWidget<juce::ComboBox> ("ComboBox"))
+        Common::bindMeasurementComboBox (getContext(), *combo, Keys::CorrectionName);
 }
 
 void SaveComponent::showSavedCorrections()

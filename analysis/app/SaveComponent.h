@@ -27,8 +27,8 @@ public:
     void updateNextEnabled();
     /** Refills the drop-down from the results folders and opens it. */
     void showSavedCorrections();
-    /** Fills the drop-down with the saved names; choosing one writes it to
-        "CorrectionName". */
+    /** Fills the drop-down with the saved names of both results folders;
+        choosing one writes it to "CorrectionName". */
     void refillSavedCorrections();
     void showSpeaker();
     void onNext();
