@@ -392,6 +392,10 @@ private:
         d.add (
             "OVERWRITE saves and shows Done", [&d] { check (Driver::clickAlertButton (d.alert(), "Button1"), "OVERWRITE"); },
             [&d] { return d.viewed() == "Done" && d.alert() == nullptr; }, 60000);
+        // The wizard's cross-fade is over before the picture is taken.
+        d.add (
+            "the Done page settles", [this] { settleStart = juce::Time::getMillisecondCounterHiRes(); },
+            [this] { return juce::Time::getMillisecondCounterHiRes() - settleStart > 1000.0; });
         d.add ("Done shows the name", [&d, this] {
             screenshot ("road-12-Done");
             auto* label = d.widget<juce::Label> ("Done", "NameAnalisyslabel");
@@ -505,6 +509,7 @@ private:
     Driver driver;
     juce::File olderFile;
     static inline bool shotInProgress = false;
+    double settleStart = 0.0;
 };
 } // namespace
 
