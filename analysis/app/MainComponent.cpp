@@ -7,6 +7,9 @@
 #include "analysis/app/ListeningAreaSelectionComponent.h"
 #include "analysis/app/MicPositioningComponent.h"
 #include "analysis/app/MicSelectionComponent.h"
+#include "analysis/app/RoomAnalysisComponent.h"
+#include "analysis/app/RoomAnalysisLayerComponent.h"
+#include "analysis/app/SaveComponent.h"
 #include "common/state/AnalysisIds.h"
 #include "toolkit/layout/Builder.h"
 
@@ -35,6 +38,13 @@ namespace
             return std::make_unique<Steps::MicPositioningComponent> (context);
         if (step.id == juce::Identifier ("LevelTesting"))
             return std::make_unique<Steps::LevelTestingComponent> (context);
+        for (int layer = 0; layer < 3; ++layer)
+            if (step.id.toString() == Steps::RoomAnalysisLayerComponent::stepIdFor (layer))
+                return std::make_unique<Steps::RoomAnalysisLayerComponent> (context, layer);
+        if (step.id == juce::Identifier ("RoomAnalysis"))
+            return std::make_unique<Steps::RoomAnalysisComponent> (context);
+        if (step.id == juce::Identifier ("Save"))
+            return std::make_unique<Steps::SaveComponent> (context);
         // The other pages bring their own rules with them; until then each is
         // its panel with the wizard's navigation.
         return std::make_unique<Qel3WizardStepComponent> (context, step);

@@ -25,16 +25,6 @@ const std::vector<MicCard>& getMicCards()
 namespace
 {
     const MicCard& genericCard() { return getMicCards()[3]; }
-
-    // Shows the window through the modal holder above the page; without one
-    // (a page on its own) nobody could close it, so it is not shown.
-    void showOrDrop (Common::Components::GenericAlertWindow* window, juce::Component& anchor)
-    {
-        std::unique_ptr<Common::Components::GenericAlertWindow> owned (window);
-        if (anchor.findParentComponentOfClass<Pim::ModalWindowCollector>() == nullptr)
-            return;
-        owned.release()->showModalWindow (&anchor, true);
-    }
 } // namespace
 
 MicSelectionComponent::MicSelectionComponent (AnalysisContext& c) : Qel3WizardStepComponent (c, findWizardStep ("MicSelection"))
@@ -195,7 +185,7 @@ void MicSelectionComponent::loadCalibrationFrom (const juce::File& file)
         alert->setButton1 (true, "OK", [alert] { alert->closeModalWindow(); });
         if (auto* builder = alert->getBuilder()) // one button: centred
             builder->getNode ("Button1").setProperty ("X", (Common::Components::GenericAlertWindow::defaultWidth - 130) / 2, nullptr);
-        showOrDrop (alert, *this);
+        showAlert (alert);
         return;
     }
 
@@ -205,7 +195,7 @@ void MicSelectionComponent::loadCalibrationFrom (const juce::File& file)
 
 void MicSelectionComponent::showGenericMicInfo()
 {
-    showOrDrop (new Common::Components::GenericAlertWindow (getContext(), "MicSelectionInfo.xml"), *this);
+    showAlert (new Common::Components::GenericAlertWindow (getContext(), "MicSelectionInfo.xml"));
 }
 
 void MicSelectionComponent::updateMicLabels()

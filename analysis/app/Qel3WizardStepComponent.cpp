@@ -1,6 +1,7 @@
 #include "analysis/app/Qel3WizardStepComponent.h"
 
 #include "analysis/app/AnalysisContext.h"
+#include "common/gui/GenericAlertWindow.h"
 #include "common/state/AnalysisIds.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/widgets/LambdaButton.h"
@@ -38,6 +39,14 @@ juce::Component* Qel3WizardStepComponent::findComponent (const juce::String& id)
 
 Pim::LambdaButton* Qel3WizardStepComponent::getPrevButton() const { return findWidget<Pim::LambdaButton> ("Prev"); }
 Pim::LambdaButton* Qel3WizardStepComponent::getNextButton() const { return findWidget<Pim::LambdaButton> ("Next"); }
+
+void Qel3WizardStepComponent::showAlert (Common::Components::GenericAlertWindow* window)
+{
+    std::unique_ptr<Common::Components::GenericAlertWindow> owned (window);
+    if (findParentComponentOfClass<Pim::ModalWindowCollector>() == nullptr)
+        return;
+    owned.release()->showModalWindow (this, true);
+}
 
 void Qel3WizardStepComponent::paint (juce::Graphics& g)
 {

@@ -15,6 +15,11 @@ namespace Zo::Pim
 class LambdaButton;
 }
 
+namespace Zo::Products::Qel3::Common::Components
+{
+class GenericAlertWindow;
+}
+
 namespace Zo::Products::Qel3::Analysis
 {
 class AnalysisContext;
@@ -45,6 +50,11 @@ public:
     {
         return dynamic_cast<T*> (findComponent (id));
     }
+
+    /** Takes the window and shows it centred through the modal holder above
+        the page; without one (a page on its own) nobody could close it, so it
+        is deleted unseen. */
+    void showAlert (Common::Components::GenericAlertWindow* window);
 
     void paint (juce::Graphics& g) override;
     /** Builds the panel once more, as the layout runtime does on every layout

@@ -18,6 +18,9 @@ public:
     void setTitle (const juce::String& text);
     void setMessage (const juce::String& text);
     void setMessageFontHeight (float height);
+    const juce::String& getTitleText() const noexcept { return title; }
+    const juce::String& getMessageText() const noexcept { return message; }
+    juce::Colour getTitleColour() const noexcept { return titleColour; }
     /** Takes the icon; a previous one is deleted. */
     void setIcon (std::unique_ptr<juce::Drawable> newIcon);
 

@@ -164,6 +164,16 @@ bool clickChangesPicture (const juce::String& window, int x, int y)
     return waitFor ([&] { return pictureOf (window) != before; });
 }
 
+int differingPixels (const juce::File& a, const juce::File& b)
+{
+    juce::ChildProcess compare;
+    if (! compare.start (juce::StringArray { "compare", "-metric", "AE", a.getFullPathName(), b.getFullPathName(), "null:" },
+                         juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+    const auto output = compare.readAllProcessOutput().trim();
+    return output.containsOnly ("0123456789.e+") && output.isNotEmpty() ? output.getIntValue() : 1 << 30;
+}
+
 void screenshot (const juce::String& name)
 {
     const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR");
@@ -210,7 +220,7 @@ TEST_F (ProgramWindow, OneWindowPerUserAndTerminationSavesTheSettings)
     EXPECT_TRUE (waitFor ([] { return findWindows().isEmpty(); }));
 }
 
-TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
+TEST_F (ProgramWindow, NextLeadsToTheRoomAnalysisAndBackAndQuitSavesTheSettings)
 {
     // JACK devices are scanned once, when the program starts: the room first.
     Zo::Testing::RoomSimulator room ("RoomSimulator", Zo::Testing::RoomSimulator::smallRoom());
@@ -229,8 +239,8 @@ TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
     std::this_thread::sleep_for (1s);
 
     const char* pages[] = { "Intro", "MicSelection", "AudioSetup", "ListeningAreaSelection", "MicPositioning", "LevelTesting",
-                            "RoomAnalysisLayer1", "RoomAnalysisLayer2", "RoomAnalysisLayer3", "RoomAnalysis", "Save", "Done" };
-    for (int i = 0; i < 12; ++i)
+                            "RoomAnalysisLayer1" };
+    for (int i = 0; i < 7; ++i)
     {
         const juce::String page = pages[i];
         if (page == "AudioSetup")
@@ -248,18 +258,41 @@ TEST_F (ProgramWindow, NextLeadsThroughEveryPageAndQuitSavesTheSettings)
             ASSERT_TRUE (waitUntilStill (window)) << "the level test never ended";
         }
         screenshot (juce::String (i + 1).paddedLeft ('0', 2) + "-" + page);
-        if (i < 11)
+        if (i < 6)
         {
             ASSERT_TRUE (clickChangesPicture (window, 950 + 75, 632 + 27)) << "\"Next\" left " << pages[i];
             std::this_thread::sleep_for (600ms); // the quarter-second fade
         }
     }
 
-    // "Quit" on the Done page ends the program and writes the settings.
-    click (window, 580 + 95, 440 + 25);
-    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); })) << "still running: not on the Done page?";
+    // A layer page is never left through Next: its measure button opens the
+    // capture page, whose Back returns to it, and the layer page's Back to
+    // the level test.
+    // The pointer rests on Next first, so that its hover look is in both pictures.
+    run ({ "xdotool", "mousemove", "--window", window, juce::String (950 + 70), juce::String (632 + 20) });
+    ASSERT_TRUE (waitUntilStill (window));
+    const auto before = Zo::Testing::getTestHome().getChildFile ("layer-before.png");
+    const auto after = Zo::Testing::getTestHome().getChildFile ("layer-after.png");
+    run ({ "import", "-window", window, before.getFullPathName() });
+    click (window, 950 + 75, 632 + 27);
+    std::this_thread::sleep_for (1s);
+    run ({ "import", "-window", window, after.getFullPathName() });
+    // A repaint may leave a seam of a pixel or two; another page changes
+    // tens of thousands.
+    EXPECT_LT (differingPixels (before, after), 500) << "Next left the layer page";
+    ASSERT_TRUE (clickChangesPicture (window, 84 + 215, 380 + 25)) << "MEASURE LAYER 1";
+    ASSERT_TRUE (waitUntilStill (window));
+    screenshot ("08-RoomAnalysis");
+    ASSERT_TRUE (clickChangesPicture (window, 40 + 75, 632 + 27)) << "Back to the layer page";
+    ASSERT_TRUE (waitUntilStill (window));
+    ASSERT_TRUE (clickChangesPicture (window, 40 + 75, 632 + 27)) << "Back to the level test";
+
+    // SIGTERM quits as the close button does: the settings are written.
+    ::kill (program.pid, SIGTERM);
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); }));
     EXPECT_TRUE (program.exitedCleanly());
     EXPECT_TRUE (settingsFile().existsAsFile());
+    EXPECT_TRUE (settingsFile().loadFileAsString().contains ("RoomSimulator"));
 }
 
 TEST_F (ProgramWindow, StartsWithAnEmptyPack)

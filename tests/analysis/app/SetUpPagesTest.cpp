@@ -8,6 +8,7 @@
 #include "analysis/app/RoomCanvas.h"
 #include "common/gui/AlertWindow.h"
 #include "common/state/MicResponse.h"
+#include "tests/analysis/app/PageRig.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 #include "toolkit/widgets/LambdaButton.h"
 #include "toolkit/widgets/LambdaComponent.h"
@@ -20,66 +21,13 @@ using namespace Zo::Products::Qel3::Analysis;
 using Zo::Products::Qel3::Common::State::MicResponse;
 using Zo::Testing::FakeAudioDeviceType;
 using Zo::Testing::FakeDeviceProfile;
+using Zo::Testing::PageRig;
 namespace Keys = Zo::Products::Qel3::Common::State::AnalysisIds;
 
 namespace
 {
 [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
 [[maybe_unused]] const bool pack = Zo::Testing::useBuiltResourcePack();
-
-// A context on a fake interface whose profile the test may change, and the
-// modal holder a program puts its pages in.
-struct PageRig : ::testing::Test
-{
-    std::shared_ptr<FakeDeviceProfile> profile = std::make_shared<FakeDeviceProfile>();
-    std::unique_ptr<AnalysisContext> context;
-    Zo::Pim::ModalHolder holder;
-
-    void SetUp() override
-    {
-        // Every page starts from the keys' defaults, not from what an earlier
-        // test left in the settings.
-        Zo::Products::Qel3::Common::ProductContext::makeSettingsOptions ("Qel3 Analysis").getDefaultFile().deleteFile();
-        Engine::DeviceBackend backend;
-        backend.customType = std::make_unique<FakeAudioDeviceType> (profile);
-        context = std::make_unique<AnalysisContext> (std::move (backend));
-        holder.setBounds (0, 0, 1140, 700);
-    }
-
-    template <typename Page>
-    std::unique_ptr<Page> show()
-    {
-        auto page = std::make_unique<Page> (*context);
-        page->setBounds (0, 0, 1140, 700);
-        holder.addAndMakeVisible (*page);
-        drain();
-        return page;
-    }
-
-    void set (const juce::Identifier& key, const juce::var& value)
-    {
-        context->getRootNode().setProperty (key, value);
-        drain();
-    }
-    juce::var get (const juce::Identifier& key) { return context->getRootNode().getProperty (key); }
-    void drain() { context->getUpdateQueue().processAll(); }
-
-    int numAlerts()
-    {
-        int n = 0;
-        for (auto* child : holder.getChildren())
-            n += dynamic_cast<Zo::Products::Qel3::Common::Components::AlertWindow*> (child) != nullptr ? 1 : 0;
-        return n;
-    }
-
-    juce::File writeFile (const juce::String& name, const juce::String& text)
-    {
-        const auto file = Zo::Testing::getTestHome().getChildFile ("Calibrations").getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        file.replaceWithText (text);
-        return file;
-    }
-};
 
 bool isOn (juce::Component* c) { return c != nullptr && dynamic_cast<juce::Button*> (c)->getToggleState(); }
 } // namespace
