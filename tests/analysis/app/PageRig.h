@@ -8,6 +8,9 @@
 #include "tests/analysis/app/ProgramTestSupport.h"
 #include "toolkit/widgets/ModalWindow.h"
 
+#include <cstdlib>
+#include <set>
+
 namespace Zo::Testing
 {
 struct PageRig : ::testing::Test
@@ -61,4 +64,29 @@ struct PageRig : ::testing::Test
         return file;
     }
 };
+/** The component as it paints itself; also kept as "<name>.png" in
+    QEL_SCREENSHOT_DIR when that is set, for a person to look at. */
+inline juce::Image keepPicture (juce::Component& component, const juce::String& name)
+{
+    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    if (const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0')
+    {
+        juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    return image;
+}
+
+/** How many colours a grid of every `step`-th pixel of the area holds: a
+    drawing has many, an empty place one or two. */
+inline std::size_t distinctColours (const juce::Image& image, juce::Rectangle<int> area, int step = 3)
+{
+    std::set<juce::uint32> colours;
+    for (int y = area.getY(); y < area.getBottom(); y += step)
+        for (int x = area.getX(); x < area.getRight(); x += step)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    return colours.size();
+}
 } // namespace Zo::Testing

@@ -430,25 +430,6 @@ TEST_F (SaveRig, ASavedNameAsksBeforeAnythingIsReplacedAndAFailedSaveStays)
 // What a user sees, kept as pictures when QEL_SCREENSHOT_DIR is set.
 TEST_F (SaveRig, PagesAsAUserSeesThem)
 {
-    const auto keep = [this] (const juce::String& name) {
-        auto image = holder.createComponentSnapshot (holder.getLocalBounds(), true, 1.0f);
-        if (const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0')
-        {
-            juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
-        return image;
-    };
-    const auto distinctColours = [] (const juce::Image& image, juce::Rectangle<int> area) {
-        std::set<juce::uint32> colours;
-        for (int y = area.getY(); y < area.getBottom(); y += 2)
-            for (int x = area.getX(); x < area.getRight(); x += 2)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        return colours.size();
-    };
-
     {
         auto page = show<Steps::RoomAnalysisComponent>();
         set (Keys::CurrentLayerIndex, 0);
@@ -456,10 +437,10 @@ TEST_F (SaveRig, PagesAsAUserSeesThem)
         set (Keys::SelectedMeasureStepIndex, 1);
         set (Keys::AnalysisResultErrorFlags, 0x30);
         set (Keys::AnalysisResultState, "Error");
-        keep ("RoomAnalysis-error");
+        Zo::Testing::keepPicture (holder, "RoomAnalysis-error");
         click (&page->getBadge().getInfoButton());
         ASSERT_NE (lastAlert(), nullptr);
-        keep ("RoomAnalysis-error-alert");
+        Zo::Testing::keepPicture (holder, "RoomAnalysis-error-alert");
         holder.closeAllModalWindows();
         page->setVisible (false);
     }
@@ -467,13 +448,13 @@ TEST_F (SaveRig, PagesAsAUserSeesThem)
         auto page = show<Steps::SaveComponent>();
         set (Keys::CorrectionName, "Studio A");
         set (Keys::CorrectionSpeaker, State::formatSpeakerId (State::getMonitorModelCatalogue()[20].id));
-        auto image = keep ("Save");
+        auto image = Zo::Testing::keepPicture (holder, "Save");
         // Every visible card shows its monitor's picture.
         for (int i = 0; i < 3; ++i)
-            EXPECT_GT (distinctColours (image, { 587 + 166 * i + 20, 386 + 20, 116, 116 }), 20u) << i;
+            EXPECT_GT (Zo::Testing::distinctColours (image, { 587 + 166 * i + 20, 386 + 20, 116, 116 }, 2), 20u) << i;
         saved (results, "Studio A");
         click (page->getNextButton());
         ASSERT_NE (lastAlert(), nullptr);
-        keep ("Save-warning");
+        Zo::Testing::keepPicture (holder, "Save-warning");
     }
 }

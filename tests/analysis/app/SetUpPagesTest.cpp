@@ -365,41 +365,22 @@ TEST_F (PageRig, PlayWithoutARunningDeviceClaimsNoTest)
 // empty places. With QEL_SCREENSHOT_DIR set, the pictures are kept.
 TEST_F (PageRig, PagesShowTheirDrawings)
 {
-    const auto keep = [] (juce::Component& page, const juce::String& name) {
-        auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
-        if (const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0')
-        {
-            juce::FileOutputStream out (juce::File (folder).getChildFile (name + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
-        return image;
-    };
-    const auto distinctColours = [] (const juce::Image& image, juce::Rectangle<int> area) {
-        std::set<juce::uint32> colours;
-        for (int y = area.getY(); y < area.getBottom(); y += 3)
-            for (int x = area.getX(); x < area.getRight(); x += 3)
-                colours.insert (image.getPixelAt (x, y).getARGB());
-        return colours.size();
-    };
-
     {
         auto page = show<Steps::MicSelectionComponent>();
-        auto image = keep (*page, "MicSelection");
+        auto image = Zo::Testing::keepPicture (*page, "MicSelection");
         // The first card's microphone picture.
-        EXPECT_GT (distinctColours (image, { 70 + 36, 330 + 46, 200, 160 }), 10u);
+        EXPECT_GT (Zo::Testing::distinctColours (image, { 70 + 36, 330 + 46, 200, 160 }), 10u);
         page->findWidget<Zo::Pim::LambdaButton> ("RightArrow")->triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         set (Keys::SelectedMicType, "Generic");
-        image = keep (*page, "MicSelection-scrolled");
+        image = Zo::Testing::keepPicture (*page, "MicSelection-scrolled");
         EXPECT_EQ (page->getLoadButton().getParentComponent(), page->getScrollView().getItem (3));
         EXPECT_TRUE (page->getLoadButton().isVisible());
         EXPECT_EQ (page->getLoadButton().getBounds(), juce::Rectangle<int> (201, 205, 37, 37));
     }
     {
         auto page = show<Steps::AudioSetupComponent>();
-        keep (*page, "AudioSetup");
+        Zo::Testing::keepPicture (*page, "AudioSetup");
     }
 
     const auto room = [this] { return context->getRoomCanvas().getBoundsInParent(); };
@@ -407,26 +388,26 @@ TEST_F (PageRig, PagesShowTheirDrawings)
     set (Keys::ViewedStepId, "ListeningAreaSelection");
     {
         auto page = show<Steps::ListeningAreaSelectionComponent>();
-        auto image = keep (*page, "ListeningAreaSelection");
-        EXPECT_GT (distinctColours (image, room()), 10u);
+        auto image = Zo::Testing::keepPicture (*page, "ListeningAreaSelection");
+        EXPECT_GT (Zo::Testing::distinctColours (image, room()), 10u);
     }
     set (Keys::ViewedStepId, "MicPositioning");
     for (const char* mic : { "MEMS", "Condenser" })
     {
         set (Keys::SelectedMicType, mic);
         auto page = show<Steps::MicPositioningComponent>();
-        auto image = keep (*page, juce::String ("MicPositioning-") + mic);
-        EXPECT_GT (distinctColours (image, room()), 10u);
-        EXPECT_GT (distinctColours (image, page->findWidget<Zo::Pim::LambdaComponent> ("SVG")->getBounds()), 5u);
+        auto image = Zo::Testing::keepPicture (*page, juce::String ("MicPositioning-") + mic);
+        EXPECT_GT (Zo::Testing::distinctColours (image, room()), 10u);
+        EXPECT_GT (Zo::Testing::distinctColours (image, page->findWidget<Zo::Pim::LambdaComponent> ("SVG")->getBounds()), 5u);
     }
     set (Keys::ViewedStepId, "LevelTesting");
     {
         auto page = show<Steps::LevelTestingComponent>();
-        keep (*page, "LevelTesting");
+        Zo::Testing::keepPicture (*page, "LevelTesting");
         set (Keys::LevelTestIsOK, true);
         page->getFadeAnimator().advance (1.0);
-        auto image = keep (*page, "LevelTesting-done");
-        EXPECT_GT (distinctColours (image, page->findWidget<Zo::Pim::LambdaButton> ("DoneLevel")->getBounds()), 5u);
+        auto image = Zo::Testing::keepPicture (*page, "LevelTesting-done");
+        EXPECT_GT (Zo::Testing::distinctColours (image, page->findWidget<Zo::Pim::LambdaButton> ("DoneLevel")->getBounds()), 5u);
     }
 
     // The room as the later pages lend it: the layers measured so far, and
@@ -435,12 +416,12 @@ TEST_F (PageRig, PagesShowTheirDrawings)
     canvas.setBounds (Widgets::scenarioReferenceArea);
     set (Keys::SelectedMicType, "Condenser");
     set (Keys::ViewedStepId, "RoomAnalysisLayer2");
-    EXPECT_GT (distinctColours (keep (canvas, "Room-Layer2"), canvas.getLocalBounds()), 10u);
+    EXPECT_GT (Zo::Testing::distinctColours (Zo::Testing::keepPicture (canvas, "Room-Layer2"), canvas.getLocalBounds()), 10u);
     for (const auto& [name, scenario] : Widgets::getListeningAreaScenarios())
     {
         set (Keys::ListeningArea, name);
         set (Keys::ViewedStepId, "RoomAnalysis");
-        EXPECT_GT (distinctColours (keep (canvas, "Room-" + name), canvas.getLocalBounds()), 10u);
+        EXPECT_GT (Zo::Testing::distinctColours (Zo::Testing::keepPicture (canvas, "Room-" + name), canvas.getLocalBounds()), 10u);
         set (Keys::ViewedStepId, "Save");
     }
 }
