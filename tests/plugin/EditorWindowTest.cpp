@@ -423,7 +423,8 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
 
     // The play band under the bar, the bottom strip with moving meters.
     auto image = window.captureWhen ("sections-1-play", [] (const juce::Image& i) {
-        return holds (i, { 460, 519 + 72, 440, 9 }, lit) && holds (i, { 1004, 519 + 24, 128, 130 }, orange);
+        return holds (i, { 460, 519 + 72, 440, 9 }, lit) && holds (i, { 1004, 519 + 24, 128, 130 }, orange)
+               && holds (i, { 880, 45 + 50, 228, 30 }, orange);
     });
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (grey (image, 600, 519 + 170), 27) << "the bottom strip";
