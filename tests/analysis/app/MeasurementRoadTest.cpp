@@ -3,6 +3,8 @@
 // room as the audio interface, the program's application, and a driver that
 // finds the widgets of each page by id, clicks, picks, types and waits on the
 // node keys the engine writes. 21 captures of 12.5 s run in real time.
+// At the end a plug-in host loads the built VST3 in the same private home,
+// picks the saved correction and measures that it undoes the room.
 // Set QEL_SCREENSHOT_DIR to keep screenshots of the pages on the way.
 //
 // The process's exit code is the number of failed checks (0: all passed).
@@ -19,6 +21,7 @@
 #include "common/state/ProductContext.h"
 #include "common/state/ProductFolders.h"
 #include "dsp/analysis/MicrophoneCorrection.h"
+#include "tests/plugin/PluginHostRig.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RoomSimulator.h"
 #include "tests/support/TestHome.h"
@@ -108,6 +111,45 @@ double worstDeviationDb (const std::vector<float>& spectrum, const std::vector<f
     double worst = 0.0;
     for (const auto d : deviations)
         worst = std::max (worst, std::abs (d - median));
+    return worst;
+}
+
+// How far the plug-in's response departs from the inverse of a saved
+// spectrum, after taking out the level (the median: trim and target level),
+// at the check frequencies. The correction undoes the room as the plug-in
+// sees it by default: smoothed over 0.3 octave up to 150 Hz and 0.7 octave
+// from 300 Hz (log-weighted mean of the levels), the width gliding between.
+double worstCorrectionDeviationDb (const Zo::Testing::PluginHost::Response& response, const std::vector<float>& spectrum, double fs,
+                                   juce::String& detail)
+{
+    const double binWidth = fs / 32768.0;
+    const auto levelDb = [&] (int k) { return 20.0 * std::log10 (std::max (1.0e-9, (double) spectrum[(std::size_t) (2 * k)])); };
+    std::vector<double> frequencies, deviations;
+    for (const double f : Zo::Testing::PluginHost::checkFrequencies())
+    {
+        const double octaves = f <= 150.0 ? 0.3 : f >= 300.0 ? 0.7
+                                                             : 0.3 + 0.4 * (f - 150.0) / 150.0;
+        const auto first = std::max (1, (int) std::ceil (f * std::pow (2.0, -octaves / 2) / binWidth));
+        const auto last = std::min (16383, (int) std::floor (f * std::pow (2.0, octaves / 2) / binWidth));
+        double sum = 0.0, weights = 0.0;
+        for (int k = first; k <= last; ++k)
+        {
+            const double w = std::log ((k + 0.5) / (k - 0.5));
+            sum += w * levelDb (k);
+            weights += w;
+        }
+        frequencies.push_back (f);
+        deviations.push_back (response.at (f) + sum / weights);
+    }
+    auto sorted = deviations;
+    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double worst = 0.0;
+    for (std::size_t i = 0; i < deviations.size(); ++i)
+    {
+        detail << juce::String (frequencies[i], 0) << ":" << juce::String (deviations[i] - median, 1) << " ";
+        worst = std::max (worst, std::abs (deviations[i] - median));
+    }
     return worst;
 }
 
@@ -403,6 +445,16 @@ private:
             checkSavedFile();
         },
                {});
+        // The check pumps the message loop while it plays; run from a
+        // message of its own rather than inside the driver's timer, so
+        // that the program's and the plug-in's timers go on meanwhile.
+        d.add (
+            "the plug-in corrects the room with the saved measurement",
+            [this] { juce::MessageManager::callAsync ([this] {
+                         checkPluginCorrection();
+                         pluginChecked = true;
+                     }); },
+            [this] { return pluginChecked; }, 180000);
     }
 
     // One point: wait for it to be ready and selected, capture, wait for "Ok".
@@ -497,6 +549,33 @@ private:
         check (right < 1.0, "right spectrum within 1 dB of the room (" + juce::String (right, 2) + " dB)");
     }
 
+    void checkPluginCorrection()
+    {
+        namespace Host = Zo::Testing::PluginHost;
+        auto plugin = Host::loadPlugin (QEL_PLUGIN_VST3);
+        check (plugin != nullptr, "the plug-in host loads the VST3");
+        if (plugin == nullptr)
+            return;
+        Host::setKey (*plugin, "Measurement", correctionName);
+        Host::settle (*plugin);
+        check (Host::readState (*plugin).getProperty ("Measurement").toString() == correctionName, "the plug-in picked " + correctionName);
+
+        const auto record = Common::State::loadMeasurementFile (Common::getAnalysisResultsFolder().getChildFile (correctionName + ".qel3a"), true,
+                                                                [] { return false; });
+        if (record != nullptr)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                juce::String detail;
+                const auto worst = worstCorrectionDeviationDb (Host::measure (*plugin, channel), channel == 0 ? record->fftLeft : record->fftRight,
+                                                               record->sampleRate, detail);
+                check (worst < 1.0, juce::String (channel == 0 ? "left" : "right") + " corrected response within 1 dB of the room's inverse ("
+                                        + juce::String (worst, 2) + " dB)");
+                if (worst >= 1.0)
+                    std::cout << "        " << detail << std::endl;
+            }
+        plugin->releaseResources();
+    }
+
     void finish()
     {
         std::cout << "road walked in " << juce::String (driver.seconds(), 1) << " s" << std::endl;
@@ -510,6 +589,7 @@ private:
     juce::File olderFile;
     static inline bool shotInProgress = false;
     double settleStart = 0.0;
+    bool pluginChecked = false;
 };
 } // namespace
 
