@@ -54,8 +54,8 @@ bool hasColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
 } // namespace
 
 // The section as the editor shows it in each view, over the editor's
-// background, written to "GraphSectionPlay.png" and "GraphSectionEdit.png"
-// in the working folder for a person to look at.
+// background. With QEL_SCREENSHOT_DIR set, "GraphSectionPlay.png" and
+// "GraphSectionEdit.png" are kept there for a person to look at.
 TEST (GraphSectionPicture, BothViewsWithAMeasurement)
 {
     const auto settings = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
@@ -108,9 +108,10 @@ TEST (GraphSectionPicture, BothViewsWithAMeasurement)
         ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! hidden.isVisible(); }, 5000)); // the fade has ended
 
         const auto image = window.render ({ &section }, editorBackground);
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String ("GraphSection") + (juce::String (view) == "PanelPlay" ? "Play" : "Edit") + ".png");
-        file.deleteFile();
+        if (const auto folder = juce::SystemStats::getEnvironmentVariable ("QEL_SCREENSHOT_DIR", {}); folder.isNotEmpty())
         {
+            const auto file = juce::File (folder).getChildFile (juce::String ("GraphSection") + (isPlay ? "Play" : "Edit") + ".png");
+            file.deleteFile();
             juce::FileOutputStream out (file);
             ASSERT_TRUE (out.openedOk());
             ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
