@@ -98,10 +98,11 @@ juce::String AnalysisResultComponent::tagText (int s)
 
 float AnalysisResultComponent::tagWidth (int s) { return (float) juce::jmax (80, 10 * tagText (s).length()); }
 
-juce::Rectangle<float> AnalysisResultComponent::headlineArea (int s, float width)
+juce::Rectangle<float> AnalysisResultComponent::headlineArea (int s, const juce::String& text, float width)
 {
     const auto fw = juce::jmax (width - 1.333f, 0.0f);
-    return { 0.6665f, s == error ? 19.333f : 27.333f, fw, 32.0f };
+    const bool higher = s == error || text.containsChar ('\n');
+    return { 0.6665f, higher ? 19.333f : 27.333f, fw, 32.0f };
 }
 
 void AnalysisResultComponent::resized() { infoButton.setBounds (getWidth() / 2 - 9, getHeight() - 29, 18, 18); }
@@ -124,7 +125,9 @@ void AnalysisResultComponent::paint (juce::Graphics& g)
     g.fillRoundedRectangle (tagArea, 9.6665f);
 
     g.setFont (context.getRegularFont().withHeight (fontHeight));
-    g.drawText (headline, headlineArea (state, w), juce::Justification::centred, true);
+    // Two lines of this font fill the area: a headline written as two
+    // lines is shown as two, not run together into one too wide.
+    g.drawFittedText (headline, headlineArea (state, headline, w).toNearestInt(), juce::Justification::centred, 2, 1.0f);
 
     g.setFont (context.getBoldFont().withHeight (fontHeight));
     g.setColour (textOnTag);

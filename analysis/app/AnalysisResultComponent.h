@@ -41,8 +41,9 @@ public:
     /** The tag's text and width of a state ("" and 80 for an unknown one). */
     static juce::String tagText (int state);
     static float tagWidth (int state);
-    /** Where the headline goes: 8 px higher in the error state. */
-    static juce::Rectangle<float> headlineArea (int state, float width);
+    /** Where the headline goes: 8 px higher in the error state, and when it
+        breaks into a second line, so that it keeps clear of the instruction. */
+    static juce::Rectangle<float> headlineArea (int state, const juce::String& headline, float width);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -1,6 +1,7 @@
 // The carousel and the result badge of the wizard's pages.
 #include "analysis/app/AnalysisResultComponent.h"
 #include "analysis/app/HorizontalComponentScrollView.h"
+#include "tests/analysis/app/PageRig.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 
 #include <optional>
@@ -139,9 +140,11 @@ TEST (AnalysisResultComponent, TagsColoursAndTheInfoButton)
         EXPECT_EQ (Zo::Testing::pixelAt (image, x, 10), juce::Colour (c.colour)) << c.tag;
     }
 
-    // The error headline stands 8 px higher, beside the cross on the tag.
-    EXPECT_FLOAT_EQ (AnalysisResultComponent::headlineArea (3, 300.0f).getY() + 8.0f,
-                     AnalysisResultComponent::headlineArea (1, 300.0f).getY());
+    // The error headline stands 8 px higher, beside the cross on the tag, and
+    // so does a headline of two lines, clear of the instruction.
+    const auto top = [] (int state, const char* text) { return AnalysisResultComponent::headlineArea (state, text, 300.0f).getY(); };
+    EXPECT_FLOAT_EQ (top (3, "OOPS!") + 8.0f, top (1, "Point 3 done."));
+    EXPECT_FLOAT_EQ (top (2, "Point 7 done!\nNext Layer Ready to Capture"), top (3, "OOPS!"));
     badge.setResult (3, "Microphone overloaded", "Turn the monitors down and capture again.");
     const auto image = badge.createComponentSnapshot (badge.getLocalBounds(), false, 1.0f);
     int dark = 0; // the cross is drawn in the tag's text colour at the tag's left
@@ -149,4 +152,39 @@ TEST (AnalysisResultComponent, TagsColoursAndTheInfoButton)
         for (int y = 4; y < 16; ++y)
             dark += Zo::Testing::pixelAt (image, x, y).getBrightness() < 0.3f ? 1 : 0;
     EXPECT_GT (dark, 4);
+}
+
+// "Point 7 done!\nNext Layer Ready to Capture" is two lines: run together
+// into one it filled the badge from frame to frame.
+TEST (AnalysisResultComponent, AHeadlineOfTwoLinesShowsAsTwoClearOfTheFrame)
+{
+    AnalysisContext context (Zo::Testing::makeFakeBackend());
+    AnalysisResultComponent badge (context);
+    badge.setBounds (0, 0, 251, 112); // as on the room-analysis page
+    badge.setResult (2, "Point 7 done!\nNext Layer Ready to Capture", "Click NEXT to proceed");
+    const auto image = badge.createComponentSnapshot (badge.getLocalBounds(), false, 1.0f);
+    Zo::Testing::keepPicture (badge, "Badge-two-line-headline");
+
+    // The headline is the only thing in the state colour between the tag and
+    // the frame's bottom edge.
+    const auto isHeadline = [&] (int x, int y) {
+        const auto c = Zo::Testing::pixelAt (image, x, y);
+        return c.getGreen() > c.getRed() + 30 && c.getGreen() > c.getBlue() + 30;
+    };
+    int rowsOfText = 0, nearTheFrame = 0;
+    bool inText = false;
+    for (int y = 22; y < 100; ++y)
+    {
+        bool any = false;
+        for (int x = 4; x < 247; ++x)
+            if (isHeadline (x, y))
+            {
+                any = true;
+                nearTheFrame += (x < 12 || x > 238) ? 1 : 0;
+            }
+        rowsOfText += (any && ! inText) ? 1 : 0;
+        inText = any;
+    }
+    EXPECT_EQ (rowsOfText, 2);
+    EXPECT_EQ (nearTheFrame, 0);
 }
