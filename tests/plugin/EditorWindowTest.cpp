@@ -3,6 +3,7 @@
 // OpenGL compositing and brightness included (a component snapshot has
 // neither). With QEL_SCREENSHOT_DIR set, the captures are kept there.
 
+#include "tests/plugin/PluginHostRig.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/TestHome.h"
 
@@ -131,17 +132,7 @@ struct EditorWindow
     juce::AudioProcessorEditor* editor = nullptr;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> createPlugin()
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addFormat (new juce::VST3PluginFormat());
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    formats.getFormat (0)->findAllTypesForFile (descriptions, QEL_PLUGIN_VST3);
-    if (descriptions.isEmpty())
-        return {};
-    juce::String error;
-    return formats.createPluginInstance (*descriptions[0], 48000.0, 512, error);
-}
+std::unique_ptr<juce::AudioPluginInstance> createPlugin() { return Zo::Testing::PluginHost::createPlugin (QEL_PLUGIN_VST3); }
 
 int grey (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getRed(); }
 

@@ -21,7 +21,8 @@ namespace Zo::Testing::PluginHost
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
-inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& vst3Path)
+// The instance as a host first has it, before it prepares it to play.
+inline std::unique_ptr<juce::AudioPluginInstance> createPlugin (const juce::String& vst3Path)
 {
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
@@ -30,7 +31,12 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String
     if (found.isEmpty())
         return {};
     juce::String error;
-    auto plugin = formats.createPluginInstance (*found[0], rate, blockSize, error);
+    return formats.createPluginInstance (*found[0], rate, blockSize, error);
+}
+
+inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& vst3Path)
+{
+    auto plugin = createPlugin (vst3Path);
     if (plugin != nullptr)
         plugin->prepareToPlay (rate, blockSize);
     return plugin;
