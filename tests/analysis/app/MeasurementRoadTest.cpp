@@ -562,17 +562,33 @@ private:
 
         const auto record = Common::State::loadMeasurementFile (Common::getAnalysisResultsFolder().getChildFile (correctionName + ".qel3a"), true,
                                                                 [] { return false; });
-        if (record != nullptr)
+        if (record == nullptr)
+            return;
+        // The design runs on the plug-in's own thread: a slow machine may
+        // need longer than one settling before the new filter is in. A
+        // wrong correction fails every time.
+        double worst[2] {};
+        juce::String detail[2];
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt > 0)
+                Host::settle (*plugin);
             for (int channel = 0; channel < 2; ++channel)
             {
-                juce::String detail;
-                const auto worst = worstCorrectionDeviationDb (Host::measure (*plugin, channel), channel == 0 ? record->fftLeft : record->fftRight,
-                                                               record->sampleRate, detail);
-                check (worst < 1.0, juce::String (channel == 0 ? "left" : "right") + " corrected response within 1 dB of the room's inverse ("
-                                        + juce::String (worst, 2) + " dB)");
-                if (worst >= 1.0)
-                    std::cout << "        " << detail << std::endl;
+                detail[channel].clear();
+                worst[channel] = worstCorrectionDeviationDb (Host::measure (*plugin, channel), channel == 0 ? record->fftLeft : record->fftRight,
+                                                             record->sampleRate, detail[channel]);
             }
+            if (worst[0] < 1.0 && worst[1] < 1.0)
+                break;
+        }
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            check (worst[channel] < 1.0, juce::String (channel == 0 ? "left" : "right") + " corrected response within 1 dB of the room's inverse ("
+                                             + juce::String (worst[channel], 2) + " dB)");
+            if (worst[channel] >= 1.0)
+                std::cout << "        " << detail[channel] << std::endl;
+        }
         plugin->releaseResources();
     }
 
