@@ -275,18 +275,22 @@ TEST (PropertyEditors, SaveAndExportOpenNoDialogWithNothingToWrite)
 }
 
 //==============================================================================
-// The steps after "LOAD ECF", "LOAD TXT" and "LOAD WAV": what the file holds
-// is stored; a file that cannot be read leaves a response as it was and
-// stores an empty buffer.
-TEST (PropertyEditors, LoadingFromFiles)
+// The three rows that read files, on one bound node, beside a scratch folder.
+struct FileRows : ::testing::Test
 {
     const Zo::Testing::ScratchFolder scratch;
     BoundNode bound;
-    auto& node = bound.node;
-    MicResponsePropertyEditor micRow (node, bound.controller, micKey);
-    VMResponsePropertyEditor deviceRow (node, bound.controller, deviceKey);
-    AudioBufferPropertyEditor audioRow (node, bound.controller, recordingKey);
+    Node& node = bound.node;
+    MicResponsePropertyEditor micRow { node, bound.controller, micKey };
+    VMResponsePropertyEditor deviceRow { node, bound.controller, deviceKey };
+    AudioBufferPropertyEditor audioRow { node, bound.controller, recordingKey };
+};
 
+// The steps after "LOAD ECF", "LOAD TXT" and "LOAD WAV": what the file holds
+// is stored; a file that cannot be read leaves a response as it was and
+// stores an empty buffer.
+TEST_F (FileRows, LoadingFromFiles)
+{
     micRow.loadCalibration (writeText (scratch / "mic.txt", "Sens 1 dB\r\n20 1\r\n1000\t2\t90\r\n"));
     const auto mic = MicResponse::fromVar (node.getProperty (micKey));
     ASSERT_NE (mic, nullptr);
@@ -335,14 +339,8 @@ TEST (PropertyEditors, LoadingFromFiles)
 // What stands where a file should be (a FIFO, a device, a folder, a dangling
 // link) is never opened: nothing blocks, no load reads without end, the
 // responses stay and the audio property gets an empty buffer.
-TEST (PropertyEditors, LoadingRefusesWhatIsNotARegularFile)
+TEST_F (FileRows, LoadingRefusesWhatIsNotARegularFile)
 {
-    const Zo::Testing::ScratchFolder scratch;
-    BoundNode bound;
-    auto& node = bound.node;
-    MicResponsePropertyEditor micRow (node, bound.controller, micKey);
-    VMResponsePropertyEditor deviceRow (node, bound.controller, deviceKey);
-    AudioBufferPropertyEditor audioRow (node, bound.controller, recordingKey);
     const auto mic = MicResponse::fromVar (node.getProperty (micKey));
     const auto device = VMResponse::fromVar (node.getProperty (deviceKey));
 
