@@ -415,8 +415,35 @@ TEST_F (PageRig, PagesShowTheirDrawings)
     auto& canvas = context->getRoomCanvas();
     canvas.setBounds (Widgets::scenarioReferenceArea);
     set (Keys::SelectedMicType, "Condenser");
-    set (Keys::ViewedStepId, "RoomAnalysisLayer2");
-    EXPECT_GT (Zo::Testing::distinctColours (Zo::Testing::keepPicture (canvas, "Room-Layer2"), canvas.getLocalBounds()), 10u);
+    // Each layer page marks its own height in orange: layer 1 below the
+    // ear, 2 at it, 3 above, as the pages' texts say.
+    const auto orangeRow = [] (const juce::Image& image) {
+        int best = -1, most = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            int count = 0;
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += Zo::Testing::pixelAt (image, x, y) == juce::Colour (0xfff26522) ? 1 : 0;
+            if (count > most)
+            {
+                most = count;
+                best = y;
+            }
+        }
+        return best;
+    };
+    int rows[3] {};
+    for (int layer = 1; layer <= 3; ++layer)
+    {
+        const auto page = "RoomAnalysisLayer" + juce::String (layer);
+        set (Keys::ViewedStepId, page);
+        const auto image = Zo::Testing::keepPicture (canvas, "Room-Layer" + juce::String (layer));
+        EXPECT_GT (Zo::Testing::distinctColours (image, canvas.getLocalBounds()), 10u) << page;
+        rows[layer - 1] = orangeRow (image);
+    }
+    EXPECT_GT (rows[0], rows[1]);
+    EXPECT_GT (rows[1], rows[2]);
+    EXPECT_GE (rows[2], 0);
     for (const auto& [name, scenario] : Widgets::getListeningAreaScenarios())
     {
         set (Keys::ListeningArea, name);
