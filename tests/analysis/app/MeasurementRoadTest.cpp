@@ -76,6 +76,21 @@ double magnitudeAt (const std::vector<float>& h, double f, double fs)
     return std::abs (sum);
 }
 
+// The largest distance from the median: the level each side sets on its
+// own (the analyser's normalisation, the plug-in's trim) is taken out.
+double worstAroundMedian (const std::vector<double>& deviations)
+{
+    if (deviations.empty())
+        return 1.0e9;
+    auto sorted = deviations;
+    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double worst = 0.0;
+    for (const auto d : deviations)
+        worst = std::max (worst, std::abs (d - median));
+    return worst;
+}
+
 // The largest deviation, after taking out the level the analyser normalises
 // away (the median), between the saved spectrum and the expected one, both
 // smoothed over a third of an octave, 30 Hz to 16 kHz.
@@ -103,15 +118,7 @@ double worstDeviationDb (const std::vector<float>& spectrum, const std::vector<f
         if (count > 0)
             deviations.push_back ((measured - expected) / count);
     }
-    if (deviations.empty())
-        return 1.0e9;
-    auto sorted = deviations;
-    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    double worst = 0.0;
-    for (const auto d : deviations)
-        worst = std::max (worst, std::abs (d - median));
-    return worst;
+    return worstAroundMedian (deviations);
 }
 
 // How far the plug-in's response departs from the inverse of a saved
@@ -141,16 +148,9 @@ double worstCorrectionDeviationDb (const Zo::Testing::PluginHost::Response& resp
         frequencies.push_back (f);
         deviations.push_back (response.at (f) + sum / weights);
     }
-    auto sorted = deviations;
-    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) (sorted.size() / 2), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    double worst = 0.0;
     for (std::size_t i = 0; i < deviations.size(); ++i)
-    {
-        detail << juce::String (frequencies[i], 0) << ":" << juce::String (deviations[i] - median, 1) << " ";
-        worst = std::max (worst, std::abs (deviations[i] - median));
-    }
-    return worst;
+        detail << juce::String (frequencies[i], 0) << ":" << juce::String (deviations[i], 1) << " ";
+    return worstAroundMedian (deviations);
 }
 
 //==============================================================================
