@@ -53,19 +53,22 @@ function(qel_targets_below dir out)
     set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Gives every target of <type> (STATIC_LIBRARY or EXECUTABLE) below a folder
-# the precompiled header that fits its flags: <juce source> for targets that
-# use JUCE, <plain source> for the others; targets with options of their own
-# (optimisation, sanitizers) and those of JUCE itself are left alone.
-function(qel_apply_pch dir type juce_source plain_source)
+# Gives every executable below a folder the precompiled header that fits its
+# flags: <juce source> for those that link JUCE (qel_juce), <plain source> for
+# the others. Libraries get theirs in qel_add_library. Left alone: targets
+# that turn precompiled headers off, and those with an optimisation level of
+# their own or a sanitizer of their own (GCC ignores a header made with
+# other code generation).
+function(qel_apply_pch dir juce_source plain_source)
     qel_targets_below(${dir} targets)
     foreach(target ${targets})
         get_target_property(target_type ${target} TYPE)
-        if(NOT target_type STREQUAL type OR target MATCHES "^(qel_juce|qel_plugin.*)$")
+        if(NOT target_type STREQUAL "EXECUTABLE")
             continue()
         endif()
+        get_target_property(disabled ${target} DISABLE_PRECOMPILE_HEADERS)
         get_target_property(options ${target} COMPILE_OPTIONS)
-        if(options)
+        if(disabled OR options MATCHES "(^|;)-(O|fsanitize)")
             continue()
         endif()
         get_target_property(sources ${target} SOURCES)
@@ -74,9 +77,9 @@ function(qel_apply_pch dir type juce_source plain_source)
             continue()
         endif()
         get_target_property(links ${target} LINK_LIBRARIES)
-        if(links MATCHES "qel_juce|qel_toolkit_core|qel_state|qel_widgets|qel_analysis|qel_correction|qel_virtual_monitoring|qel_layout|qel_gui|qel_editor|qel_records|qel_designer")
+        if("qel_juce" IN_LIST links)
             qel_reuse_pch(${juce_source} ${target})
-        elseif(plain_source)
+        else()
             qel_reuse_pch(${plain_source} ${target})
         endif()
     endforeach()

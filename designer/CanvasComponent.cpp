@@ -5,26 +5,19 @@
 namespace Zo::Facewright
 {
 
-void addPackLocations (juce::PropertiesFile& preferences, Zo::Pim::Resources& first, Zo::Pim::Resources& second)
+void addPackLocations (juce::PropertiesFile& preferences, Zo::Pim::PanelResources& resources)
 {
     for (int n = 1; n <= CommonData::numPackSettings; ++n)
     {
         const auto path = preferences.getValue (CommonData::packSettingKey (n), {});
         if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
             continue;
-        first.addLocation (juce::File (path));
-        second.addLocation (juce::File (path));
+        resources.addLocation (juce::File (path));
     }
 }
 
 CanvasComponent::CanvasComponent()
-    : imageLoader (std::make_unique<Zo::Pim::ImageLoader> (scaleManager)),
-      fontResources (new Zo::Pim::Resources()),
-      imageResources (new Zo::Pim::Resources()),
-      imageCache (new Zo::Pim::ImageCache (imageResources)),
-      fontCache (new Zo::Pim::FontCache (fontResources))
 {
-    imageLoader->setImageCache (imageCache.get());
     if (auto* settings = CommonData::getInstance()->getUserSettings())
     {
         preferences = settings;
@@ -38,18 +31,12 @@ CanvasComponent::~CanvasComponent()
     if (preferences != nullptr)
         preferences->removeChangeListener (this);
     panelComponent.reset();
-    // The loader's thread fills the image cache: it stops before the cache goes.
-    imageLoader.reset();
-    imageCache = nullptr;
-    fontCache = nullptr;
-    imageResources = nullptr;
-    fontResources = nullptr;
 }
 
 void CanvasComponent::reloadResourceLocations()
 {
     if (auto* settings = CommonData::getInstance()->getUserSettings())
-        addPackLocations (*settings, *fontResources, *imageResources);
+        addPackLocations (*settings, panelResources);
 }
 
 void CanvasComponent::setUndoManager (juce::UndoManager* manager)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/PanelComponent.h"
-#include "toolkit/core/ScaleManager.h"
+#include "toolkit/core/PanelResources.h"
 #include "toolkit/layout/ResourceManager.h"
 
 namespace Zo::Facewright
@@ -32,10 +32,10 @@ public:
     void setPanel (juce::ValueTree panel);
     PanelComponent* getPanelComponent() const noexcept { return panelComponent.get(); }
 
-    Zo::Pim::ImageLoader* getImageLoader() override { return imageLoader.get(); }
-    Zo::Pim::Resources::Ptr getResources() override { return fontResources; }
-    Zo::Pim::ImageCache* getImageCache() override { return imageCache.get(); }
-    Zo::Pim::FontCache* getFontCache() override { return fontCache.get(); }
+    Zo::Pim::ImageLoader* getImageLoader() override { return &panelResources.getImageLoader(); }
+    Zo::Pim::Resources::Ptr getResources() override { return panelResources.getFontResources(); }
+    Zo::Pim::ImageCache* getImageCache() override { return panelResources.getImageCache(); }
+    Zo::Pim::FontCache* getFontCache() override { return panelResources.getFontCache(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -43,22 +43,18 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
+    // Declared before the panel component, which draws with it: the designer
+    // shows panels at scale 1.
+    Zo::Pim::PanelResources panelResources;
     std::unique_ptr<PanelComponent> panelComponent;
     juce::UndoManager* undoManager = nullptr;
-    // The loader's scale manager: the designer shows panels at scale 1.
-    Zo::Pim::ScaleManager scaleManager;
-    std::unique_ptr<Zo::Pim::ImageLoader> imageLoader;
-    Zo::Pim::Resources::Ptr fontResources;
-    Zo::Pim::Resources::Ptr imageResources;
-    Zo::Pim::ImageCache::Ptr imageCache;
-    Zo::Pim::FontCache::Ptr fontCache;
     juce::ChangeBroadcaster* preferences = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CanvasComponent)
 };
 
-/** Adds the locations the pack settings name to both holders, the first
-    before the second; shared by the canvas and the test window. */
-void addPackLocations (juce::PropertiesFile& preferences, Zo::Pim::Resources& first, Zo::Pim::Resources& second);
+/** Adds the locations the pack settings name to the bundle, "Pak 1" first;
+    shared by the canvas and the test window. */
+void addPackLocations (juce::PropertiesFile& preferences, Zo::Pim::PanelResources& resources);
 
 } // namespace Zo::Facewright

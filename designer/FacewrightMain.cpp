@@ -2,7 +2,7 @@
 // quitting when its last document window closes.
 #include "designer/Application.h"
 #include "toolkit/layout/product/ProductSkin.h"
-#include "toolkit/widgets/WindowManagerAtoms.h"
+#include "toolkit/widgets/windows/WindowManagerAtoms.h"
 
 namespace Zo::Facewright
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/ApplicationInterface.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -9,14 +9,8 @@ namespace Zo::Facewright
 namespace Ids = Zo::PimLayout::Ids;
 
 TestComponent::TestComponent (juce::ValueTree p)
-    : panel (std::move (p)),
-      imageLoader (std::make_unique<Zo::Pim::ImageLoader> (scaleManager)),
-      fontResources (new Zo::Pim::Resources()),
-      imageResources (new Zo::Pim::Resources()),
-      imageCache (new Zo::Pim::ImageCache (imageResources)),
-      fontCache (new Zo::Pim::FontCache (fontResources))
+    : panel (std::move (p))
 {
-    imageLoader->setImageCache (imageCache.get());
     if (auto* settings = CommonData::getInstance()->getUserSettings())
     {
         preferences = settings;
@@ -34,13 +28,12 @@ TestComponent::~TestComponent()
     if (preferences != nullptr)
         preferences->removeChangeListener (this);
     builder.reset();
-    imageLoader.reset();
 }
 
 void TestComponent::addPackLocations()
 {
     if (auto* settings = CommonData::getInstance()->getUserSettings())
-        Zo::Facewright::addPackLocations (*settings, *fontResources, *imageResources);
+        Zo::Facewright::addPackLocations (*settings, panelResources);
 }
 
 void TestComponent::rebuild()
@@ -48,10 +41,7 @@ void TestComponent::rebuild()
     cancelPendingUpdate();
     const juce::ScopedValueSetter<bool> guard (building, true);
     auto next = std::make_unique<Zo::PimLayout::Interface::Builder> (this, panel);
-    next->setImageLoader (imageLoader.get());
-    next->setResources (fontResources);
-    next->setImageCache (imageCache.get());
-    next->setFontCache (fontCache.get());
+    next->setPanelResources (panelResources);
     builder = std::move (next);
     builder->build();
     ++numBuilds;

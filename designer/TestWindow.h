@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/ApplicationInterface.h"
-#include "toolkit/core/ScaleManager.h"
+#include "toolkit/core/PanelResources.h"
 #include "toolkit/layout/Builder.h"
 
 namespace Zo::Facewright
@@ -44,12 +44,7 @@ private:
     void handleAsyncUpdate() override;
 
     juce::ValueTree panel;
-    Zo::Pim::ScaleManager scaleManager;
-    std::unique_ptr<Zo::Pim::ImageLoader> imageLoader;
-    Zo::Pim::Resources::Ptr fontResources;
-    Zo::Pim::Resources::Ptr imageResources;
-    Zo::Pim::ImageCache::Ptr imageCache;
-    Zo::Pim::FontCache::Ptr fontCache;
+    Zo::Pim::PanelResources panelResources;
     std::unique_ptr<Zo::PimLayout::Interface::Builder> builder;
     juce::ChangeBroadcaster* preferences = nullptr;
     bool building = false;

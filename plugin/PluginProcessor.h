@@ -1,6 +1,6 @@
 #pragma once
 
-#include "correction/engine/audio/AudioProcessor.h"
+#include "correction/engine/AudioProcessor.h"
 
 namespace Zo::Products::Qel3::Correction
 {

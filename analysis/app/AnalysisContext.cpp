@@ -1,6 +1,6 @@
 #include "analysis/app/AnalysisContext.h"
 
-#include "analysis/app/RoomCanvas.h"
+#include "analysis/app/widgets/RoomCanvas.h"
 
 #include "analysis/engine/AnalysisSchema.h"
 #include "analysis/engine/MeasurementTree.h"

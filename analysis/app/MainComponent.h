@@ -2,12 +2,12 @@
 
 #include "analysis/app/AnalysisContext.h"
 #include "analysis/app/WidgetController.h"
+#include "analysis/app/widgets/WizardProgressBar.h"
 #include "analysis/app/WizardComponent.h"
-#include "analysis/app/WizardProgressBar.h"
 #include "common/gui/TopBar.h"
 #include "common/state/UpdateFunction.h"
-#include "toolkit/widgets/LambdaComponent.h"
-#include "toolkit/widgets/ModalWindow.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
+#include "toolkit/widgets/windows/ModalWindow.h"
 
 #include <memory>
 

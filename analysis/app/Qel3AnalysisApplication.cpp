@@ -2,7 +2,7 @@
 
 #include "analysis/app/MainComponent.h"
 #include "common/state/ProductFolders.h"
-#include "toolkit/widgets/WindowManagerAtoms.h"
+#include "toolkit/widgets/windows/WindowManagerAtoms.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,10 +1,10 @@
 #include "analysis/app/Qel3WizardStepComponent.h"
 
 #include "analysis/app/AnalysisContext.h"
-#include "common/gui/GenericAlertWindow.h"
+#include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/AnalysisIds.h"
 #include "toolkit/layout/Builder.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
 
 namespace Zo::Products::Qel3::Analysis
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gui/ValueTreeWidgetController.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
 
 namespace Zo::Products::Qel3::Analysis
 {

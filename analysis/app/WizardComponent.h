@@ -2,7 +2,7 @@
 
 #include "analysis/app/Tween.h"
 #include "analysis/engine/WizardSteps.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

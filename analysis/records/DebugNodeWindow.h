@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/state/Node.h"
-#include "toolkit/widgets/LambdaComponent.h"
-#include "toolkit/widgets/Layout.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
+#include "toolkit/widgets/layout/Layout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -8,7 +8,7 @@
 #include "analysis/records/DebugNodeWindow.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
-#include "correction/engine/design/CorrectionSchema.h"
+#include "correction/engine/CorrectionSchema.h"
 #include "toolkit/core/Resources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/gui/ValueTreeWidgetController.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
 #include "common/state/Node.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

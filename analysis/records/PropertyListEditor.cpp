@@ -1,7 +1,7 @@
 #include "analysis/records/PropertyListEditor.h"
 
 #include "analysis/records/ValuePropertyEditors.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <algorithm>
 

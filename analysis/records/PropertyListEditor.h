@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/records/PropertyEditors.h"
-#include "common/gui/ValueTreeWidgetController.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
 #include "common/state/Node.h"
 #include "common/state/UpdateQueue.h"
 #include "toolkit/core/Timer.h"

@@ -2,7 +2,7 @@
 
 #include "analysis/records/PropertyEditors.h"
 #include "common/state/UpdateFunction.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

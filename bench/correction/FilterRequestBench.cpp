@@ -5,8 +5,8 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
+#include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/design/CorrectionDesign.h"
-#include "correction/engine/design/CorrectionSchema.h"
 #include "correction/engine/design/FilterCalc.h"
 #include "correction/engine/design/FractionalOctaveSmoother.h"
 

@@ -5,7 +5,7 @@
 // 16384-tap case under 1 % of one core; no block above 25 % of its period.
 #include "common/state/CorrectionIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "correction/engine/audio/AudioProcessor.h"
+#include "correction/engine/AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

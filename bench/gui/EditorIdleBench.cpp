@@ -13,7 +13,7 @@
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/UpdateQueue.h"
 #include "correction/editor/GraphSection.h"
-#include "correction/engine/audio/AudioProcessor.h"
+#include "correction/engine/AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_opengl/juce_opengl.h>

@@ -14,13 +14,13 @@
 // display (run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1); without one it
 // is skipped.
 
-#include "common/gui/Graph.h"
-#include "common/gui/GraphOpenGLCurve.h"
-#include "common/gui/ResponseCurves.h"
+#include "common/gui/graph/Graph.h"
+#include "common/gui/graph/GraphOpenGLCurve.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "common/state/VMResponse.h"
-#include "correction/engine/design/CorrectionSchema.h"
+#include "correction/editor/graph/ResponseCurves.h"
+#include "correction/engine/CorrectionSchema.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_opengl/juce_opengl.h>

@@ -1,6 +1,6 @@
 #include "common/gui/TopBar.h"
-#include "common/gui/GeneralSettingsTab.h"
-#include "common/gui/GenericAlertWindow.h"
+#include "common/gui/windows/GeneralSettingsTab.h"
+#include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/ProductFolders.h"
 #include "toolkit/core/RegularFile.h"
 #include "toolkit/layout/Builder.h"

@@ -67,8 +67,9 @@ public:
     juce::MemoryBlock loadAsset (const juce::String& path) const;
 
     /** A drawing (SVG or image) from the pack, e.g. "SVG/Cross.svg"; null
-        when missing or not a drawing. Part of qel_state_gui, like
-        createPanelBuilder. */
+        when missing or not a drawing. Defined with createPanelBuilder in
+        common/gui/ProductContextGui.cpp (qel_gui): a GUI-free engine that
+        calls either does not link. */
     std::unique_ptr<juce::Drawable> loadDrawable (const juce::String& path) const;
 
     /** "Panels/<name>" parsed as XML; null when missing or not XML. */
@@ -77,8 +78,9 @@ public:
     /** A builder for "Panels/<name>" into the parent, given this context's
         resources, caches and image loader but not yet built; null when the
         panel is missing or not XML. The first call installs the product's
-        painters as the layout runtime's custom factory. Part of qel_state_gui, which keeps the
-        layout runtime out of the GUI-free engines; callers include
+        painters as the layout runtime's custom factory. Defined in
+        common/gui/ProductContextGui.cpp (qel_gui), which keeps the layout
+        runtime out of the GUI-free engines; callers include
         toolkit/layout/Builder.h. */
     std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder (juce::Component* parent, const juce::String& name);
 
@@ -97,14 +99,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ProductContext)
 };
-
-/** Fills the box with the saved measurements (`listMeasurementFiles`, names
-    without extension, ids from 1), selects the one the root node's key names
-    (nothing when none does) and binds the box: choosing an entry writes its
-    name to the key. The box keeps the list of this call; call again to see
-    files saved since. An empty selection never writes: a measurement that
-    vanished from the folder stays in force until the user picks another.
-    Selection notifications are asynchronous. Message thread. */
-void bindMeasurementComboBox (ProductContext& context, juce::ComboBox& box, const juce::Identifier& key);
 
 } // namespace Zo::Products::Qel3::Common

@@ -45,13 +45,6 @@ juce::File getProductInstallFolder()
     return juce::File (QEL_INSTALL_DATA_DIR).getChildFile (makerName).getChildFile ("Qel System 3");
 }
 
-juce::File getUserConfigFolder()
-{
-    if (const char* env = std::getenv ("XDG_CONFIG_HOME"); env != nullptr && env[0] == '/')
-        return juce::File (juce::CharPointer_UTF8 (env));
-    return juce::File ("~/.config");
-}
-
 juce::File ensureDirectoryExists (const juce::File& folder)
 {
     if (! folder.isDirectory())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/state/UserConfigFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -30,10 +32,6 @@ juce::File getCorrectionPresetsFolder();
 
 /** <install prefix>/share / "Zovia Audio" / "Qel System 3"; at each call. */
 juce::File getProductInstallFolder();
-
-/** $XDG_CONFIG_HOME when it is an absolute path, else ~/.config: the root of
-    the per-user settings files. */
-juce::File getUserConfigFolder();
 
 /** The folder after creating it when it does not exist. */
 juce::File ensureDirectoryExists (const juce::File& folder);

@@ -1,6 +1,6 @@
 #include "common/state/RegistrySettings.h"
+#include "common/state/UserConfigFolder.h"
 
-#include "common/state/ProductFolders.h"
 #include "toolkit/core/RegularFile.h"
 
 #include <juce_core/juce_core.h>

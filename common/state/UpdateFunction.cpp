@@ -1,5 +1,4 @@
 #include "common/state/UpdateFunction.h"
-#include "common/state/ValueTreeController.h"
 
 namespace Zo::Products::Qel3::Common::State
 {
@@ -26,7 +25,7 @@ void UpdateFunction::setKeys (const juce::Array<juce::Identifier>& newKeys)
     }
 }
 
-void UpdateFunction::attachTo (ValueTreeController* controller, bool runNow)
+void UpdateFunction::attachTo (UpdateFunctionOwner* controller, bool runNow)
 {
     detach();
 

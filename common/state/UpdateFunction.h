@@ -8,7 +8,19 @@
 
 namespace Zo::Products::Qel3::Common::State
 {
-class ValueTreeController;
+class UpdateFunction;
+
+/** What an update function attaches to: the ValueTreeController, which keeps
+    the attached list and the key map. Declared here so that the function
+    knows its owner only through these two calls. */
+class UpdateFunctionOwner
+{
+public:
+    virtual ~UpdateFunctionOwner() = default;
+    /** Called by UpdateFunction: enter or leave the attached list and key map. */
+    virtual void attach (UpdateFunction* function) = 0;
+    virtual void detach (UpdateFunction* function) = 0;
+};
 
 /** A callback bound to the property keys it watches. Attached to one
     ValueTreeController, which runs it at once or queues it when one of the
@@ -37,9 +49,9 @@ public:
 
     /** Detaches from the current owner, then attaches to the controller (none
         for null); with runNow, the callback runs once at once. */
-    void attachTo (ValueTreeController* controller, bool runNow);
+    void attachTo (UpdateFunctionOwner* controller, bool runNow);
     void detach();
-    ValueTreeController* getOwner() const noexcept { return owner; }
+    UpdateFunctionOwner* getOwner() const noexcept { return owner; }
 
     /** Runs the callback now and drops any queued run. */
     void invokeNow();
@@ -54,7 +66,7 @@ public:
 private:
     void runAndDequeue();
 
-    ValueTreeController* owner = nullptr;
+    UpdateFunctionOwner* owner = nullptr;
     juce::Array<juce::Identifier> keys;
     std::function<void()> callback;
     bool pending = false;

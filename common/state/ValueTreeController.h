@@ -16,7 +16,8 @@ namespace Zo::Products::Qel3::Common::State
     immediate), queued once otherwise. The queue is not owned and must outlive
     the controller. Message thread only.
 */
-class ValueTreeController : public Node::Listener
+class ValueTreeController : public Node::Listener,
+                            public UpdateFunctionOwner
 {
 public:
     using ChildAddedCallback = std::function<void (Node& parent, int index)>;
@@ -58,8 +59,8 @@ public:
     void dequeue (UpdateFunction* function);
 
     /** Called by UpdateFunction: enter or leave the attached list and key map. */
-    void attach (UpdateFunction* function);
-    void detach (UpdateFunction* function);
+    void attach (UpdateFunction* function) override;
+    void detach (UpdateFunction* function) override;
 
     UpdateQueue* getQueue() const noexcept { return queue; }
 

@@ -1,9 +1,9 @@
 #include "correction/editor/AudioProcessorEditor.h"
-#include "common/gui/GenericAlertWindow.h"
+#include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "correction/engine/analyser/RtaEngine.h"
-#include "correction/engine/design/CorrectionContext.h"
+#include "correction/engine/CorrectionContext.h"
 
 namespace Zo::Products::Qel3::Correction
 {

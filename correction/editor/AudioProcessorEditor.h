@@ -1,17 +1,17 @@
 #pragma once
 
+#include "common/gui/binding/ValueTreeWidgetController.h"
 #include "common/gui/TopBar.h"
-#include "common/gui/ValueTreeWidgetController.h"
 #include "common/state/UpdateQueue.h"
 #include "correction/editor/BottomSection.h"
 #include "correction/editor/EditSection.h"
 #include "correction/editor/GraphSection.h"
 #include "correction/editor/PlaySection.h"
 #include "correction/editor/ValueAnimator.h"
-#include "correction/engine/audio/AudioProcessor.h"
+#include "correction/engine/AudioProcessor.h"
 #include "toolkit/core/Timer.h"
-#include "toolkit/widgets/LambdaComponent.h"
-#include "toolkit/widgets/ModalWindow.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
+#include "toolkit/widgets/windows/ModalWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
 

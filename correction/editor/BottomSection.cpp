@@ -5,7 +5,7 @@
 #include "correction/editor/AudioProcessorEditor.h"
 #include "correction/editor/SectionSupport.h"
 #include "correction/engine/analyser/RtaEngine.h"
-#include "correction/engine/design/CorrectionContext.h"
+#include "correction/engine/CorrectionContext.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "common/gui/ValueTreeWidgetController.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
 #include "toolkit/core/MeterScale.h"
 #include "toolkit/core/Timer.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/LambdaSlider.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/sliders/LambdaSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,10 +2,10 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/StateIds.h"
 #include "correction/editor/SectionSupport.h"
-#include "correction/engine/design/CorrectionContext.h"
-#include "correction/engine/design/CustomTargets.h"
-#include "correction/engine/design/TargetComboBox.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "correction/editor/TargetComboBox.h"
+#include "correction/engine/CorrectionContext.h"
+#include "correction/engine/CustomTargets.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <algorithm>
 
@@ -56,11 +56,11 @@ EditSection::EditSection (Engine::CorrectionContext& c) : context (c)
     if (auto* target = findWidget<juce::ComboBox> (builder.get(), "TargetComboBox"))
     {
         controller->addUpdateFunction ({ Keys::Target }, [this, target, save] {
-            Engine::fillTargetComboBox (context.getRootNode(), *target);
+            fillTargetComboBox (context.getRootNode(), *target);
             if (save != nullptr)
                 save->setEnabled (isCustomTarget (context.getRootNode().getProperty (Keys::Target).toString()));
         });
-        coverComboBox (*this, targetOverlay, *target, [this, target] { Engine::fillTargetComboBox (context.getRootNode(), *target); });
+        coverComboBox (*this, targetOverlay, *target, [this, target] { fillTargetComboBox (context.getRootNode(), *target); });
     }
 }
 

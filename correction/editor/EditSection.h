@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/gui/ValueTreeWidgetController.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,12 +1,13 @@
 #include "correction/editor/GraphSection.h"
 
-#include "common/gui/ResponseCurves.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ValueTexts.h"
-#include "correction/engine/audio/AudioProcessor.h"
-#include "correction/engine/design/CorrectionContext.h"
+#include "correction/editor/AudioProcessorEditor.h"
+#include "correction/editor/graph/ResponseCurves.h"
+#include "correction/engine/AudioProcessor.h"
+#include "correction/engine/CorrectionContext.h"
 #include "toolkit/layout/Builder.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
 
 #include <cmath>
 
@@ -107,7 +108,7 @@ GraphSection::GraphSection (Engine::CorrectionContext& correctionContext, Common
     viewAnimator.timer.attachTo (editorTimer);
 
     controller.addUpdateFunction ({ Keys::ViewedMainPanelId },
-                                  [this] { switchView (context.getRootNode().getProperty (Keys::ViewedMainPanelId).toString() == "PanelPlay"); });
+                                  [this] { switchView (context.getRootNode().getProperty (Keys::ViewedMainPanelId).toString() == PanelPlay.toString()); });
     controller.addUpdateFunction ({ Keys::SelectedCustomPoint }, [this] { updateSelectedPoint(); });
     controller.addUpdateFunction ({ Keys::RTAEnabled },
                                   [this] { rtaCurve.setVisible ((bool) context.getRootNode().getProperty (Keys::RTAEnabled)); });

@@ -1,9 +1,10 @@
 #include "correction/editor/PlaySection.h"
+#include "common/gui/binding/MeasurementComboBox.h"
 #include "common/state/CorrectionIds.h"
 #include "correction/editor/SectionSupport.h"
-#include "correction/engine/design/CorrectionContext.h"
-#include "correction/engine/design/TargetComboBox.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "correction/editor/TargetComboBox.h"
+#include "correction/engine/CorrectionContext.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 namespace Zo::Products::Qel3::Correction::Components
 {
@@ -29,7 +30,7 @@ PlaySection::PlaySection (Engine::CorrectionContext& c) : context (c)
 
     if (auto* target = findWidget<juce::ComboBox> (builder.get(), "Target"))
     {
-        auto refill = [this, target] { Engine::fillTargetComboBox (context.getRootNode(), *target); };
+        auto refill = [this, target] { fillTargetComboBox (context.getRootNode(), *target); };
         controller->addUpdateFunction ({ Keys::Target }, refill);
         coverComboBox (*this, targetOverlay, *target, refill);
     }

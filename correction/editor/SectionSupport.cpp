@@ -1,6 +1,6 @@
 #include "correction/editor/SectionSupport.h"
 #include "correction/editor/AudioProcessorEditor.h"
-#include "correction/engine/design/CorrectionContext.h"
+#include "correction/engine/CorrectionContext.h"
 #include "toolkit/layout/DynamicSlider.h"
 
 namespace Zo::Products::Qel3::Correction::Components

@@ -1,6 +1,6 @@
 #include "tests/support/GuiTestEnvironment.h"
 
-#include "toolkit/widgets/WindowManagerAtoms.h"
+#include "toolkit/widgets/windows/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,5 @@
 #pragma once
+// Periphery: no product, designer or tool of ours uses this today; only its tests do.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/core/PanelResources.h"
 #include "toolkit/layout/OpenGLImageConverter.h"
 #include "toolkit/layout/ResourceManager.h"
 #include "toolkit/layout/WrapperBase.h"
@@ -33,6 +34,15 @@ public:
     void setResources (Zo::Pim::Resources::Ptr r) noexcept { resources = std::move (r); }
     void setImageCache (Zo::Pim::ImageCache* cache) noexcept { imageCache = cache; }
     void setFontCache (Zo::Pim::FontCache* cache) noexcept { fontCache = cache; }
+    /** All four of the above from one bundle, which must outlive the builder:
+        its font resources serve the builder's files. */
+    void setPanelResources (Zo::Pim::PanelResources& bundle) noexcept
+    {
+        imageLoader = &bundle.getImageLoader();
+        resources = bundle.getFontResources();
+        imageCache = bundle.getImageCache();
+        fontCache = bundle.getFontCache();
+    }
     void setOpenGLImageConverter (OpenGLImageConverter* converter) noexcept { openGLImageConverter = converter; }
 
     /** Adds one wrapper and widget per known element (every call adds a

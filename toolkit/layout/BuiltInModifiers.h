@@ -1,8 +1,8 @@
 #pragma once
 
 #include "toolkit/layout/ModifierBase.h"
-#include "toolkit/widgets/GenericKnobLookAndFeel.h"
-#include "toolkit/widgets/Slider.h"
+#include "toolkit/widgets/sliders/GenericKnobLookAndFeel.h"
+#include "toolkit/widgets/sliders/Slider.h"
 
 #include <memory>
 

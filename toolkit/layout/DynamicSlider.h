@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/widgets/DynamicLabel.h"
+#include "toolkit/widgets/labels/DynamicLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "toolkit/layout/LayoutIds.h"
 #include "toolkit/layout/PanelRules.h"
-#include "toolkit/widgets/ImageUtilities.h"
+#include "toolkit/widgets/effects/ImageUtilities.h"
 
 namespace Zo::PimLayout::Wrappers::Juce
 {

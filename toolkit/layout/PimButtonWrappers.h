@@ -1,10 +1,10 @@
 #pragma once
 
 #include "toolkit/layout/WrapperBase.h"
-#include "toolkit/widgets/CentredLabel.h"
-#include "toolkit/widgets/DragButton.h"
-#include "toolkit/widgets/ImageButton.h"
-#include "toolkit/widgets/MultipleStatesButton.h"
+#include "toolkit/widgets/buttons/ImageButton.h"
+#include "toolkit/widgets/buttons/MultipleStatesButton.h"
+#include "toolkit/widgets/drag/DragButton.h"
+#include "toolkit/widgets/labels/CentredLabel.h"
 
 namespace Zo::PimLayout::Wrappers::Pim
 {

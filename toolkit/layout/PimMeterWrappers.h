@@ -1,14 +1,14 @@
 #pragma once
 
 #include "toolkit/layout/WrapperBase.h"
-#include "toolkit/widgets/AnalogMeter.h"
-#include "toolkit/widgets/DelayGraph.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/LedMeterPeak.h"
-#include "toolkit/widgets/MeterPeak.h"
-#include "toolkit/widgets/SlicerButton.h"
-#include "toolkit/widgets/SlicerSlider.h"
-#include "toolkit/widgets/TunerOscilloscope.h"
+#include "toolkit/widgets/buttons/SlicerButton.h"
+#include "toolkit/widgets/meters/AnalogMeter.h"
+#include "toolkit/widgets/meters/DelayGraph.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/meters/LedMeterPeak.h"
+#include "toolkit/widgets/meters/MeterPeak.h"
+#include "toolkit/widgets/meters/TunerOscilloscope.h"
+#include "toolkit/widgets/sliders/SlicerSlider.h"
 
 namespace Zo::PimLayout::Wrappers::Pim
 {

@@ -2,10 +2,10 @@
 
 #include "toolkit/layout/DynamicSlider.h"
 #include "toolkit/layout/WrapperBase.h"
-#include "toolkit/widgets/Knob.h"
-#include "toolkit/widgets/LambdaSlider.h"
-#include "toolkit/widgets/RotatableKnob.h"
-#include "toolkit/widgets/Slider.h"
+#include "toolkit/widgets/sliders/Knob.h"
+#include "toolkit/widgets/sliders/LambdaSlider.h"
+#include "toolkit/widgets/sliders/RotatableKnob.h"
+#include "toolkit/widgets/sliders/Slider.h"
 
 namespace Zo::PimLayout::Wrappers::Pim
 {

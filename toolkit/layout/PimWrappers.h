@@ -1,8 +1,8 @@
 #pragma once
 
 #include "toolkit/layout/WrapperBase.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 namespace Zo::PimLayout::Wrappers::Pim
 {

@@ -116,12 +116,12 @@ bool FilterCalc::takeLatestRequest()
     return taken;
 }
 
-void FilterCalc::postFinished (int targetInvalid, int measurementInvalid)
+void FilterCalc::postFinished (Validity target, Validity measurement)
 {
     Result finished;
     finished.kind = Finished;
-    finished.targetInvalid = targetInvalid;
-    finished.measurementInvalid = measurementInvalid;
+    finished.target = target;
+    finished.measurement = measurement;
     results.push (std::move (finished));
 }
 
@@ -135,12 +135,12 @@ void FilterCalc::calculate()
         calculationStartHook();
 
     if (current.settings.targetPoints.size() != static_cast<std::size_t> (CorrectionDesign::numTargetPoints))
-        return postFinished (1, 0);
+        return postFinished (Validity::Invalid, Validity::Valid);
 
     // The designer is built for two channels of exactly 32768 values; any
     // other buffer ends the request here and the previous filter stays.
     if (current.measurement == nullptr)
-        return postFinished (0, 1);
+        return postFinished (Validity::Valid, Validity::Invalid);
     const auto& audio = current.measurement->buffer;
     const int numChannels = audio.getNumChannels();
     const CorrectionDesign::Measurement measurement {
@@ -162,7 +162,7 @@ void FilterCalc::calculate()
     CorrectionDesign design;
     design.setAbortCheck ([this] { return threadShouldExit(); });
     if (! design.prepare (current.settings, measurement, device))
-        return postFinished (0, 1);
+        return postFinished (Validity::Valid, Validity::Invalid);
 
     if (requests.hasItems() || threadShouldExit())
         return;
@@ -181,7 +181,7 @@ void FilterCalc::calculate()
     ready.measurementChanged = current.measurementChanged;
     ready.width = design.getWidth();
     ready.latency = static_cast<int> (latency);
-    ready.linearPhase = design.isLinearPhase() ? 1 : 0;
+    ready.phase = design.isLinearPhase() ? Phase::Linear : Phase::Natural;
     results.push (std::move (ready));
     carriedMeasurementChange = false;
 

@@ -36,6 +36,20 @@ public:
         Finished = 2
     };
 
+    /** The phase of a designed filter, as `FilterIRPhase` stores it. */
+    enum class Phase : int
+    {
+        Natural = 0,
+        Linear = 1
+    };
+
+    /** Whether a finished design could use an input. */
+    enum class Validity : int
+    {
+        Valid = 0,
+        Invalid = 1
+    };
+
     /** A snapshot of the node's state for one design: the design settings
         exactly as the design takes them, and the buffers they apply to. */
     struct Request
@@ -51,16 +65,16 @@ public:
         free their buffers. */
     struct Result
     {
-        int kind = Started;
+        ResultKind kind = Started;
         Common::State::RefCountedAudioBuffer::Ptr filter;          // FilterReady: 2 channels of L taps
         float maxAllowableTrim = 0.0f;                             // FilterReady: minus the largest gain, dB
         bool measurementChanged = false;                           // FilterReady
         float width = 1.0f;                                        // FilterReady: the virtual device's stereo width
         int latency = 0;                                           // FilterReady: L/2 (linear) or 0 samples
-        int linearPhase = 0;                                       // FilterReady
-        int targetInvalid = 0;                                     // Finished: not exactly six target points
+        Phase phase = Phase::Natural;                              // FilterReady
+        Validity target = Validity::Valid;                         // Finished: Invalid unless exactly six target points
         Common::State::RefCountedAudioBuffer::Ptr afterCorrection; // Finished: 2 x 16384 predicted magnitudes
-        int measurementInvalid = 0;                                // Finished: the spectra are not a measurement
+        Validity measurement = Validity::Valid;                    // Finished: Invalid when the spectra are not a measurement
     };
 
     static constexpr int numSpareQueueNodes = 128;
@@ -100,7 +114,7 @@ private:
     void run() override;
     bool takeLatestRequest();
     void calculate();
-    void postFinished (int targetInvalid, int measurementInvalid);
+    void postFinished (Validity target, Validity measurement);
 
     Pim::SpscQueue<Request> requests { numSpareQueueNodes };
     Pim::SpscQueue<Result> results { numSpareQueueNodes };

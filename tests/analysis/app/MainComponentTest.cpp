@@ -1,9 +1,9 @@
-#include "analysis/app/DoneComponent.h"
-#include "analysis/app/IntroComponent.h"
+#include "analysis/app/steps/DoneComponent.h"
+#include "analysis/app/steps/IntroComponent.h"
 #include "common/state/ProductContext.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 #include "toolkit/layout/Builder.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
 
 #include <fstream>
 #include <sys/stat.h>

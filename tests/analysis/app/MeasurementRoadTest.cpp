@@ -11,11 +11,11 @@
 
 #include "analysis/app/AnalysisContext.h"
 #include "analysis/app/MainComponent.h"
-#include "analysis/app/MicSelectionComponent.h"
 #include "analysis/app/Qel3AnalysisApplication.h"
-#include "analysis/app/RoomAnalysisComponent.h"
-#include "analysis/app/SaveComponent.h"
-#include "common/gui/AlertWindow.h"
+#include "analysis/app/steps/MicSelectionComponent.h"
+#include "analysis/app/steps/RoomAnalysisComponent.h"
+#include "analysis/app/steps/SaveComponent.h"
+#include "common/gui/windows/AlertWindow.h"
 #include "common/state/AnalysisIds.h"
 #include "common/state/MeasurementRecord.h"
 #include "common/state/ProductContext.h"
@@ -26,8 +26,8 @@
 #include "tests/support/RoomSimulator.h"
 #include "tests/support/TestHome.h"
 #include "toolkit/layout/Builder.h"
-#include "toolkit/widgets/CentredLabel.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/labels/CentredLabel.h"
 
 #include <algorithm>
 #include <complex>

@@ -4,9 +4,9 @@
 // profile the test may change, and the modal holder a program puts its pages
 // in, so that alerts show.
 
-#include "common/gui/AlertWindow.h"
+#include "common/gui/windows/AlertWindow.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
-#include "toolkit/widgets/ModalWindow.h"
+#include "toolkit/widgets/windows/ModalWindow.h"
 
 #include <cstdlib>
 #include <set>

@@ -2,17 +2,17 @@
 // fake audio device: navigation, the badge's texts over the node states,
 // captures through the engine, the name and speaker of the save and the
 // question before a saved correction is replaced.
-#include "analysis/app/RoomAnalysisComponent.h"
-#include "analysis/app/RoomAnalysisLayerComponent.h"
-#include "analysis/app/RoomCanvas.h"
-#include "analysis/app/SaveComponent.h"
+#include "analysis/app/steps/RoomAnalysisComponent.h"
+#include "analysis/app/steps/RoomAnalysisLayerComponent.h"
+#include "analysis/app/steps/SaveComponent.h"
+#include "analysis/app/widgets/RoomCanvas.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 #include "tests/analysis/app/PageRig.h"
 #include "toolkit/layout/Builder.h"
-#include "toolkit/widgets/CentredLabel.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/labels/CentredLabel.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
 // The room drawing: scenarios, what each page shows, the zoom of the capture
 // page and the measuring points.
-#include "analysis/app/RoomCanvas.h"
+#include "analysis/app/widgets/RoomCanvas.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 
 #include <vector>

@@ -1,13 +1,13 @@
 // The audio set-up and level-test pages on a private JACK server (dummy
 // backend) with the simulated room as a second client: what a user sees
 // choosing the room and passing the level test.
-#include "analysis/app/AudioSetupComponent.h"
-#include "analysis/app/LevelTestingComponent.h"
+#include "analysis/app/steps/AudioSetupComponent.h"
+#include "analysis/app/steps/LevelTestingComponent.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RoomSimulator.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaMeter.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
 
 using namespace Zo::Products::Qel3::Analysis;
 using Zo::Testing::JackServer;

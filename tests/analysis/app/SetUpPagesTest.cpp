@@ -1,19 +1,19 @@
 // The set-up pages of the wizard on a fake audio device: microphone,
 // audio set-up, listening area, microphone position and level test.
-#include "analysis/app/AudioSetupComponent.h"
-#include "analysis/app/LevelTestingComponent.h"
-#include "analysis/app/ListeningAreaSelectionComponent.h"
-#include "analysis/app/MicPositioningComponent.h"
-#include "analysis/app/MicSelectionComponent.h"
-#include "analysis/app/RoomCanvas.h"
-#include "common/gui/AlertWindow.h"
+#include "analysis/app/steps/AudioSetupComponent.h"
+#include "analysis/app/steps/LevelTestingComponent.h"
+#include "analysis/app/steps/ListeningAreaSelectionComponent.h"
+#include "analysis/app/steps/MicPositioningComponent.h"
+#include "analysis/app/steps/MicSelectionComponent.h"
+#include "analysis/app/widgets/RoomCanvas.h"
+#include "common/gui/windows/AlertWindow.h"
 #include "common/state/MicResponse.h"
 #include "tests/analysis/app/PageRig.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/ModalWindow.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/windows/ModalWindow.h"
 
 #include <set>
 

@@ -1,6 +1,6 @@
 // The carousel and the result badge of the wizard's pages.
-#include "analysis/app/AnalysisResultComponent.h"
-#include "analysis/app/HorizontalComponentScrollView.h"
+#include "analysis/app/widgets/AnalysisResultComponent.h"
+#include "analysis/app/widgets/HorizontalComponentScrollView.h"
 #include "tests/analysis/app/PageRig.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 

@@ -48,34 +48,54 @@ TEST (WizardSteps, TwelveStepsInPageOrderWithTheirFractions)
     EXPECT_EQ (&getWizardSteps(), &steps); // one table for the process
 }
 
-TEST (AnalysisSchema, ThirtyKeysWithTheirDefaultsScopesAndCategories)
+// The keys the settings file holds, by name.
+const juce::StringArray settingsKeys { "BufferSize", "CorrectionSpeaker", "CustomMicResponse", "CustomMicResponseName",
+                                       "IRCalcMode", "InputDevice", "ListeningArea", "MicChannel",
+                                       "OutputDevice", "OutputLeft", "OutputRight", "SampleRate", "SelectedMicType" };
+
+juce::StringArray sorted (juce::StringArray names)
+{
+    names.sort (false);
+    return names;
+}
+
+TEST (AnalysisSchema, KeysWithTheirDefaultsScopesAndCategories)
 {
     const auto root = Zo::Testing::makeAnalysisRoot();
     const auto* type = root.getTypeDefinition();
     ASSERT_NE (type, nullptr);
-    // The thirty keys of the wizard and the device error of the engine.
-    EXPECT_EQ (type->properties.size(), 31u);
     EXPECT_TRUE (type->onCreate != nullptr);
     EXPECT_TRUE (type->onReset == nullptr);
 
-    std::map<juce::String, int> categories;
-    int settings = 0, presets = 0;
-    juce::StringArray session;
+    std::map<juce::String, juce::StringArray> categories;
+    juce::StringArray settings, presets, session;
     for (const auto& [key, definition] : type->properties)
     {
         const auto category = definition.attributes.getWithDefault (Ids::Category, Ids::Categories::User.toString()).toString();
-        ++categories[category];
+        categories[category].add (key.toString());
         // Every scope is set explicitly, none left to the base's defaults.
         for (const auto& scope : { Ids::SavedToSettings, Ids::SavedToPreset, Ids::SavedToSession })
             EXPECT_TRUE (definition.attributes.contains (scope)) << key.toString();
-        settings += definition.isSelectedBy (Ids::SavedToSettings) ? 1 : 0;
-        presets += definition.isSelectedBy (Ids::SavedToPreset) ? 1 : 0;
+        if (definition.isSelectedBy (Ids::SavedToSettings))
+            settings.add (key.toString());
+        if (definition.isSelectedBy (Ids::SavedToPreset))
+            presets.add (key.toString());
         if (definition.isSelectedBy (Ids::SavedToSession))
             session.add (key.toString());
     }
-    EXPECT_EQ (categories, (std::map<juce::String, int> { { "Internal", 15 }, { "AudioEngine", 8 }, { "User", 7 }, { "Trimming", 1 } }));
-    EXPECT_EQ (settings, 13);
-    EXPECT_EQ (presets, 0);
+    // Every key not named here is internal.
+    EXPECT_EQ (sorted (categories["AudioEngine"]),
+               sorted ({ "OutputDevice", "InputDevice", "OutputLeft", "OutputRight", "MicChannel", "SampleRate", "BufferSize", "DeviceError" }));
+    EXPECT_EQ (sorted (categories["User"]),
+               sorted ({ "SelectedMicType", "CustomMicResponse", "CustomMicResponseName", "ListeningArea", "RecordedNoise",
+                         "CorrectionName", "CorrectionSpeaker" }));
+    EXPECT_EQ (categories["Trimming"], juce::StringArray { "IRCalcMode" });
+    juce::StringArray categoryNames;
+    for (const auto& [name, keys] : categories)
+        categoryNames.add (name);
+    EXPECT_EQ (sorted (categoryNames), sorted ({ "AudioEngine", "Internal", "Trimming", "User" }));
+    EXPECT_EQ (sorted (settings), settingsKeys);
+    EXPECT_TRUE (presets.isEmpty());
     EXPECT_EQ (session, juce::StringArray { "IRCalcMode" });
 
     const std::pair<juce::Identifier, juce::var> defaults[] = {
@@ -158,7 +178,7 @@ TEST (AnalysisSchema, SettingsTextsAndWhatNeverReachesTheSettingsFile)
 
     juce::PropertySet settings;
     root.saveSettings (settings);
-    EXPECT_EQ (settings.getAllProperties().size(), 13);
+    EXPECT_EQ (sorted (settings.getAllProperties().getAllKeys()), settingsKeys);
     EXPECT_EQ (settings.getValue ("SampleRate"), "48000 Hz");
     EXPECT_EQ (settings.getValue ("IRCalcMode"), "Default");
     EXPECT_EQ (settings.getValue ("CorrectionSpeaker"), images[2]);

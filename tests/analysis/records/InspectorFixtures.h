@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/gui/ValueTreeWidgetController.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
 #include "common/state/MeasurementRecord.h"
 #include "common/state/Node.h"
 #include "common/state/NodeTypeDefinition.h"

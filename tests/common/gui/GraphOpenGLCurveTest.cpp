@@ -1,7 +1,7 @@
-#include "common/gui/Graph.h"
-#include "common/gui/GraphOpenGLCurve.h"
-#include "tests/support/GuiTestEnvironment.h"
+#include "common/gui/graph/Graph.h"
+#include "common/gui/graph/GraphOpenGLCurve.h"
 #include "tests/common/gui/OpenGLTestWindow.h"
+#include "tests/support/GuiTestEnvironment.h"
 
 #include <gtest/gtest.h>
 

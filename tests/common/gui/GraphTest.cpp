@@ -1,6 +1,6 @@
-#include "common/gui/Graph.h"
-#include "common/gui/GraphLambdaElement.h"
-#include "common/gui/GraphLayer.h"
+#include "common/gui/graph/Graph.h"
+#include "common/gui/graph/GraphLambdaElement.h"
+#include "common/gui/graph/GraphLayer.h"
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "common/gui/ValueTreeWidgetController.h"
+#include "common/gui/binding/ValueTreeWidgetController.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
-#include "toolkit/widgets/Knob.h"
+#include "toolkit/widgets/sliders/Knob.h"
 
 #include <gtest/gtest.h>
 

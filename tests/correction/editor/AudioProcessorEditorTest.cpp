@@ -1,9 +1,9 @@
-#include "common/gui/GeneralSettingsTab.h"
-#include "common/gui/GenericAlertWindow.h"
+#include "common/gui/windows/GeneralSettingsTab.h"
+#include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "correction/editor/AudioProcessorEditor.h"
-#include "correction/engine/design/CorrectionContext.h"
+#include "correction/engine/CorrectionContext.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/TestHome.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/state/CorrectionIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "correction/engine/audio/AudioProcessor.h"
+#include "correction/engine/AudioProcessor.h"
 #include "tests/common/gui/OpenGLTestWindow.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"

@@ -1,13 +1,14 @@
 // The play, edit and bottom sections of the editor, built from the built
 // resource pack's panels and bound to the processor's correction node.
 
+#include "common/gui/binding/MeasurementComboBox.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 #include "correction/editor/AudioProcessorEditor.h"
 #include "correction/engine/analyser/RtaEngine.h"
-#include "correction/engine/design/CorrectionContext.h"
+#include "correction/engine/CorrectionContext.h"
 #include "tests/plugin/SyntheticRoom.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"

@@ -4,12 +4,12 @@
 #include "common/state/StateIds.h"
 #include "common/state/UpdateQueue.h"
 #include "common/state/VMResponse.h"
-#include "correction/engine/design/CorrectionBindings.h"
+#include "correction/engine/CorrectionBindings.h"
+#include "correction/engine/CorrectionSchema.h"
+#include "correction/engine/CustomTargets.h"
 #include "correction/engine/design/CorrectionDesign.h"
-#include "correction/engine/design/CorrectionSchema.h"
-#include "correction/engine/design/CustomTargets.h"
-#include "correction/engine/design/SessionState.h"
 #include "correction/engine/design/TargetPoints.h"
+#include "correction/engine/SessionState.h"
 #include "dsp/fft/RealFFT.h"
 
 #include <gtest/gtest.h>

@@ -410,226 +410,197 @@ TEST (VirtualMonitoringTables, StepsBetweenNeighbours)
     EXPECT_EQ (k ("23.956") - k ("23.784"), 1);
 }
 
-TEST (VirtualMonitoringShapes, OstraMM)
+/** The named features of each device's curve: levels at grid points, runs
+    that only rise or fall, bands the curve stays in, and dips. A band's ends
+    are grid labels, "last" for the device's last point, or, when loHz is set,
+    every point whose stored frequency lies in [loHz, hiHz]. */
+struct Band
 {
-    const Table t ("OstraMM");
-    EXPECT_EQ (t.at ("40"), 31849);
-    EXPECT_EQ (t.at ("50.397"), 59873);
-    EXPECT_TRUE (runs (t, "40", "50.397", Direction::rising));
-    EXPECT_TRUE (within (t, "51.13", "19897", 60389, 62878));
-    EXPECT_EQ (t.at ("3517.32"), 60389);
-    EXPECT_TRUE (runs (t, "17346.4", "22172.9", Direction::falling));
-    EXPECT_EQ (t.at ("22172.9"), 56794);
-}
+    const char* from;
+    const char* to;
+    int lo, hi;
+    float loHz = 0.0f, hiHz = 0.0f;
+};
 
-TEST (VirtualMonitoringShapes, OstraMTM)
+struct Run
 {
-    const Table t ("OstraMTM");
-    EXPECT_EQ (t.at ("20"), 14236);
-    EXPECT_EQ (t.at ("21.497"), 16515);
-    EXPECT_EQ (t.at ("24.305"), 5668);
-    EXPECT_EQ (t.at ("40"), 53793);
-    EXPECT_TRUE (runs (t, "24.305", "40", Direction::neverFalls));
-    EXPECT_TRUE (within (t, "44.898", "22658.4", 57865, 60902));
-    EXPECT_EQ (t.at ("5046.6"), 57865);
-    EXPECT_EQ (t.at ("20332.7"), 60440);
-    EXPECT_TRUE (runs (t, "20332.7", "23833.1", Direction::falling));
-    EXPECT_EQ (t.at ("23833.1"), 51181);
-}
+    const char* from;
+    const char* to;
+    Direction direction;
+};
 
-TEST (VirtualMonitoringShapes, K22)
+struct Shape
 {
-    const Table t ("K22");
-    EXPECT_EQ (t.at ("22.449"), 22929);
-    EXPECT_EQ (t.at ("23.784"), 19277);
-    EXPECT_TRUE (runs (t, "22.449", "23.784", Direction::neverRises));
-    EXPECT_EQ (t.at ("25.198"), 25771);
-    EXPECT_EQ (t.at ("100.794"), 51294);
-    EXPECT_TRUE (runs (t, "25.198", "100.794", Direction::neverFalls));
-    EXPECT_TRUE (within (t, k ("160"), t.last, 49782, 59635));
+    const char* id;
+    std::vector<std::pair<const char*, int>> levels;
+    std::vector<Run> runs;
+    std::vector<Band> bands;
+    std::vector<const char*> dips;
+};
 
-    // At or above the reference only from 873.004 Hz to 2505.15 Hz.
-    for (int p = t.first; p <= t.last; ++p)
-        if (t.level (p) >= 57000)
-        {
-            EXPECT_GE (p, k ("873.004"));
-            EXPECT_LE (p, k ("2505.15"));
-        }
-    EXPECT_GE (t.at ("873.004"), 57000);
-    EXPECT_GE (t.at ("2505.15"), 57000);
-}
+const std::vector<Shape> shapes {
+    { "OstraMM",
+      { { "40", 31849 }, { "50.397", 59873 }, { "3517.32", 60389 }, { "22172.9", 56794 } },
+      { { "40", "50.397", Direction::rising }, { "17346.4", "22172.9", Direction::falling } },
+      { { "51.13", "19897", 60389, 62878 } },
+      {} },
+    { "OstraMTM",
+      { { "20", 14236 }, { "21.497", 16515 }, { "24.305", 5668 }, { "40", 53793 }, { "5046.6", 57865 }, { "20332.7", 60440 }, { "23833.1", 51181 } },
+      { { "24.305", "40", Direction::neverFalls }, { "20332.7", "23833.1", Direction::falling } },
+      { { "44.898", "22658.4", 57865, 60902 } },
+      {} },
+    { "K22",
+      { { "22.449", 22929 }, { "23.784", 19277 }, { "25.198", 25771 }, { "100.794", 51294 } },
+      { { "22.449", "23.784", Direction::neverRises }, { "25.198", "100.794", Direction::neverFalls } },
+      { { "160", "last", 49782, 59635 } },
+      {} },
+    { "R17",
+      { { "20", 109030 }, { "20.145", 120913 }, { "23661.6", 137422 } },
+      { { "15565.8", "23661.6", Direction::falling } },
+      { { "48.962", "21697.8", 142000 - 3000, 142000 + 3000 } },
+      {} },
+    { "M48C",
+      { { "20", 2843 }, { "25.017", 14414 }, { "26.697", 13520 }, { "61.688", 59154 }, { "73.892", 65148 }, { "17598.7", 64439 }, { "23833.1", 50264 } },
+      { { "20", "25.017", Direction::neverFalls }, { "25.017", "26.697", Direction::neverRises }, { "17598.7", "23833.1", Direction::falling } },
+      { { "76.057", "20480", 59000, 65000 } },
+      {} },
+    { "M52C",
+      { { "20", 26337 }, { "45.882", 52909 }, { "61.688", 51676 }, { "95.826", 54315 } },
+      { { "20", "45.882", Direction::neverFalls }, { "45.882", "61.688", Direction::neverRises } },
+      { { "95.826", "last", 57300 - 3000, 57300 + 949 } },
+      {} },
+    { "T714",
+      { { "20", 25268 }, { "52.628", 50508 }, { "1876.74", 51055 }, { "14273.9", 58360 }, { "19897", 55796 }, { "23833.1", 48772 } },
+      { { "20", "52.628", Direction::rising }, { "19897", "23833.1", Direction::falling } },
+      { { nullptr, nullptr, 51055, 58360, 100.0f, 20480.0f } },
+      {} },
+    { "V882",
+      { { "23.443", 16081 }, { "26.697", 15589 }, { "23.784", 17456 }, { "23.956", 19160 }, { "7616.14", 46665 }, { "20480", 58031 }, { "23322.4", 60582 }, { "23661.6", 59152 }, { "23833.1", 54415 } },
+      { { "20480", "23322.4", Direction::neverFalls } },
+      { { nullptr, nullptr, 46665, 58031, 100.0f, 20480.0f } },
+      { "23.443", "26.697" } },
+    { "R63",
+      { { "20", 42191 }, { "68.25", 60029 }, { "14586.5", 61035 }, { "23833.1", 55107 } },
+      { { "20", "68.25", Direction::rising }, { "14586.5", "23833.1", Direction::falling } },
+      { { "58.648", "18916.3", 59000, 62497 }, { "2751.68", "4368.01", 61001, 1000000 } },
+      {} },
+    { "Laptop15",
+      { { "18114.3", 92945 }, { "23833.1", 77723 } },
+      { { "18114.3", "23833.1", Direction::falling } },
+      {},
+      {} },
+    { "Phone61",
+      { { "10927.5", 93802 }, { "12354.6", 73157 }, { "14069.3", 89513 }, { "16255", 79658 }, { "21232.9", 69838 } },
+      { { "10927.5", "12354.6", Direction::neverRises }, { "12354.6", "14069.3", Direction::neverFalls } },
+      {},
+      { "12354.6" } },
+    { "TV49",
+      { { "40", 25290 }, { "23833.1", 52274 }, { "3088.65", 68713 }, { "4336.59", 54811 } },
+      {},
+      { { "160", "last", 52274, 68713 } },
+      { "4336.59" } },
+    { "TV26",
+      { { "40", 21769 }, { "201.587", 40066 }, { "246.754", 50056 }, { "417.996", 46097 }, { "10240", 46758 }, { "16255", 29716 }, { "19470.6", 34166 }, { "22013.4", 32576 } },
+      { { "10240", "16255", Direction::neverRises }, { "16255", "19470.6", Direction::neverFalls } },
+      { { "246.754", "5120", 46097, 52507 } },
+      {} },
+    { "Car",
+      { { "9458.17", 100412 } },
+      { { "20", "47.226", Direction::rising }, { "9458.17", "23833.1", Direction::falling } },
+      {},
+      {} },
+};
 
-TEST (VirtualMonitoringShapes, R17)
+TEST (VirtualMonitoringShapes, NamedFeaturesOfEveryDevice)
 {
-    const Table t ("R17");
-    EXPECT_EQ (t.at ("20"), 109030);
-    EXPECT_EQ (t.at ("20.145"), 120913);
-    EXPECT_TRUE (within (t, "48.962", "21697.8", 142000 - 3000, 142000 + 3000));
-    EXPECT_TRUE (runs (t, "15565.8", "23661.6", Direction::falling));
-    EXPECT_EQ (t.at ("23661.6"), 137422);
-    EXPECT_EQ (t.last, VM::gridSize - 2);
-}
-
-TEST (VirtualMonitoringShapes, M48C)
-{
-    const Table t ("M48C");
-    EXPECT_EQ (t.at ("20"), 2843);
-    EXPECT_EQ (t.at ("25.017"), 14414);
-    EXPECT_TRUE (runs (t, "20", "25.017", Direction::neverFalls));
-    EXPECT_EQ (t.at ("26.697"), 13520);
-    EXPECT_TRUE (runs (t, "25.017", "26.697", Direction::neverRises));
-
-    // Within 3 dB of the reference first at 61.688 Hz.
-    for (int p = t.first; p < k ("61.688"); ++p)
-        EXPECT_GT (std::abs (t.level (p) - 62000), 3000) << "k = " << p;
-    EXPECT_EQ (t.at ("61.688"), 59154);
-    EXPECT_EQ (t.at ("73.892"), 65148);
-    EXPECT_TRUE (within (t, "76.057", "20480", 59000, 65000));
-    EXPECT_EQ (t.at ("17598.7"), 64439);
-    EXPECT_TRUE (runs (t, "17598.7", "23833.1", Direction::falling));
-    EXPECT_EQ (t.at ("23833.1"), 50264);
-}
-
-TEST (VirtualMonitoringShapes, M52C)
-{
-    const Table t ("M52C");
-    EXPECT_EQ (t.at ("20"), 26337);
-    EXPECT_EQ (t.at ("45.882"), 52909);
-    EXPECT_TRUE (runs (t, "20", "45.882", Direction::neverFalls));
-    EXPECT_EQ (t.at ("61.688"), 51676);
-    EXPECT_TRUE (runs (t, "45.882", "61.688", Direction::neverRises));
-    EXPECT_EQ (t.at ("95.826"), 54315);
-    EXPECT_TRUE (within (t, k ("95.826"), t.last, 57300 - 3000, 57300 + 949));
-}
-
-TEST (VirtualMonitoringShapes, T714)
-{
-    const Table t ("T714");
-    EXPECT_EQ (t.at ("20"), 25268);
-    EXPECT_EQ (t.at ("52.628"), 50508);
-    EXPECT_TRUE (runs (t, "20", "52.628", Direction::rising));
-    const auto [k0, k1] = pointsBetween (t, 100.0f, 20480.0f);
-    EXPECT_TRUE (within (t, k0, k1, 51055, 58360));
-    EXPECT_EQ (t.at ("1876.74"), 51055);
-    EXPECT_EQ (t.at ("14273.9"), 58360);
-    EXPECT_EQ (t.at ("19897"), 55796);
-    EXPECT_TRUE (runs (t, "19897", "23833.1", Direction::falling));
-    EXPECT_EQ (t.at ("23833.1"), 48772);
-}
-
-TEST (VirtualMonitoringShapes, V882)
-{
-    const Table t ("V882");
-    // Below 30 Hz exactly two notches, with the named rise between them.
-    std::vector<int> dips;
-    for (int p = t.first + 1; VM::gridFrequencies[p] < 30.0f; ++p)
-        if (t.level (p - 1) > t.level (p) && t.level (p) < t.level (p + 1))
-            dips.push_back (p);
-    EXPECT_EQ (dips, (std::vector<int> { k ("23.443"), k ("26.697") }));
-    EXPECT_EQ (t.at ("23.443"), 16081);
-    EXPECT_EQ (t.at ("26.697"), 15589);
-    EXPECT_EQ (t.at ("23.784"), 17456);
-    EXPECT_EQ (t.at ("23.956"), 19160);
-
-    const auto [k0, k1] = pointsBetween (t, 100.0f, 20480.0f);
-    EXPECT_TRUE (within (t, k0, k1, 46665, 58031));
-    EXPECT_EQ (t.at ("7616.14"), 46665);
-    EXPECT_EQ (t.at ("20480"), 58031);
-    EXPECT_TRUE (runs (t, "20480", "23322.4", Direction::neverFalls));
-    EXPECT_EQ (t.at ("23322.4"), 60582);
-    EXPECT_EQ (t.at ("23661.6"), 59152);
-    EXPECT_EQ (t.at ("23833.1"), 54415);
-}
-
-TEST (VirtualMonitoringShapes, R63)
-{
-    const Table t ("R63");
-    EXPECT_EQ (t.at ("20"), 42191);
-    EXPECT_EQ (t.at ("68.25"), 60029);
-    EXPECT_TRUE (runs (t, "20", "68.25", Direction::rising));
-    EXPECT_TRUE (within (t, "58.648", "18916.3", 59000, 62497));
-    EXPECT_TRUE (within (t, "2751.68", "4368.01", 61001, 1000000));
-    EXPECT_EQ (t.at ("14586.5"), 61035);
-    EXPECT_TRUE (runs (t, "14586.5", "23833.1", Direction::falling));
-    EXPECT_EQ (t.at ("23833.1"), 55107);
-}
-
-TEST (VirtualMonitoringShapes, Laptop15)
-{
-    const Table t ("Laptop15");
-    EXPECT_EQ (std::count_if (t.levels.begin(), t.levels.end(), [] (int level) { return level < 97000; }), 864);
-
-    // Above the reference exactly in three runs.
-    const std::vector<std::pair<int, int>> above { { k ("553.943"), k ("682.97") },
-                                                   { k ("1478.85"), k ("1836.52") },
-                                                   { k ("5083.17"), k ("7616.14") } };
-    for (int p = t.first; p <= t.last; ++p)
+    for (const auto& shape : shapes)
     {
-        const auto inside = std::any_of (above.begin(), above.end(),
-                                         [p] (auto run) { return run.first <= p && p <= run.second; });
-        EXPECT_EQ (t.level (p) > 97000, inside) << "k = " << p;
+        SCOPED_TRACE (shape.id);
+        const Table t (shape.id);
+        for (const auto& [hz, level] : shape.levels)
+            EXPECT_EQ (t.at (hz), level) << hz << " Hz";
+        for (const auto& run : shape.runs)
+            EXPECT_TRUE (runs (t, run.from, run.to, run.direction));
+        for (const auto& band : shape.bands)
+        {
+            if (band.loHz > 0.0f)
+            {
+                const auto [k0, k1] = pointsBetween (t, band.loHz, band.hiHz);
+                EXPECT_TRUE (within (t, k0, k1, band.lo, band.hi));
+            }
+            else
+            {
+                const auto k1 = std::string_view (band.to) == "last" ? t.last : k (band.to);
+                EXPECT_TRUE (within (t, k (band.from), k1, band.lo, band.hi));
+            }
+        }
+        for (const auto* hz : shape.dips)
+            EXPECT_TRUE (isDip (t, hz));
     }
-    const auto peakOf = [&t] (std::pair<int, int> run) {
-        const auto begin = t.levels.begin() + (run.first - t.first);
-        const auto end = t.levels.begin() + (run.second - t.first + 1);
-        const auto top = std::max_element (begin, end);
-        EXPECT_EQ (std::count (begin, end, *top), 1);
-        return std::pair { t.first + static_cast<int> (top - t.levels.begin()), *top };
-    };
-    EXPECT_EQ (peakOf (above[0]), std::pair (k ("626.286"), 98700));
-    EXPECT_EQ (peakOf (above[1]), std::pair (k ("1746.01"), 98541));
-
-    EXPECT_TRUE (within (t, t.first, k ("80") - 1, 55783, 73631));
-    EXPECT_EQ (t.at ("18114.3"), 92945);
-    EXPECT_TRUE (runs (t, "18114.3", "23833.1", Direction::falling));
-    EXPECT_EQ (t.at ("23833.1"), 77723);
 }
 
-TEST (VirtualMonitoringShapes, Phone61)
+// What the table cannot say: a reference band crossed only in one place,
+// counted notches and runs, and where the curve ends.
+TEST (VirtualMonitoringShapes, FeaturesOfTheirOwn)
 {
-    const Table t ("Phone61");
-    EXPECT_EQ (t.at ("10927.5"), 93802);
-    EXPECT_TRUE (runs (t, "10927.5", "12354.6", Direction::neverRises));
-    EXPECT_EQ (t.at ("12354.6"), 73157);
-    EXPECT_TRUE (isDip (t, "12354.6"));
-    EXPECT_TRUE (runs (t, "12354.6", "14069.3", Direction::neverFalls));
-    EXPECT_EQ (t.at ("14069.3"), 89513);
-    EXPECT_EQ (t.at ("16255"), 79658);
-    EXPECT_EQ (t.at ("21232.9"), 69838);
-    EXPECT_EQ (t.last - k ("21232.9"), 16);
-}
-
-TEST (VirtualMonitoringShapes, TV49)
-{
-    const Table t ("TV49");
-    EXPECT_EQ (t.at ("40"), 25290);
-    EXPECT_TRUE (within (t, k ("160"), t.last, 52274, 68713));
-    EXPECT_EQ (t.at ("23833.1"), 52274);
-    EXPECT_EQ (t.at ("3088.65"), 68713);
-    EXPECT_EQ (t.at ("4336.59"), 54811);
-    EXPECT_TRUE (isDip (t, "4336.59"));
-}
-
-TEST (VirtualMonitoringShapes, TV26)
-{
-    const Table t ("TV26");
-    EXPECT_EQ (t.at ("40"), 21769);
-    EXPECT_EQ (t.at ("201.587"), 40066);
-    EXPECT_EQ (t.at ("246.754"), 50056);
-    EXPECT_TRUE (within (t, "246.754", "5120", 46097, 52507));
-    EXPECT_EQ (t.at ("417.996"), 46097);
-    EXPECT_EQ (t.at ("10240"), 46758);
-    EXPECT_TRUE (runs (t, "10240", "16255", Direction::neverRises));
-    EXPECT_EQ (t.at ("16255"), 29716);
-    EXPECT_TRUE (runs (t, "16255", "19470.6", Direction::neverFalls));
-    EXPECT_EQ (t.at ("19470.6"), 34166);
-    EXPECT_EQ (t.at ("22013.4"), 32576);
-}
-
-TEST (VirtualMonitoringShapes, Car)
-{
-    const Table t ("Car");
-    EXPECT_TRUE (runs (t, "20", "47.226", Direction::rising));
-    EXPECT_EQ (t.at ("9458.17"), 100412);
-    EXPECT_TRUE (runs (t, "9458.17", "23833.1", Direction::falling));
+    {
+        SCOPED_TRACE ("K22: at or above the reference only from 873.004 Hz to 2505.15 Hz");
+        const Table t ("K22");
+        for (int p = t.first; p <= t.last; ++p)
+            if (t.level (p) >= 57000)
+            {
+                EXPECT_GE (p, k ("873.004"));
+                EXPECT_LE (p, k ("2505.15"));
+            }
+        EXPECT_GE (t.at ("873.004"), 57000);
+        EXPECT_GE (t.at ("2505.15"), 57000);
+    }
+    {
+        SCOPED_TRACE ("R17 ends one point early");
+        EXPECT_EQ (Table ("R17").last, VM::gridSize - 2);
+    }
+    {
+        SCOPED_TRACE ("M48C: within 3 dB of the reference first at 61.688 Hz");
+        const Table t ("M48C");
+        for (int p = t.first; p < k ("61.688"); ++p)
+            EXPECT_GT (std::abs (t.level (p) - 62000), 3000) << "k = " << p;
+    }
+    {
+        SCOPED_TRACE ("V882: below 30 Hz exactly two notches");
+        const Table t ("V882");
+        std::vector<int> dips;
+        for (int p = t.first + 1; VM::gridFrequencies[p] < 30.0f; ++p)
+            if (t.level (p - 1) > t.level (p) && t.level (p) < t.level (p + 1))
+                dips.push_back (p);
+        EXPECT_EQ (dips, (std::vector<int> { k ("23.443"), k ("26.697") }));
+    }
+    {
+        SCOPED_TRACE ("Laptop15: above the reference exactly in three runs");
+        const Table t ("Laptop15");
+        EXPECT_EQ (std::count_if (t.levels.begin(), t.levels.end(), [] (int level) { return level < 97000; }), 864);
+        const std::vector<std::pair<int, int>> above { { k ("553.943"), k ("682.97") },
+                                                       { k ("1478.85"), k ("1836.52") },
+                                                       { k ("5083.17"), k ("7616.14") } };
+        for (int p = t.first; p <= t.last; ++p)
+        {
+            const auto inside = std::any_of (above.begin(), above.end(),
+                                             [p] (auto run) { return run.first <= p && p <= run.second; });
+            EXPECT_EQ (t.level (p) > 97000, inside) << "k = " << p;
+        }
+        const auto peakOf = [&t] (std::pair<int, int> run) {
+            const auto begin = t.levels.begin() + (run.first - t.first);
+            const auto end = t.levels.begin() + (run.second - t.first + 1);
+            const auto top = std::max_element (begin, end);
+            EXPECT_EQ (std::count (begin, end, *top), 1);
+            return std::pair { t.first + static_cast<int> (top - t.levels.begin()), *top };
+        };
+        EXPECT_EQ (peakOf (above[0]), std::pair (k ("626.286"), 98700));
+        EXPECT_EQ (peakOf (above[1]), std::pair (k ("1746.01"), 98541));
+        EXPECT_TRUE (within (t, t.first, k ("80") - 1, 55783, 73631));
+    }
+    {
+        SCOPED_TRACE ("Phone61: sixteen points after 21232.9 Hz");
+        const Table t ("Phone61");
+        EXPECT_EQ (t.last - k ("21232.9"), 16);
+    }
 }

@@ -1,6 +1,6 @@
 #include "tests/toolkit/layout/GalleryFixture.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/LambdaSlider.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/sliders/LambdaSlider.h"
 
 namespace Zo::Testing::Layout
 {

@@ -1,10 +1,10 @@
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/layout/GalleryFixture.h"
-#include "toolkit/widgets/AnalogMeter.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/LedMeterPeak.h"
-#include "toolkit/widgets/MeterPeak.h"
-#include "toolkit/widgets/MultipleStatesButton.h"
+#include "toolkit/widgets/buttons/MultipleStatesButton.h"
+#include "toolkit/widgets/meters/AnalogMeter.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/meters/LedMeterPeak.h"
+#include "toolkit/widgets/meters/MeterPeak.h"
 
 using namespace Zo::Testing::Layout;
 

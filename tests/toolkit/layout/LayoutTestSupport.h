@@ -4,8 +4,8 @@
 #include "tests/support/ScratchFolder.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/layout/WrapperFactory.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "tests/toolkit/layout/LayoutTestSupport.h"
 #include "toolkit/layout/product/ProductSkin.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/LambdaSlider.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/sliders/LambdaSlider.h"
 
 namespace Zo::Testing::Layout
 {

@@ -1,6 +1,6 @@
-#include "toolkit/widgets/AnimationManager.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
+#include "toolkit/widgets/animation/AnimationManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "toolkit/widgets/BlurEffect.h"
-#include "toolkit/widgets/GlowEffect.h"
-#include "toolkit/widgets/ImageButton.h"
-#include "toolkit/widgets/LambdaSlider.h"
-#include "toolkit/widgets/MenuDescription.h"
-#include "toolkit/widgets/MultipleStatesButton.h"
-#include "toolkit/widgets/OverlayEffect.h"
-#include "toolkit/widgets/ShadowGradient.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "toolkit/widgets/buttons/ImageButton.h"
+#include "toolkit/widgets/buttons/MultipleStatesButton.h"
+#include "toolkit/widgets/effects/BlurEffect.h"
+#include "toolkit/widgets/effects/GlowEffect.h"
+#include "toolkit/widgets/effects/OverlayEffect.h"
+#include "toolkit/widgets/effects/ShadowGradient.h"
+#include "toolkit/widgets/sliders/LambdaSlider.h"
+#include "toolkit/widgets/windows/MenuDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "toolkit/widgets/CentredLabel.h"
-#include "toolkit/widgets/CentredTextEditor.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/labels/CentredLabel.h"
+#include "toolkit/widgets/labels/CentredTextEditor.h"
 
 #include <gtest/gtest.h>
 

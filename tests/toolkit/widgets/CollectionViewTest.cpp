@@ -1,5 +1,5 @@
-#include "toolkit/widgets/CollectionView.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "toolkit/widgets/layout/CollectionView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "toolkit/widgets/ControlAttachments.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/StubAudioProcessor.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/attachments/ControlAttachments.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // written to PNGs beside the test executable, then driven once through
 // the window's peer as the windowing system would.
 
-#include "toolkit/widgets/CentredLabel.h"
-#include "toolkit/widgets/CentredTextEditor.h"
-#include "toolkit/widgets/DragButton.h"
-#include "toolkit/widgets/DynamicLabel.h"
-#include "toolkit/widgets/GenericKnobLookAndFeel.h"
-#include "toolkit/widgets/ImageSlider.h"
-#include "toolkit/widgets/Knob.h"
-#include "toolkit/widgets/RotatableKnob.h"
-#include "toolkit/widgets/Slider.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/drag/DragButton.h"
+#include "toolkit/widgets/labels/CentredLabel.h"
+#include "toolkit/widgets/labels/CentredTextEditor.h"
+#include "toolkit/widgets/labels/DynamicLabel.h"
+#include "toolkit/widgets/sliders/GenericKnobLookAndFeel.h"
+#include "toolkit/widgets/sliders/ImageSlider.h"
+#include "toolkit/widgets/sliders/Knob.h"
+#include "toolkit/widgets/sliders/RotatableKnob.h"
+#include "toolkit/widgets/sliders/Slider.h"
 
 #include <gtest/gtest.h>
 

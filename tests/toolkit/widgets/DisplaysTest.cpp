@@ -1,10 +1,10 @@
-#include "toolkit/widgets/DelayGraph.h"
-#include "toolkit/widgets/SlicerButton.h"
-#include "toolkit/widgets/SlicerSlider.h"
-#include "toolkit/widgets/TunerOscilloscope.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "toolkit/widgets/buttons/SlicerButton.h"
+#include "toolkit/widgets/meters/DelayGraph.h"
+#include "toolkit/widgets/meters/TunerOscilloscope.h"
+#include "toolkit/widgets/sliders/SlicerSlider.h"
 
 #include <gtest/gtest.h>
 

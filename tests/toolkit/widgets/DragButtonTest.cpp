@@ -1,8 +1,8 @@
-#include "toolkit/widgets/DragButton.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/drag/DragButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "toolkit/widgets/DragIcon.h"
-#include "toolkit/widgets/DraggableDrawable.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
+#include "toolkit/widgets/drag/DraggableDrawable.h"
+#include "toolkit/widgets/drag/DragIcon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "toolkit/widgets/DynamicLabel.h"
-#include "toolkit/widgets/Knob.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/labels/DynamicLabel.h"
+#include "toolkit/widgets/sliders/Knob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/widgets/ImageUtilities.h"
+#include "toolkit/widgets/effects/ImageUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "toolkit/widgets/CentredTextEditor.h"
-#include "toolkit/widgets/GenericKnobLookAndFeel.h"
-#include "toolkit/widgets/Knob.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/labels/CentredTextEditor.h"
+#include "toolkit/widgets/sliders/GenericKnobLookAndFeel.h"
+#include "toolkit/widgets/sliders/Knob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 #include <gtest/gtest.h>
 

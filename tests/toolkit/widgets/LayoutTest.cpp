@@ -1,5 +1,5 @@
-#include "toolkit/widgets/Layout.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "toolkit/widgets/layout/Layout.h"
 
 #include <gtest/gtest.h>
 

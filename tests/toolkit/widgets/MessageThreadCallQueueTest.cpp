@@ -1,7 +1,7 @@
-#include "toolkit/widgets/MessageThreadCallQueue.h"
-#include "toolkit/widgets/MouseInputInjector.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
+#include "toolkit/widgets/support/MessageThreadCallQueue.h"
+#include "toolkit/widgets/support/MouseInputInjector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "toolkit/widgets/AnalogMeter.h"
-#include "toolkit/widgets/LambdaMeter.h"
-#include "toolkit/widgets/LedMeterPeak.h"
-#include "toolkit/widgets/MeterPeak.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "toolkit/widgets/meters/AnalogMeter.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
+#include "toolkit/widgets/meters/LedMeterPeak.h"
+#include "toolkit/widgets/meters/MeterPeak.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "toolkit/widgets/ModalWindow.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
+#include "toolkit/widgets/windows/ModalWindow.h"
 
 #include <gtest/gtest.h>
 

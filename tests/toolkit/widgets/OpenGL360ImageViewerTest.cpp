@@ -1,6 +1,6 @@
-#include "toolkit/widgets/OpenGL360ImageViewer.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/OpenGLTestHost.h"
+#include "toolkit/widgets/opengl/OpenGL360ImageViewer.h"
 
 #include <gtest/gtest.h>
 

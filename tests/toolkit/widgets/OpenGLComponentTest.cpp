@@ -1,7 +1,7 @@
-#include "toolkit/widgets/ImageUtilities.h"
-#include "toolkit/widgets/OpenGLComponent.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/toolkit/widgets/OpenGLTestHost.h"
+#include "toolkit/widgets/effects/ImageUtilities.h"
+#include "toolkit/widgets/opengl/OpenGLComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/widgets/OpenGLComponent.h"
 #include "tests/support/MessageThread.h"
+#include "toolkit/widgets/opengl/OpenGLComponent.h"
 
 #include <juce_opengl/juce_opengl.h>
 

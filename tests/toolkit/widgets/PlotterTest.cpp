@@ -1,6 +1,6 @@
-#include "toolkit/widgets/Plotter.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
+#include "toolkit/widgets/meters/Plotter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "toolkit/widgets/RotatableKnob.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/sliders/RotatableKnob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "toolkit/widgets/CentredTextEditor.h"
-#include "toolkit/widgets/ImageSlider.h"
-#include "toolkit/widgets/Slider.h"
-#include "toolkit/widgets/SliderLabel.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/WidgetTestSupport.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
+#include "toolkit/widgets/labels/CentredTextEditor.h"
+#include "toolkit/widgets/sliders/ImageSlider.h"
+#include "toolkit/widgets/sliders/Slider.h"
+#include "toolkit/widgets/sliders/SliderLabel.h"
 
 #include <gtest/gtest.h>
 

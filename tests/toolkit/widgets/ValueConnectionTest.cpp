@@ -1,7 +1,7 @@
-#include "toolkit/widgets/SpinningWheelComponent.h"
-#include "toolkit/widgets/ValueConnection.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
+#include "toolkit/widgets/animation/SpinningWheelComponent.h"
+#include "toolkit/widgets/attachments/ValueConnection.h"
 
 #include <gtest/gtest.h>
 

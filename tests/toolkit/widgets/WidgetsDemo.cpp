@@ -4,14 +4,14 @@
 // screenshots (OpenGL ones read back with glReadPixels) into the folder named
 // by QEL_DEMO_OUTPUT (default: the working folder).
 
-#include "toolkit/widgets/CollectionView.h"
-#include "toolkit/widgets/Layout.h"
-#include "toolkit/widgets/OpenGL360ImageViewer.h"
-#include "toolkit/widgets/OpenGLComponent.h"
-#include "toolkit/widgets/Plotter.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/toolkit/widgets/OpenGLTestHost.h"
+#include "toolkit/widgets/layout/CollectionView.h"
+#include "toolkit/widgets/layout/Layout.h"
+#include "toolkit/widgets/meters/Plotter.h"
+#include "toolkit/widgets/opengl/OpenGL360ImageViewer.h"
+#include "toolkit/widgets/opengl/OpenGLComponent.h"
 
 #include <gtest/gtest.h>
 

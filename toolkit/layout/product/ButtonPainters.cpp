@@ -1,7 +1,7 @@
 #include "toolkit/layout/product/PainterSupport.h"
 #include "toolkit/layout/product/ProductSkin.h"
-#include "toolkit/widgets/GlowEffect.h"
-#include "toolkit/widgets/LambdaButton.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/effects/GlowEffect.h"
 
 namespace Zo::Tools::Facewright
 {

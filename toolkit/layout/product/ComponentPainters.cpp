@@ -1,7 +1,7 @@
 #include "toolkit/layout/product/PainterSupport.h"
 #include "toolkit/layout/product/ProductSkin.h"
-#include "toolkit/widgets/LambdaButton.h"
-#include "toolkit/widgets/LambdaComponent.h"
+#include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/layout/LambdaComponent.h"
 
 namespace Zo::Tools::Facewright
 {

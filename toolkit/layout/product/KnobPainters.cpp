@@ -1,7 +1,7 @@
+#include "toolkit/layout/DynamicSlider.h"
 #include "toolkit/layout/product/PainterSupport.h"
 #include "toolkit/layout/product/ProductSkin.h"
-#include "toolkit/layout/DynamicSlider.h"
-#include "toolkit/widgets/LambdaSlider.h"
+#include "toolkit/widgets/sliders/LambdaSlider.h"
 
 namespace Zo::Tools::Facewright
 {

@@ -1,6 +1,6 @@
 #include "toolkit/layout/product/PainterSupport.h"
 #include "toolkit/layout/product/ProductSkin.h"
-#include "toolkit/widgets/LambdaMeter.h"
+#include "toolkit/widgets/meters/LambdaMeter.h"
 
 namespace Zo::Tools::Facewright
 {

@@ -1,10 +1,10 @@
-#include "correction/engine/audio/AudioProcessor.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
-#include "tests/support/SpecialFiles.h"
+#include "correction/engine/AudioProcessor.h"
 #include "tests/support/MessageThread.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>

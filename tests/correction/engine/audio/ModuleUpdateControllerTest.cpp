@@ -1,6 +1,6 @@
 #include "common/state/CorrectionIds.h"
-#include "correction/engine/design/CorrectionSchema.h"
 #include "correction/engine/audio/ModuleUpdateController.h"
+#include "correction/engine/CorrectionSchema.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>

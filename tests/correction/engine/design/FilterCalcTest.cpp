@@ -1,5 +1,5 @@
 #include "common/state/CorrectionIds.h"
-#include "correction/engine/design/CorrectionSchema.h"
+#include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/design/FilterCalc.h"
 
 #include <gtest/gtest.h>
@@ -116,15 +116,15 @@ TEST (FilterCalc, ResultsOfOneCalculationInOrder)
         EXPECT_EQ (ready.filter->buffer.getNumSamples(), c.length);
         EXPECT_EQ (ready.filter->sampleRate, 44100.0);
         EXPECT_EQ (ready.latency, c.latency);
-        EXPECT_EQ (ready.linearPhase, c.linear);
+        EXPECT_EQ (static_cast<int> (ready.phase), c.linear);
         EXPECT_EQ (ready.width, 1.0f);
         EXPECT_TRUE (ready.measurementChanged);
         EXPECT_NEAR (ready.maxAllowableTrim, -6.02f, 0.01f);
         EXPECT_EQ (ready.afterCorrection, nullptr);
 
         const auto& finished = got[2];
-        EXPECT_EQ (finished.targetInvalid, 0);
-        EXPECT_EQ (finished.measurementInvalid, 0);
+        EXPECT_EQ (finished.target, FilterCalc::Validity::Valid);
+        EXPECT_EQ (finished.measurement, FilterCalc::Validity::Valid);
         ASSERT_NE (finished.afterCorrection, nullptr);
         EXPECT_EQ (finished.afterCorrection->buffer.getNumChannels(), 2);
         EXPECT_EQ (finished.afterCorrection->buffer.getNumSamples(), 16384);
@@ -189,7 +189,7 @@ TEST (FilterCalc, FiveOrSevenPointsFinishWithTargetInvalid)
         calc.requestCalculation (node, false);
         const auto got = collect (calc, 2);
         ASSERT_EQ (kinds (got), (std::vector<int> { FilterCalc::Started, FilterCalc::Finished }));
-        EXPECT_EQ (got[1].targetInvalid, 1);
+        EXPECT_EQ (got[1].target, FilterCalc::Validity::Invalid);
         EXPECT_EQ (got[1].afterCorrection, nullptr);
     }
 }
@@ -220,7 +220,7 @@ TEST (FilterCalc, SpectraOfAnotherFormEndTheRequestWithoutAFilter)
         calc.requestCalculation (node, true);
         const auto got = collect (calc, 2);
         ASSERT_EQ (kinds (got), (std::vector<int> { FilterCalc::Started, FilterCalc::Finished }));
-        EXPECT_EQ (got[1].measurementInvalid, 1);
+        EXPECT_EQ (got[1].measurement, FilterCalc::Validity::Invalid);
         EXPECT_EQ (got[1].afterCorrection, nullptr);
     }
 }

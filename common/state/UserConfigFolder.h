@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Zo::Products::Qel3::Common
+{
+
+/** $XDG_CONFIG_HOME when it is an absolute path, else ~/.config: the root of
+    the per-user settings files and of the user's registry values. */
+juce::File getUserConfigFolder();
+
+} // namespace Zo::Products::Qel3::Common

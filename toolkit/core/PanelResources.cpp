@@ -1,0 +1,24 @@
+#include "toolkit/core/PanelResources.h"
+
+namespace Zo::Pim
+{
+
+PanelResources::PanelResources()
+    : imageLoader (std::make_unique<ImageLoader> (scaleManager))
+{
+    imageLoader->setImageCache (imageCache.get());
+}
+
+PanelResources::~PanelResources()
+{
+    // The loader's thread fills the image cache: it stops before the cache goes.
+    imageLoader.reset();
+}
+
+void PanelResources::addLocation (const juce::File& location)
+{
+    imageResources->addLocation (location);
+    fontResources->addLocation (location);
+}
+
+} // namespace Zo::Pim
