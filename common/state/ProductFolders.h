@@ -64,10 +64,6 @@ juce::File measurementFileIn (const juce::File& folder, const juce::String& name
     backslash or a file name that is not valid UTF-8. */
 bool isNamedMeasurementFile (const juce::File& file);
 
-/** Settings files hold a few kilobytes of keys; one beyond this size is
-    damage and is neither read nor written. */
-inline constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
-
 /** The extension of measurement files, without the dot. */
 inline constexpr const char* measurementFileExtension = "qel3a";
 

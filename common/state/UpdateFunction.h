@@ -20,6 +20,8 @@ public:
     /** Called by UpdateFunction: enter or leave the attached list and key map. */
     virtual void attach (UpdateFunction* function) = 0;
     virtual void detach (UpdateFunction* function) = 0;
+    /** Takes the function out of the owner's queue, if it waits there. */
+    virtual void dequeue (UpdateFunction* function) = 0;
 };
 
 /** A callback bound to the property keys it watches. Attached to one

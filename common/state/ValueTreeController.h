@@ -56,7 +56,7 @@ public:
     /** Runs the function now, or queues it when there is a queue and it is not
         immediate. */
     void trigger (UpdateFunction* function);
-    void dequeue (UpdateFunction* function);
+    void dequeue (UpdateFunction* function) override;
 
     /** Called by UpdateFunction: enter or leave the attached list and key map. */
     void attach (UpdateFunction* function) override;

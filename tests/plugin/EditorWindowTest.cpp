@@ -165,7 +165,9 @@ TEST (EditorWindow, ShowsBarTabsAndAlertAtTheStoredBrightness)
                            Case { "editor-lighter", true, 1.0 }, Case { "editor-darker", true, -1.0 } })
     {
         if (c.measured)
+        {
             ASSERT_TRUE (writeMeasurement());
+        }
         storeBrightness (c.gamma);
         auto plugin = createPlugin();
         ASSERT_NE (plugin, nullptr);
@@ -185,7 +187,9 @@ TEST (EditorWindow, ShowsBarTabsAndAlertAtTheStoredBrightness)
                 orange = image.getPixelAt (x, y).getRed() > image.getPixelAt (x, y).getBlue() + 40;
         EXPECT_TRUE (orange) << c.name << ": orange text";
         if (! c.measured)
+        {
             EXPECT_EQ (grey (image, 570, 350 - 217 / 2 + 6), 27) << "the alert box, undimmed";
+        }
     }
 }
 

@@ -152,11 +152,6 @@ testing::AssertionResult within (const Table& t, int k0, int k1, int lo, int hi)
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult within (const Table& t, const char* fromHz, const char* toHz, int lo, int hi)
-{
-    return within (t, k (fromHz), k (toHz), lo, hi);
-}
-
 testing::AssertionResult isDip (const Table& t, const char* hz)
 {
     const auto p = k (hz);
