@@ -80,10 +80,6 @@ public:
     /** Whether a new measurement's filter has not been written yet. */
     bool isMeasurementFilterPending() const noexcept { return measurementFilterPending; }
 
-    /** The pass-through filter the module convolves until the first design
-        arrives: 1 at sample 0 of 128 on both channels, at 44100 Hz. */
-    static Common::State::RefCountedAudioBuffer::Ptr makeUnitImpulse();
-
 private:
     Common::State::Node node;
     ModuleUpdateController& moduleController;
