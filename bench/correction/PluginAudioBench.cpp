@@ -224,20 +224,20 @@ double secondThroughConvolvers (std::array<Zo::Lor::TK::PartitionedConvolver, 2>
     std::normal_distribution<float> noise (0.0f, 0.1f);
     const int call = std::max (std::min (block, 64) / c.factor, 1);
     const int calls = static_cast<int> (std::ceil (c.hostRate / c.factor / call));
-    std::vector<float> x (static_cast<std::size_t> (call));
-    double cpu = 0.0;
-    for (int b = 0; b < calls; ++b)
+    // The input is made beforehand and the second timed whole: a clock read
+    // per call would weigh on calls this short.
+    std::array<std::vector<float>, 2> x;
+    for (auto& channel : x)
     {
-        for (auto& convolver : pair)
-        {
-            for (auto& s : x)
-                s = noise (rng);
-            const double start = threadCpuSeconds();
-            convolver.process (x.data(), x.data(), call);
-            cpu += threadCpuSeconds() - start;
-        }
+        channel.resize (static_cast<std::size_t> (calls * call));
+        for (auto& s : channel)
+            s = noise (rng);
     }
-    return cpu;
+    const double start = threadCpuSeconds();
+    for (int b = 0; b < calls; ++b)
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            pair[ch].process (x[ch].data() + b * call, x[ch].data() + b * call, call);
+    return threadCpuSeconds() - start;
 }
 
 std::map<std::string, std::array<double, 3>>& ratioTable()
