@@ -63,10 +63,20 @@ struct Rig
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
                 buffer.setSample (c, i, noise (rng));
+        timespec cpuStart {}, cpuEnd {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         const auto start = Clock::now();
         processor.processBlock (buffer, midi);
-        return std::chrono::duration<double> (Clock::now() - start).count();
+        const double wall = std::chrono::duration<double> (Clock::now() - start).count();
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        lastCpu = static_cast<double> (cpuEnd.tv_sec - cpuStart.tv_sec) + 1e-9 * static_cast<double> (cpuEnd.tv_nsec - cpuStart.tv_nsec);
+        return wall;
     }
+
+    // This thread's CPU time in the last processOne: the block's own work,
+    // without the time the scheduler gave other threads of a busy machine.
+    double lastCpu = 0.0;
+    double switchWorstCpu = 0.0; // the most of it while switching
 
     // Hands over a linear-phase filter and processes until it is switched
     // in and faded in; returns the worst block time seen meanwhile.
@@ -82,6 +92,7 @@ struct Rig
         for (int i = 0; i < 100000; ++i)
         {
             worst = std::max (worst, processOne());
+            switchWorstCpu = std::max (switchWorstCpu, lastCpu);
             processor.onTimer();
             const int swapState = processor.getModule().getSwapState();
             switching = switching || swapState != Module::idle;
@@ -122,8 +133,9 @@ static void BM_PluginAudio (benchmark::State& state)
 
     const int blocksPerSecond = (int) std::ceil (c.hostRate / block);
     double worst = 0.0, total = 0.0;
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve (static_cast<std::size_t> (blocksPerSecond) * 5);
+    cpuTimes.reserve (static_cast<std::size_t> (blocksPerSecond) * 5);
     for (auto _ : state)
     {
         double seconds = 0.0;
@@ -133,13 +145,18 @@ static void BM_PluginAudio (benchmark::State& state)
             worst = std::max (worst, t);
             seconds += t;
             times.push_back (t);
+            cpuTimes.push_back (rig.lastCpu);
         }
         total += seconds;
         state.SetIterationTime (seconds);
     }
     const double period = block / c.hostRate;
-    std::sort (times.begin(), times.end());
-    const double p999 = times[std::min (times.size() - 1, static_cast<std::size_t> (0.999 * static_cast<double> (times.size())))];
+    const auto p999Of = [] (std::vector<double>& t) {
+        std::sort (t.begin(), t.end());
+        return t[std::min (t.size() - 1, static_cast<std::size_t> (0.999 * static_cast<double> (t.size())))];
+    };
+    const double p999 = p999Of (times);
+    state.counters["p99.9_block_cpu_percent_of_period"] = 100.0 * p999Of (cpuTimes) / period;
     state.counters["cpu_percent_of_core"] = 100.0 * total / (double) state.iterations();
     state.counters["worst_block_percent_of_period"] = 100.0 * worst / period;
     // Goal at 192 kHz in 64-sample blocks: at most 50 %.
@@ -161,6 +178,8 @@ static void BM_FilterSwitch (benchmark::State& state)
         ++n;
     }
     state.counters["worst_block_percent_of_period"] = 100.0 * worst / (block / c.hostRate);
+    // Goal: no block over 100 %.
+    state.counters["worst_block_cpu_percent_of_period"] = 100.0 * rig.switchWorstCpu / (block / c.hostRate);
     state.SetLabel (c.name);
 }
 
