@@ -108,7 +108,7 @@ TEST (CorrectionProcessor, HostBlocksOfAnySizeComeOutDelayedByTheReportedLatency
 {
     AudioProcessor p;
     p.prepareToPlay (44100.0, 300);
-    // The pass-through filter at 44.1 kHz: a unit impulse loaded directly.
+    // The pass-through: a unit impulse at the host rate, loaded directly.
     EXPECT_EQ (p.getLatencySamples(), 3);
     Runner r { p, {}, 0 };
     ASSERT_TRUE (r.settleOn (1.0f, 1.0f));
@@ -197,8 +197,7 @@ TEST (CorrectionProcessor, OutputGuardClearsRunawayBlocks)
     AudioProcessor p;
     p.prepareToPlay (48000.0, 64);
     Runner r { p, {}, 0 };
-    // Before or after the pass-through impulse switches in: resampled to
-    // 48 kHz it passes a constant at 0.9997.
+    // Before or after the pass-through impulse switches in.
     ASSERT_TRUE (r.settleOn (0.5f, 0.5f, 1e-3f));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 40.0f })
     {
@@ -284,7 +283,7 @@ TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
     EXPECT_TRUE (r.settleOn (1.0f, 0.25f));
 
     // Three channels are no correction filter: the pass-through impulse
-    // (44.1 kHz, resampled to the host rate) takes its place.
+    // (at the host rate) takes its place.
     setFilter (p, makeFilter (3, 128, 48000.0, 0.25f), 0, 0);
     float last = 0.0f;
     for (int i = 0; i < 5000 && std::abs (last - 1.0f) > 0.02f; ++i)
