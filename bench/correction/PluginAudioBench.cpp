@@ -6,12 +6,20 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "correction/engine/AudioProcessor.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 #include <random>
 #include <thread>
 
@@ -55,10 +63,20 @@ struct Rig
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
                 buffer.setSample (c, i, noise (rng));
+        timespec cpuStart {}, cpuEnd {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuStart);
         const auto start = Clock::now();
         processor.processBlock (buffer, midi);
-        return std::chrono::duration<double> (Clock::now() - start).count();
+        const double wall = std::chrono::duration<double> (Clock::now() - start).count();
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+        lastCpu = static_cast<double> (cpuEnd.tv_sec - cpuStart.tv_sec) + 1e-9 * static_cast<double> (cpuEnd.tv_nsec - cpuStart.tv_nsec);
+        return wall;
     }
+
+    // This thread's CPU time in the last processOne: the block's own work,
+    // without the time the scheduler gave other threads of a busy machine.
+    double lastCpu = 0.0;
+    double switchWorstCpu = 0.0; // the most of it while switching
 
     // Hands over a linear-phase filter and processes until it is switched
     // in and faded in; returns the worst block time seen meanwhile.
@@ -74,6 +92,7 @@ struct Rig
         for (int i = 0; i < 100000; ++i)
         {
             worst = std::max (worst, processOne());
+            switchWorstCpu = std::max (switchWorstCpu, lastCpu);
             processor.onTimer();
             const int swapState = processor.getModule().getSwapState();
             switching = switching || swapState != Module::idle;
@@ -92,13 +111,16 @@ struct Case
     double hostRate;
     double filterRate;
     int taps;
+    int convolvedTaps; // as the plug-in convolves them
+    int factor;        // host rate over the rate it convolves at
 };
 
 const Case cases[] = {
-    { "48k filter 16384 taps at 48k", 48000.0, 48000.0, 16384 },
-    { "44.1k filter 16384 taps resampled to 48k (32768)", 48000.0, 44100.0, 16384 },
-    { "48k filter 16384 taps at 96k (half rate)", 96000.0, 48000.0, 16384 },
-    { "48k filter 16384 taps at 192k (quarter rate)", 192000.0, 48000.0, 16384 },
+    { "48k filter 16384 taps at 48k", 48000.0, 48000.0, 16384, 16384, 1 },
+    { "44.1k filter 16384 taps resampled to 48k (32768)", 48000.0, 44100.0, 16384, 32768, 1 },
+    { "48k filter 16384 taps at 96k (half rate)", 96000.0, 48000.0, 16384, 16384, 2 },
+    { "48k filter 16384 taps at 192k (quarter rate)", 192000.0, 48000.0, 16384, 16384, 4 },
+    { "44.1k filter 16384 taps at 44.1k", 44100.0, 44100.0, 16384, 16384, 1 },
 };
 } // namespace
 
@@ -111,6 +133,9 @@ static void BM_PluginAudio (benchmark::State& state)
 
     const int blocksPerSecond = (int) std::ceil (c.hostRate / block);
     double worst = 0.0, total = 0.0;
+    std::vector<double> times, cpuTimes;
+    times.reserve (static_cast<std::size_t> (blocksPerSecond) * 5);
+    cpuTimes.reserve (static_cast<std::size_t> (blocksPerSecond) * 5);
     for (auto _ : state)
     {
         double seconds = 0.0;
@@ -119,13 +144,23 @@ static void BM_PluginAudio (benchmark::State& state)
             const double t = rig.processOne();
             worst = std::max (worst, t);
             seconds += t;
+            times.push_back (t);
+            cpuTimes.push_back (rig.lastCpu);
         }
         total += seconds;
         state.SetIterationTime (seconds);
     }
     const double period = block / c.hostRate;
+    const auto p999Of = [] (std::vector<double>& t) {
+        std::sort (t.begin(), t.end());
+        return t[std::min (t.size() - 1, static_cast<std::size_t> (0.999 * static_cast<double> (t.size())))];
+    };
+    const double p999 = p999Of (times);
+    state.counters["p99.9_block_cpu_percent_of_period"] = 100.0 * p999Of (cpuTimes) / period;
     state.counters["cpu_percent_of_core"] = 100.0 * total / (double) state.iterations();
     state.counters["worst_block_percent_of_period"] = 100.0 * worst / period;
+    // Goal at 192 kHz in 64-sample blocks: at most 50 %.
+    state.counters["p99.9_block_percent_of_period"] = 100.0 * p999 / period;
     state.SetLabel (c.name);
 }
 
@@ -143,8 +178,142 @@ static void BM_FilterSwitch (benchmark::State& state)
         ++n;
     }
     state.counters["worst_block_percent_of_period"] = 100.0 * worst / (block / c.hostRate);
+    // Goal: no block over 100 %.
+    state.counters["worst_block_cpu_percent_of_period"] = 100.0 * rig.switchWorstCpu / (block / c.hostRate);
     state.SetLabel (c.name);
 }
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
+}
+
+/** The least a plug-in can do: hand the block back. */
+class PassThrough final : public juce::AudioProcessor
+{
+public:
+    PassThrough() : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+    const juce::String getName() const override { return "pass-through"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+/** One second of host audio through a processor, CPU seconds of this thread. */
+double secondThrough (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer, double rate, std::mt19937& rng)
+{
+    juce::MidiBuffer midi;
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    const int block = buffer.getNumSamples();
+    const int blocks = static_cast<int> (std::ceil (rate / block));
+    double cpu = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (c, i, noise (rng));
+        const double start = threadCpuSeconds();
+        p.processBlock (buffer, midi);
+        cpu += threadCpuSeconds() - start;
+    }
+    return cpu;
+}
+
+/** The same second through a bare zero-latency convolver pair holding the
+    filter as the plug-in convolves it, in the calls it makes. */
+double secondThroughConvolvers (std::array<Zo::Lor::TK::PartitionedConvolver, 2>& pair, const Case& c, int block,
+                                std::mt19937& rng)
+{
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    const int call = std::max (std::min (block, 64) / c.factor, 1);
+    const int calls = static_cast<int> (std::ceil (c.hostRate / c.factor / call));
+    // The input is made beforehand and the second timed whole: a clock read
+    // per call would weigh on calls this short.
+    std::array<std::vector<float>, 2> x;
+    for (auto& channel : x)
+    {
+        channel.resize (static_cast<std::size_t> (calls * call));
+        for (auto& s : channel)
+            s = noise (rng);
+    }
+    const double start = threadCpuSeconds();
+    for (int b = 0; b < calls; ++b)
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            pair[ch].process (x[ch].data() + b * call, x[ch].data() + b * call, call);
+    return threadCpuSeconds() - start;
+}
+
+std::map<std::string, std::array<double, 3>>& ratioTable()
+{
+    static std::map<std::string, std::array<double, 3>> table;
+    return table;
+}
+} // namespace
+
+// (plug-in - pass-through) / bare convolver pair, measured in five turns
+// within one run. The pair holds the filter as the plug-in convolves it (after
+// resampling, at the rate it convolves at) and runs in the plug-in's inner
+// calls (64 samples, divided by the oversampling factor). Goal: <= 1.3.
+static void BM_PluginOverConvolution (benchmark::State& state)
+{
+    const auto& c = cases[state.range (0)];
+    const int block = (int) state.range (1);
+    Rig rig (c.hostRate, block);
+    rig.switchTo (makeFilter (c.taps, c.filterRate, 1), c.taps);
+    PassThrough passThrough;
+    passThrough.prepareToPlay (c.hostRate, block);
+
+    std::array<Zo::Lor::TK::PartitionedConvolver, 2> pair;
+    std::mt19937 rng (9);
+    std::normal_distribution<float> noise;
+    std::vector<float> ir (static_cast<std::size_t> (c.convolvedTaps));
+    for (auto& s : ir)
+        s = 0.01f * noise (rng);
+    for (auto& convolver : pair)
+    {
+        convolver.init (c.convolvedTaps, 0);
+        convolver.setMaxBlockSize (std::max (std::min (block, 64) / c.factor, 1));
+        convolver.setImpulseResponse (ir.data(), c.convolvedTaps);
+    }
+
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        const double plugin = secondThrough (rig.processor, rig.buffer, c.hostRate, rng);
+        const double pass = secondThrough (passThrough, rig.buffer, c.hostRate, rng);
+        const double bare = secondThroughConvolvers (pair, c, block, rng);
+        ratios.push_back ((plugin - pass) / bare);
+    }
+    std::sort (ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    state.counters["ratio_median"] = median;
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    char name[160];
+    std::snprintf (name, sizeof (name), "%s, block %d", c.name, block);
+    ratioTable()[name] = { median, ratios.front(), ratios.back() };
+}
+
+BENCHMARK (BM_PluginOverConvolution)
+    ->ArgsProduct ({ { 4, 0, 1, 2, 3 }, { 64, 512 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5);
 
 BENCHMARK (BM_PluginAudio)
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })
@@ -163,5 +332,11 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (! ratioTable().empty())
+    {
+        std::printf ("\n(plug-in - pass-through) / bare convolver pair, CPU time, 5 turns (goal: <= 1.3)\n");
+        for (const auto& [name, r] : ratioTable())
+            std::printf ("  %-62s median %.3f   spread %.3f .. %.3f\n", name.c_str(), r[0], r[1], r[2]);
+    }
     return 0;
 }

@@ -40,6 +40,22 @@ void Summary::print (const std::string& table, const std::string& heading, const
     }
 }
 
+void Summary::recordRatio (const std::string& table, const std::string& caseName, double median, double low, double high)
+{
+    ratioTables[table][caseName] = { median, low, high };
+}
+
+void Summary::printRatios (const std::string& table, const std::string& heading) const
+{
+    const auto found = ratioTables.find (table);
+    if (found == ratioTables.end())
+        return;
+
+    std::printf ("\n%s\n", heading.c_str());
+    for (const auto& [caseName, ratio] : found->second)
+        std::printf ("  %-22s median %.3f   spread %.3f .. %.3f\n", caseName.c_str(), ratio.median, ratio.low, ratio.high);
+}
+
 } // namespace Zo::Bench
 
 int main (int argc, char** argv)
@@ -53,5 +69,6 @@ int main (int argc, char** argv)
     const auto& summary = Zo::Bench::Summary::get();
     summary.print ("convolution", "Convolution: CPU per second of stereo audio at 48 kHz, % of one core", "qel zero-latency");
     summary.print ("fft", "Real FFT: forward + inverse, ns per pair", "RealFFT");
+    summary.printRatios ("zita", "Zero-latency convolver / zita-convolver, CPU time, stereo, 5 turns (goal: <= 0.5 at blocks <= 128, <= 1.0 up to 4096)");
     return 0;
 }

@@ -25,8 +25,18 @@ public:
     /** One line per engine and case: value, worst call, and `ours` / engine. */
     void print (const std::string& table, const std::string& heading, const std::string& ours) const;
 
+    /** A ratio measured in turns within one run: its median and spread. */
+    void recordRatio (const std::string& table, const std::string& caseName, double median, double low, double high);
+    void printRatios (const std::string& table, const std::string& heading) const;
+
 private:
     std::map<std::string, std::map<std::string, std::map<std::string, Figures>>> tables;
+
+    struct Ratio
+    {
+        double median = 0.0, low = 0.0, high = 0.0;
+    };
+    std::map<std::string, std::map<std::string, Ratio>> ratioTables;
 };
 
 } // namespace Zo::Bench

@@ -12,6 +12,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -229,4 +230,72 @@ BENCHMARK (BM_Convolution)
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 }, { 4096, 16384, 32768 } })
     ->Iterations (4)
     ->MeasureProcessCPUTime()
+    ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+double cpuSecondsForOneSecond (Engine& engine, int block, std::mt19937& rng)
+{
+    const int blocksPerSecond = static_cast<int> (std::ceil (sampleRate / block));
+    std::vector<float> left (static_cast<std::size_t> (block)), right (static_cast<std::size_t> (block));
+    float* channels[] = { left.data(), right.data() };
+    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+    // The whole second is timed: zita's worker threads may finish a cycle's
+    // longer partitions after its process call has returned.
+    const double start = processCpuSeconds();
+    for (int b = 0; b < blocksPerSecond; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+            left[static_cast<std::size_t> (i)] = right[static_cast<std::size_t> (i)] = dist (rng);
+        engine.process (channels, block);
+        benchmark::DoNotOptimize (left.data());
+    }
+    // Sleeping costs no CPU time but lets those threads finish inside the turn.
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    return processCpuSeconds() - start;
+}
+
+// Ours against zita-convolver on a 65536-tap stereo IR, measured in turns
+// within one run (a second of audio each, five turns), so that a shared or
+// throttled machine affects both alike. Reported: the median ratio of CPU
+// time (ours / zita) and its spread over the turns.
+void BM_AgainstZita (benchmark::State& state)
+{
+    const int block = static_cast<int> (state.range (0));
+    const auto ir = decayingNoise (65536, 42);
+    QelEngine qel (ir, block);
+    ZitaEngine zita (ir, block);
+    std::mt19937 rng (3);
+    cpuSecondsForOneSecond (qel, block, rng); // warm-up
+    cpuSecondsForOneSecond (zita, block, rng);
+
+    std::vector<double> ratios;
+    for (auto _ : state)
+    {
+        const double ours = cpuSecondsForOneSecond (qel, block, rng);
+        const double theirs = cpuSecondsForOneSecond (zita, block, rng);
+        ratios.push_back (ours / theirs);
+    }
+    std::sort (ratios.begin(), ratios.end());
+    const double median = ratios[ratios.size() / 2];
+    state.counters["ratio_median"] = median;
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+    char caseName[48];
+    std::snprintf (caseName, sizeof (caseName), "block %4d, IR 65536", block);
+    Zo::Bench::Summary::get().recordRatio ("zita", caseName, median, ratios.front(), ratios.back());
+}
+} // namespace
+
+BENCHMARK (BM_AgainstZita)
+    ->ArgNames ({ "block" })
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (128)
+    ->Arg (256)
+    ->Arg (512)
+    ->Arg (1024)
+    ->Arg (2048)
+    ->Arg (4096)
+    ->Iterations (5)
     ->Unit (benchmark::kMillisecond);

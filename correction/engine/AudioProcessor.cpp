@@ -1,10 +1,11 @@
 #include "correction/engine/AudioProcessor.h"
-
 #include "common/state/CorrectionIds.h"
 #include "common/state/StateIds.h"
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/MeasurementSelection.h"
 #include "toolkit/core/BoundedValueTree.h"
+
+#include <cmath>
 
 namespace Zo::Products::Qel3::Correction
 {
@@ -85,7 +86,8 @@ void AudioProcessor::prepareInner (double sampleRate, int maximumBlockSize)
     module.setSampleRate (static_cast<float> (sampleRate));
     module.setMaxBlockSize (maximumBlockSize);
 
-    const auto latency = static_cast<int> (module.getLatencySamples());
+    // To the nearest sample of the true delay, which may have a fraction.
+    const auto latency = static_cast<int> (std::lround (module.getLatencySamples()));
     reportedInnerLatency.store (latency);
     setInnerLatency (latency);
 
@@ -162,7 +164,7 @@ void AudioProcessor::reportSwitchedInLatency()
     // it is switched in, long after prepare.
     if (! prepared.load())
         return;
-    const auto latency = static_cast<int> (module.getActiveLatencySamples());
+    const auto latency = static_cast<int> (std::lround (module.getActiveLatencySamples()));
     if (latency != reportedInnerLatency.load())
     {
         reportedInnerLatency.store (latency);

@@ -91,15 +91,6 @@ CorrectionBindings::~CorrectionBindings()
         controller->removeUpdateFunction (function);
 }
 
-RefCountedAudioBuffer::Ptr CorrectionBindings::makeUnitImpulse()
-{
-    juce::AudioBuffer<float> impulse (2, 128);
-    impulse.clear();
-    impulse.setSample (0, 0, 1.0f);
-    impulse.setSample (1, 0, 1.0f);
-    return new RefCountedAudioBuffer (std::move (impulse), 44100.0);
-}
-
 void CorrectionBindings::applyFilterResult (const FilterCalc::Result& result, bool& restoredFromSession)
 {
     holdFilter = true;
@@ -135,10 +126,8 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
     const int channels = filter != nullptr ? filter->buffer.getNumChannels() : 0;
     if (channels != 1 && channels != 2)
     {
-        moduleController.queueOneShotUpdate ([impulse = makeUnitImpulse()] (Module& m) {
-            m.setFilterStereo (impulse->buffer.getReadPointer (0), impulse->buffer.getReadPointer (1),
-                               44100.0f, impulse->buffer.getNumSamples(), 0, 0);
-        });
+        // No filter of its own: the identity at the host rate, not resampled.
+        moduleController.queueOneShotUpdate ([] (Module& m) { m.setPassThrough(); });
         return;
     }
 

@@ -52,8 +52,9 @@ public:
     CorrectionBindings (const CorrectionBindings&) = delete;
     CorrectionBindings& operator= (const CorrectionBindings&) = delete;
 
-    /** Hands the node's filter to the module, or the 128-sample unit impulse
-        when the node holds no one- or two-channel filter; a filter the
+    /** Hands the node's filter to the module, or the module's pass-through
+        (the unit impulse at the host rate) when the node holds no one- or
+        two-channel filter; a filter the
         module cannot hold is refused and the module keeps its filter. */
     void onFilterImpulseResponseChanged();
     /** Loads the selected measurement. When it cannot be loaded, the log
@@ -79,10 +80,6 @@ public:
 
     /** Whether a new measurement's filter has not been written yet. */
     bool isMeasurementFilterPending() const noexcept { return measurementFilterPending; }
-
-    /** The pass-through filter the module convolves until the first design
-        arrives: 1 at sample 0 of 128 on both channels, at 44100 Hz. */
-    static Common::State::RefCountedAudioBuffer::Ptr makeUnitImpulse();
 
 private:
     Common::State::Node node;

@@ -107,9 +107,60 @@ namespace
 } // namespace
 
 //==============================================================================
-PartitionedConvolver::Layout PartitionedConvolver::planLayout (int32_t length, int32_t budget) noexcept
+namespace
+{
+    constexpr int32_t blockLayoutMinBlock = 128;
+    constexpr int32_t blockStageMaxBlock = 4096;
+    constexpr int32_t blockStagePartitions = 16;
+    constexpr int32_t laterStagePartitions = 6; // each later stage has four times the block
+    constexpr int32_t laterStageMaxBlock = 16384;
+
+    bool sameStage (const PartitionedConvolver::StagePlan& a, const PartitionedConvolver::StagePlan& b) noexcept
+    {
+        return a.offset == b.offset && a.length == b.length && a.block == b.block;
+    }
+
+    bool sameLayout (const PartitionedConvolver::Layout& a, const PartitionedConvolver::Layout& b) noexcept
+    {
+        if (! sameStage (a.block, b.block) || a.headTaps != b.headTaps || ! sameStage (a.uniform, b.uniform)
+            || a.numDistributed != b.numDistributed || a.latency != b.latency)
+            return false;
+        for (int32_t i = 0; i < a.numDistributed; ++i)
+            if (! sameStage (a.distributed[static_cast<std::size_t> (i)], b.distributed[static_cast<std::size_t> (i)]))
+                return false;
+        return true;
+    }
+} // namespace
+
+PartitionedConvolver::Layout PartitionedConvolver::planLayout (int32_t length, int32_t budget, int32_t maxBlock) noexcept
 {
     Layout plan;
+    if (budget <= 0 && maxBlock >= blockLayoutMinBlock && length > 0)
+    {
+        int32_t b = blockLayoutMinBlock;
+        while (2 * b <= std::min (maxBlock, blockStageMaxBlock))
+            b *= 2;
+        plan.block = { 0, std::min (length, blockStagePartitions * b), b };
+
+        // A distributed stage of block c is two blocks late: it starts at 2c.
+        int32_t offset = blockStagePartitions * b;
+        int32_t remaining = length - plan.block.length;
+        while (remaining > 0)
+        {
+            int32_t c = offset / 2;
+            int32_t stageLength = std::min (remaining, laterStagePartitions * c);
+            if (c >= laterStageMaxBlock || plan.numDistributed == maxDistributedStages - 1)
+            {
+                c = std::min (c, laterStageMaxBlock);
+                stageLength = remaining;
+            }
+            plan.distributed[static_cast<std::size_t> (plan.numDistributed++)] = { offset, stageLength, c };
+            offset += stageLength;
+            remaining -= stageLength;
+        }
+        return plan;
+    }
+
     length = std::max (length, 0);
     if (budget > 0)
         budget = std::max (budget, 4);
@@ -183,10 +234,31 @@ void PartitionedConvolver::init (int32_t length, int32_t budget)
     if (prepared)
         release();
 
-    layout = planLayout (length, budget);
     irLength = std::max (length, 0);
     latencyBudget = budget > 0 ? std::max (budget, 4) : 0;
+    layout = planLayout (irLength, latencyBudget, maxBlockSize);
+    irCopy.allocate (irLength);
+    irCount = 0;
+    buildStages();
 
+    prepared = true;
+    if (maxBlockSize > 0)
+        setMaxBlockSize (maxBlockSize);
+}
+
+void PartitionedConvolver::buildStages()
+{
+    blockStage.reset();
+    head.reset();
+    uniform.reset();
+    for (auto& stage : distributed)
+        stage.reset();
+
+    if (layout.block.length > 0)
+    {
+        blockStage = std::make_unique<BlockStage>();
+        blockStage->init (layout.block.length, layout.block.block);
+    }
     if (layout.headTaps > 0)
     {
         head = std::make_unique<DirectFIR>();
@@ -205,15 +277,24 @@ void PartitionedConvolver::init (int32_t length, int32_t budget)
         stage = std::make_unique<DistributedStage>();
         stage->init (stagePlan.length, stagePlan.block);
     }
-
-    prepared = true;
-    if (maxBlockSize > 0)
-        setMaxBlockSize (maxBlockSize);
+    if (head != nullptr && maxBlockSize > 0)
+        head->setBlockSize (maxBlockSize);
 }
 
 void PartitionedConvolver::setMaxBlockSize (int32_t n)
 {
     maxBlockSize = std::max (n, 0);
+    if (prepared)
+    {
+        // The block size may change the layout: lay the IR out again.
+        const auto next = planLayout (irLength, latencyBudget, maxBlockSize);
+        if (! sameLayout (next, layout))
+        {
+            layout = next;
+            buildStages();
+            loadStages();
+        }
+    }
     if (head != nullptr)
         head->setBlockSize (maxBlockSize);
     sumBuffer.allocate (maxBlockSize);
@@ -227,10 +308,21 @@ void PartitionedConvolver::setImpulseResponse (const float* ir, int32_t count) n
     if (ir == nullptr)
         count = 0;
     count = std::clamp (count, 0, irLength);
+    if (count > 0 && ir != irCopy.data())
+        copyFloats (irCopy.data(), ir, count);
+    irCount = count;
+    loadStages();
+}
 
+void PartitionedConvolver::loadStages() noexcept
+{
+    const float* ir = irCopy.data();
+    const int32_t count = irCount;
     auto piece = [&] (int32_t offset) { return ir + std::min (offset, count); };
     auto tapsFrom = [&] (int32_t offset) { return std::max (count - offset, 0); };
 
+    if (blockStage != nullptr)
+        blockStage->setImpulseResponse (ir, std::min (count, layout.block.length));
     if (head != nullptr)
         head->setTaps (ir, std::min (count, head->getLength()));
     if (uniform != nullptr)
@@ -244,6 +336,8 @@ void PartitionedConvolver::setImpulseResponse (const float* ir, int32_t count) n
 
 void PartitionedConvolver::reset() noexcept
 {
+    if (blockStage != nullptr)
+        blockStage->reset();
     if (head != nullptr)
         head->reset();
     if (uniform != nullptr)
@@ -274,7 +368,9 @@ void PartitionedConvolver::process (const float* in, float* out, int32_t numSamp
         float* sum = sumBuffer.data();
         float* stageOut = stageBuffer.data();
 
-        if (head != nullptr)
+        if (blockStage != nullptr)
+            blockStage->process (in, sum, n);
+        else if (head != nullptr)
             head->process (in, sum, n);
         else
             zeroFloats (sum, n);
@@ -300,6 +396,7 @@ void PartitionedConvolver::process (const float* in, float* out, int32_t numSamp
 
 void PartitionedConvolver::release()
 {
+    blockStage.reset();
     head.reset();
     uniform.reset();
     for (auto& stage : distributed)
@@ -307,15 +404,22 @@ void PartitionedConvolver::release()
     numDistributed = 0;
     sumBuffer.free();
     stageBuffer.free();
+    irCopy.free();
+    irCount = 0;
     maxBlockSize = 0;
     prepared = false;
 }
 
 bool PartitionedConvolver::copyImpulseResponseFrom (const PartitionedConvolver& other) noexcept
 {
-    if (! prepared || ! other.prepared || irLength != other.irLength || latencyBudget != other.latencyBudget)
+    if (! prepared || ! other.prepared || irLength != other.irLength || latencyBudget != other.latencyBudget
+        || ! sameLayout (layout, other.layout))
         return false;
 
+    copyFloats (irCopy.data(), other.irCopy.data(), other.irCount);
+    irCount = other.irCount;
+    if (blockStage != nullptr)
+        blockStage->copySpectraFrom (*other.blockStage);
     if (head != nullptr)
         head->copyTapsFrom (*other.head);
     if (uniform != nullptr)
@@ -456,10 +560,11 @@ void PartitionedConvolver::FftStage::transformSlot (float* slot) noexcept
 
 void PartitionedConvolver::FftStage::multiplyAccumulate (int32_t irIndex, int32_t inputIndex, bool overwrite) noexcept
 {
-    const float* a = irSlot (irIndex);
-    const float* b = inputSlot (inputIndex);
-    float* acc = accumulator.data();
+    multiplyAccumulateInto (accumulator.data(), irSlot (irIndex), inputSlot (inputIndex), overwrite);
+}
 
+void PartitionedConvolver::FftStage::multiplyAccumulateInto (float* acc, const float* a, const float* b, bool overwrite) noexcept
+{
     // Bin 0 carries DC and Nyquist, both real: the vector loop treats them as
     // one complex pair, so they are put right afterwards.
     const float dc = a[0] * b[0] + (overwrite ? 0.0f : acc[0]);
@@ -563,6 +668,71 @@ void PartitionedConvolver::DistributedStage::process (const float* in, float* ou
             stepCount = 0;
             overlapAdd();
             ringPosition = (ringPosition + 1) % slots;
+        }
+    }
+}
+
+//==============================================================================
+void PartitionedConvolver::BlockStage::init (int32_t stageLength, int32_t blockSize)
+{
+    FftStage::init (stageLength, blockSize, 0);
+    partial.allocate (stride);
+    current.allocate (stride);
+}
+
+void PartitionedConvolver::BlockStage::reset() noexcept
+{
+    resetSignal();
+    partial.clear();
+    current.clear();
+}
+
+void PartitionedConvolver::BlockStage::process (const float* in, float* out, int32_t n) noexcept
+{
+    while (n > 0)
+    {
+        const int32_t k = std::min (n, block - position);
+        float* slot = inputSlot (ringPosition);
+        if (position == 0)
+            zeroFloats (slot, stride); // the ring slot held an old spectrum
+        copyFloats (slot + position, in, k);
+
+        // A complete block is transformed where it stays for the later
+        // partitions; a part of one through a copy, to be done again.
+        const bool complete = position + k == block;
+        float* spectrum = slot;
+        if (! complete)
+        {
+            spectrum = partial.data();
+            copyFloats (spectrum, slot, 2 * block);
+        }
+        transformSlot (spectrum);
+
+        float* sum = current.data();
+        copyFloats (sum, accumulator.data(), 2 * block);
+        multiplyAccumulateInto (sum, irSlot (partitions - 1), spectrum, false);
+        splitToPacked (sum, result.data(), block);
+        fft->inverse (result.data());
+
+        // `output` holds the tail of the blocks before this one.
+        const float* samples = result.data() + position;
+        const float* tail = output.data() + position;
+        for (int32_t i = 0; i < k; ++i)
+            out[i] = samples[i] + tail[i];
+        position += k;
+        in += k;
+        out += k;
+        n -= k;
+
+        if (complete)
+        {
+            copyFloats (output.data(), result.data() + block, block);
+            // The earlier blocks' share of the next block: partition j meets
+            // the block that ended j - 1 blocks ago.
+            for (int32_t j = 1; j < partitions; ++j)
+                multiplyAccumulate (partitions - 1 - j, (ringPosition - (j - 1) + slots) % slots, j == 1);
+            ringPosition = (ringPosition + 1) % slots;
+            position = 0;
         }
     }
 }

@@ -12,12 +12,19 @@ namespace Zo::Lor::TK
 
 /** Zero-latency, non-uniformly partitioned convolution of a mono signal.
 
-    The impulse response is split into a direct-form FIR head (32 or 64 taps),
-    one uniformly partitioned FFT stage (up to 15 head lengths, block = head
-    length) and up to eight distributed FFT stages whose FFT work is spread
-    over the samples of the following block. Each section's delay equals the
-    IR offset at which its piece starts, so the summed output is the exact
-    convolution from the first sample on.
+    For small blocks the impulse response is split into a direct-form FIR
+    head (32 or 64 taps), one uniformly partitioned FFT stage (up to 15 head
+    lengths, block = head length) and up to eight distributed FFT stages whose
+    FFT work is spread over the samples of the following block. Each section's
+    delay equals the IR offset at which its piece starts, so the summed output
+    is the exact convolution from the first sample on.
+
+    With a maximum block of 128 samples or more the head and the small uniform
+    stage give way to a block stage: the first partitions are as long as the
+    block (a power of two, at most 4096) and are computed by FFT once the
+    whole block is in hand, which still adds no latency. Calls shorter than
+    that block stay exact, each at the cost of one transform pair, so callers
+    should pass whole blocks.
 
     Threads: init, setMaxBlockSize and release allocate and belong off the
     audio thread. process and reset allocate nothing, take no lock and are
@@ -47,6 +54,7 @@ public:
 
     struct Layout
     {
+        StagePlan block; // length 0: no block stage (the head and uniform stage instead)
         int32_t headTaps = 0;
         StagePlan uniform; // length 0: no uniform stage
         std::array<StagePlan, maxDistributedStages> distributed {};
@@ -54,8 +62,9 @@ public:
         int32_t latency = 0;
     };
 
-    /** The section layout init builds for an IR length and latency budget. */
-    static Layout planLayout (int32_t irLength, int32_t latencyBudget) noexcept;
+    /** The section layout for an IR length and latency budget; a maximum
+        block of 128 or more (with no latency budget) gives the block stage. */
+    static Layout planLayout (int32_t irLength, int32_t latencyBudget, int32_t maxBlockSize = 0) noexcept;
 
     PartitionedConvolver();
     ~PartitionedConvolver();
@@ -84,20 +93,27 @@ public:
     class FftStage;
     class UniformStage;
     class DistributedStage;
+    class BlockStage;
 
 private:
+    void buildStages();
+    void loadStages() noexcept;
+
     bool prepared = false;
     int32_t irLength = 0;
     int32_t latencyBudget = 0;
     int32_t maxBlockSize = 0;
     Layout layout;
 
+    std::unique_ptr<BlockStage> blockStage;
     std::unique_ptr<DirectFIR> head;
     std::unique_ptr<UniformStage> uniform;
     std::array<std::unique_ptr<DistributedStage>, maxDistributedStages> distributed;
     int32_t numDistributed = 0;
 
     AlignedBuffer sumBuffer, stageBuffer;
+    AlignedBuffer irCopy; // so that a new block size can lay the IR out again
+    int32_t irCount = 0;
 };
 
 //==============================================================================
@@ -150,6 +166,8 @@ protected:
     void transformSlot (float* slot) noexcept;
     /** accumulator (+)= IR slot j times input slot i. */
     void multiplyAccumulate (int32_t irIndex, int32_t inputIndex, bool overwrite) noexcept;
+    /** acc (+)= a times b, all split spectra of this stage. */
+    void multiplyAccumulateInto (float* acc, const float* a, const float* b, bool overwrite) noexcept;
     /** Inverse-transforms the accumulator into the result buffer. */
     void transformAccumulator() noexcept;
     /** Result into the output halves. */
@@ -190,6 +208,21 @@ private:
     void performStep (int32_t step) noexcept;
 
     int32_t stepCount = 0;
+};
+
+/** The first partitions, one block long, with no latency: the products of
+    the earlier blocks are summed once a block is complete, and each call adds
+    its own block so far (zero-padded past what has arrived, which cannot
+    reach the samples already in) by one transform pair. */
+class PartitionedConvolver::BlockStage : public FftStage
+{
+public:
+    void init (int32_t stageLength, int32_t blockSize);
+    void reset() noexcept;
+    void process (const float* in, float* out, int32_t numSamples) noexcept;
+
+private:
+    AlignedBuffer partial, current; // accumulator holds the earlier blocks' sum
 };
 
 } // namespace Zo::Lor::TK

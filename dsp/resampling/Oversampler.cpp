@@ -178,27 +178,26 @@ void Oversampler::prepare()
         (*cascades)[3].designButterworthLowpass (20, 22030.0f, 705600.0f);
     }
 
-    for (auto& convolver : convolvers)
-        convolver.init();
-
-    const float* tables[numTables] = {
-        OversamplerFirTables::firstStage32,
-        OversamplerFirTables::firstStage64,
-        OversamplerFirTables::firstStage128,
-        OversamplerFirTables::secondStage32,
-        OversamplerFirTables::secondStage64,
-        OversamplerFirTables::secondStage128,
-    };
-    const int32_t lengths[numTables] = { 32, 64, 128, 32, 64, 128 };
-    for (int t = 0; t < numTables; ++t)
-    {
-        auto& kernel = kernels[static_cast<std::size_t> (t)];
-        kernel = std::make_unique<Conv::Kernel> (tables[t], lengths[t], true, 64);
-        upConvolver (static_cast<Table> (t)).setKernel (*kernel);
-        downConvolver (static_cast<Table> (t)).setKernel (*kernel);
-    }
+    if (maxBlock > 0)
+        setUpTableFilters();
     prepared = true;
 }
+
+namespace
+{
+    const float* tableTaps (int32_t t) noexcept
+    {
+        const float* tables[] = {
+            OversamplerFirTables::firstStage32,
+            OversamplerFirTables::firstStage64,
+            OversamplerFirTables::firstStage128,
+            OversamplerFirTables::secondStage32,
+            OversamplerFirTables::secondStage64,
+            OversamplerFirTables::secondStage128,
+        };
+        return tables[t];
+    }
+} // namespace
 
 void Oversampler::setMaxBlockSize (int32_t n)
 {
@@ -211,12 +210,19 @@ void Oversampler::setMaxBlockSize (int32_t n)
     for (auto* f : { &firUp2, &firDown2, &firDown2Short })
         f->setBlockSize (2 * maxBlock);
     firDown4.setBlockSize (4 * maxBlock);
-    const int32_t tableBlocks[numTables] = { 2, 2, 2, 4, 8, 16 };
+    setUpTableFilters();
+}
+
+void Oversampler::setUpTableFilters()
+{
+    // First stages change the rate by 2 with at most a block at the low
+    // rate; second stages by 2, 4 or 8 above a first stage (2 blocks).
+    const int32_t lengths[numTables] = { 32, 64, 128, 32, 64, 128 };
+    const int32_t tableFactors[numTables] = { 2, 2, 2, 2, 4, 8 };
+    const int32_t lowBlocks[numTables] = { 1, 1, 1, 2, 2, 2 };
     for (int t = 0; t < numTables; ++t)
-    {
-        upConvolver (static_cast<Table> (t)).setBlockSize (tableBlocks[t] * maxBlock);
-        downConvolver (static_cast<Table> (t)).setBlockSize (tableBlocks[t] * maxBlock);
-    }
+        for (auto* f : { &upFilter (static_cast<Table> (t)), &downFilter (static_cast<Table> (t)) })
+            f->setup (tableTaps (t), lengths[t], tableFactors[t], lowBlocks[t] * std::max (maxBlock, 1));
 }
 
 void Oversampler::reset() noexcept
@@ -227,8 +233,8 @@ void Oversampler::reset() noexcept
         c.reset();
     for (auto& c : downCascades)
         c.reset();
-    for (auto& c : convolvers)
-        c.reset();
+    for (auto& f : tableFilters)
+        f.reset();
     work1.clear();
     work2.clear();
     work3.clear();
@@ -236,10 +242,8 @@ void Oversampler::reset() noexcept
 
 void Oversampler::release()
 {
-    for (auto& c : convolvers)
-        c.release();
-    for (auto& k : kernels)
-        k.reset();
+    for (auto& f : tableFilters)
+        f.release();
     for (auto* f : { &firUp2, &firDown2, &firDown2Short, &firDown4 })
         if (f->isInitialised())
             f->release();
@@ -305,7 +309,6 @@ void Oversampler::downsample (const float* in, float* out, int32_t& count) noexc
 void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcept
 {
     float* w1 = work1.data();
-    float* w2 = work2.data();
     float* w3 = work3.data();
     switch (filterType)
     {
@@ -319,8 +322,7 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
         case 5:
         case 6:
         case 7:
-            stuff (in, w1, n, 2);
-            upConvolver (static_cast<Table> (firstStage32 + filterType - 5)).process (w1, out, 2 * n);
+            upFilter (static_cast<Table> (firstStage32 + filterType - 5)).interpolate (in, out, n);
             break;
         case 8:
             stuff (in, out, n, 4);
@@ -328,15 +330,9 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
         case 9:
         case 10:
         case 11:
-        {
-            const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4
-                                                                     : 8;
-            stuff (in, w1, n, 2);
-            upConvolver (firstStage128).process (w1, w2, 2 * n);
-            stuff (w2, w3, 2 * n, k);
-            upConvolver (static_cast<Table> (secondStage32 + filterType - 9)).process (w3, out, 2 * k * n);
+            upFilter (firstStage128).interpolate (in, w1, n);
+            upFilter (static_cast<Table> (secondStage32 + filterType - 9)).interpolate (w1, out, 2 * n);
             break;
-        }
         case 12:
             stuff (in, w1, n, 2);
             upCascades[0].process (w1, out, 2 * n);
@@ -358,7 +354,6 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
 void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexcept
 {
     float* w1 = work1.data();
-    float* w2 = work2.data();
     float* w3 = work3.data();
     switch (filterType)
     {
@@ -373,8 +368,7 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
         case 5:
         case 6:
         case 7:
-            downConvolver (static_cast<Table> (firstStage32 + filterType - 5)).process (in, w1, n);
-            decimate (w1, out, n, 2);
+            downFilter (static_cast<Table> (firstStage32 + filterType - 5)).decimate (in, out, n / 2);
             break;
         case 8:
             firDown4.process (in, w3, n);
@@ -386,10 +380,8 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
         {
             const int32_t k = filterType == 9 ? 2 : filterType == 10 ? 4
                                                                      : 8;
-            downConvolver (static_cast<Table> (secondStage32 + filterType - 9)).process (in, w3, n);
-            decimate (w3, w1, n, k);
-            downConvolver (firstStage128).process (w1, w2, n / k);
-            decimate (w2, out, n / k, 2);
+            downFilter (static_cast<Table> (secondStage32 + filterType - 9)).decimate (in, w1, n / k);
+            downFilter (firstStage128).decimate (w1, out, n / (2 * k));
             break;
         }
         case 12:

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "dsp/core/AlignedBuffer.h"
 #include "dsp/convolution/ConvConvolver.h"
 #include "dsp/convolution/ConvKernel.h"
+#include "dsp/core/AlignedBuffer.h"
 #include "dsp/resampling/FirLowpass.h"
 #include "dsp/resampling/IirCascade.h"
+#include "dsp/resampling/PolyphaseFir.h"
 
 #include <array>
 #include <cstdint>
@@ -72,10 +73,11 @@ private:
         numTables
     };
 
+    void setUpTableFilters();
     void upsampleBlock (const float* in, float* out, int32_t count) noexcept;
     void downsampleBlock (const float* in, float* out, int32_t count) noexcept;
-    Conv::Convolver& upConvolver (Table t) noexcept { return convolvers[static_cast<std::size_t> (2 * t)]; }
-    Conv::Convolver& downConvolver (Table t) noexcept { return convolvers[static_cast<std::size_t> (2 * t + 1)]; }
+    PolyphaseFir& upFilter (Table t) noexcept { return tableFilters[static_cast<std::size_t> (2 * t)]; }
+    PolyphaseFir& downFilter (Table t) noexcept { return tableFilters[static_cast<std::size_t> (2 * t + 1)]; }
     void updateFilterType() noexcept { filterType = filterTypeFor (mode, sampleRate, bypass); }
 
     bool prepared = false;
@@ -86,10 +88,9 @@ private:
     int32_t filterType = 0;
     AlignedBuffer work1, work2, work3;
     FirLowpass firUp2, firDown2, firDown2Short, firDown4;
-    std::array<IirCascade, 4> upCascades;   // 2x, 4x, 8x, 16x
-    std::array<IirCascade, 4> downCascades; // 2x, 4x, 8x, 16x
-    std::array<std::unique_ptr<Conv::Kernel>, numTables> kernels;
-    std::array<Conv::Convolver, 2 * numTables> convolvers; // per table: up, down
+    std::array<IirCascade, 4> upCascades;                 // 2x, 4x, 8x, 16x
+    std::array<IirCascade, 4> downCascades;               // 2x, 4x, 8x, 16x
+    std::array<PolyphaseFir, 2 * numTables> tableFilters; // per table: up, down
 };
 
 } // namespace Zo::Lor::TK

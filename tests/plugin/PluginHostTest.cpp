@@ -194,11 +194,10 @@ TEST_P (PluginHost, AnnouncesTheIdentity)
 TEST_P (PluginHost, ProcessesAtEveryRateAndBlockSize)
 {
     Host host (GetParam());
-    // Until a measurement is designed the plug-in convolves with a 44.1 kHz
-    // natural-phase unit impulse: loaded as it is at 44.1 kHz, elsewhere
-    // resampled behind 32 samples of pre-delay (at 44.1 kHz), plus 3 samples
-    // of the processor's block FIFO.
-    const std::pair<double, int> rates[] = { { 44100.0, 3 }, { 48000.0, 37 }, { 88200.0, 67 }, { 96000.0, 72 }, { 176400.0, 131 }, { 192000.0, 142 } };
+    // Until a measurement is designed the plug-in convolves with the unit
+    // impulse at the host rate: only the 3 samples of the processor's block
+    // FIFO, at every rate.
+    const std::pair<double, int> rates[] = { { 44100.0, 3 }, { 48000.0, 3 }, { 88200.0, 3 }, { 96000.0, 3 }, { 176400.0, 3 }, { 192000.0, 3 } };
     for (const auto& [rate, latency] : rates)
     {
         auto plugin = host.create (rate, 512);

@@ -14,6 +14,9 @@ namespace
 {
     constexpr float silentFilterRate = 48000.0f;
     constexpr int32_t naturalPhasePreDelay = 32;
+    constexpr int32_t passThroughLength = 4;
+    constexpr float passThroughImpulse[passThroughLength] = { 1.0f, 0.0f, 0.0f, 0.0f };
+    constexpr int32_t linearPhase = 1; // any phase but natural: no pre-delay
     constexpr auto workerPollInterval = std::chrono::milliseconds (20);
 
     void copySamples (float* destination, const float* source, int32_t n) noexcept
@@ -79,6 +82,11 @@ void Module::setSampleRate (float rate)
     trimRamp.setSampleRate (rate);
     updateCrossfadeLength();
     resetFadeCounters();
+    if (pendingIsPassThrough && rate > 0.0f && pending.rate != rate)
+    {
+        pending.rate = rate;
+        updatePending = true;
+    }
     // A filter that was waiting, or whose switch the restart abandoned, is
     // staged again rather than lost.
     updatePending = updatePending || ! hasActiveFilter;
@@ -141,6 +149,16 @@ bool Module::setFilterStereo (const float* left, const float* right, float irRat
     pending.latency = latency;
     filterLatency = latency;
     updatePending = true;
+    pendingIsPassThrough = false;
+    return true;
+}
+
+bool Module::setPassThrough() noexcept
+{
+    const float rate = sampleRate > 0.0f ? sampleRate : silentFilterRate;
+    if (! setFilterStereo (passThroughImpulse, passThroughImpulse, rate, passThroughLength, linearPhase, 0))
+        return false;
+    pendingIsPassThrough = true;
     return true;
 }
 

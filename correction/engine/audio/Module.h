@@ -63,6 +63,11 @@ public:
     bool setFilterStereo (const float* left, const float* right, float irRate, int32_t length, int32_t phase,
                           int32_t latency) noexcept;
 
+    /** Stages the identity: a unit impulse at the host rate, so that with no
+        filter of its own the audio is neither resampled nor delayed. It
+        follows later changes of the host rate. */
+    bool setPassThrough() noexcept;
+
     /** Loads a filter with the worker stopped and switches it in at once,
         without a crossfade. */
     void loadFilterMonoNow (const float* samples, float irRate, int32_t length, int32_t phase, int32_t latency);
@@ -152,6 +157,7 @@ private:
     std::condition_variable wake;
 
     bool updatePending = true;
+    bool pendingIsPassThrough = false;
     bool hasActiveFilter = false;
     bool wasEnabled = true;
     float crossfadeMs = 1.0f;

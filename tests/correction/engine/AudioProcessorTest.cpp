@@ -108,7 +108,7 @@ TEST (CorrectionProcessor, HostBlocksOfAnySizeComeOutDelayedByTheReportedLatency
 {
     AudioProcessor p;
     p.prepareToPlay (44100.0, 300);
-    // The pass-through filter at 44.1 kHz: a unit impulse loaded directly.
+    // The pass-through: a unit impulse at the host rate, loaded directly.
     EXPECT_EQ (p.getLatencySamples(), 3);
     Runner r { p, {}, 0 };
     ASSERT_TRUE (r.settleOn (1.0f, 1.0f));
@@ -141,13 +141,63 @@ TEST (CorrectionProcessor, HostBlocksOfAnySizeComeOutDelayedByTheReportedLatency
     EXPECT_EQ (r.allocations, 0);
 }
 
+TEST (CorrectionProcessor, WithNoFilterTheOutputIsTheInputDelayedByTheReportedLatency)
+{
+    // Sines at 1 kHz and at 22 kHz through the processor with no measurement:
+    // the same level out, and their delay the reported latency.
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        AudioProcessor p;
+        p.prepareToPlay (rate, 256);
+        Runner r { p, {}, 0 };
+        ASSERT_TRUE (r.settleOn (1.0f, 1.0f));
+        for (double frequency : { 1000.0, 22000.0 })
+        {
+            SCOPED_TRACE (frequency);
+            const double w = 2.0 * M_PI * frequency / rate;
+            const int total = 256 * 40;
+            std::vector<float> out;
+            for (int start = 0; start < total; start += 256)
+            {
+                juce::AudioBuffer<float> b (2, 256);
+                for (int i = 0; i < 256; ++i)
+                    for (int c = 0; c < 2; ++c)
+                        b.setSample (c, i, static_cast<float> (0.5 * std::sin (w * (start + i))));
+                const auto o = r.run (b);
+                out.insert (out.end(), o.getReadPointer (0), o.getReadPointer (0) + 256);
+            }
+            // Over the second half, by least squares: out = a sin (w n) + b cos (w n)
+            // = A sin (w (n - delay)); exact near Nyquist and for any window.
+            double ss = 0.0, sc = 0.0, cc = 0.0, ys = 0.0, yc = 0.0;
+            for (int n = total / 2; n < total; ++n)
+            {
+                const double sn = std::sin (w * n), cn = std::cos (w * n), y = out[static_cast<std::size_t> (n)];
+                ss += sn * sn;
+                sc += sn * cn;
+                cc += cn * cn;
+                ys += y * sn;
+                yc += y * cn;
+            }
+            const double det = ss * cc - sc * sc;
+            const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+            EXPECT_NEAR (20.0 * std::log10 (std::hypot (a, b) / 0.5), 0.0, 0.05);
+            const double period = rate / frequency;
+            const double delay = std::fmod (-std::atan2 (b, a) / w + 10.0 * period, period);
+            const double expected = std::fmod (static_cast<double> (p.getLatencySamples()), period);
+            double difference = std::abs (delay - expected);
+            difference = std::min (difference, period - difference);
+            EXPECT_LT (difference, 0.01) << "delay " << delay << ", reported " << p.getLatencySamples();
+        }
+    }
+}
+
 TEST (CorrectionProcessor, OutputGuardClearsRunawayBlocks)
 {
     AudioProcessor p;
     p.prepareToPlay (48000.0, 64);
     Runner r { p, {}, 0 };
-    // Before or after the pass-through impulse switches in: resampled to
-    // 48 kHz it passes a constant at 0.9997.
+    // Before or after the pass-through impulse switches in.
     ASSERT_TRUE (r.settleOn (0.5f, 0.5f, 1e-3f));
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 40.0f })
     {
@@ -167,15 +217,15 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
 {
     AudioProcessor p;
     p.prepareToPlay (48000.0, 512);
-    EXPECT_EQ (p.getLatencySamples(), 34 + 3); // 32 samples of pre-delay at 44.1 kHz, at 48 kHz
-    p.prepareToPlay (48000.0, 512);            // a second prepare releases first
-    EXPECT_EQ (p.getLatencySamples(), 37);
+    EXPECT_EQ (p.getLatencySamples(), 3); // the pass-through: only the inner blocks' own delay
+    p.prepareToPlay (48000.0, 512);       // a second prepare releases first
+    EXPECT_EQ (p.getLatencySamples(), 3);
 
     Runner r { p, {}, 0 };
     ASSERT_TRUE (r.settleOn (0.0f, 0.0f));
     // A linear-phase 48 kHz filter of 8192 taps: half its length of delay.
     setFilter (p, makeFilter (2, 8192, 48000.0, 0.5f, 4096), 1, 4096);
-    EXPECT_EQ (p.getLatencySamples(), 37); // not switched in yet
+    EXPECT_EQ (p.getLatencySamples(), 3); // not switched in yet
     for (int i = 0; i < 5000 && p.getLatencySamples() != 4096 + 3; ++i)
     {
         r.runConstant (0.0f, 64);
@@ -185,11 +235,21 @@ TEST (CorrectionProcessor, ReportsTheLatencyOfTheFilterThatIsSwitchedIn)
     EXPECT_EQ (p.getLatencySamples(), 4096 + 3);
     EXPECT_EQ (r.allocations, 0);
 
-    // Any host rate: the pass-through filter's 32 samples of pre-delay at
-    // 44.1 kHz are 23.2 samples at 32 kHz.
+    // Any host rate: the pass-through is made at the host rate.
     AudioProcessor unusual;
     unusual.prepareToPlay (32000.0, 512);
-    EXPECT_EQ (unusual.getLatencySamples(), 23 + 3);
+    EXPECT_EQ (unusual.getLatencySamples(), 3);
+
+    // A fractional delay is reported to the nearest sample: 32 samples of
+    // natural-phase pre-delay at 44.1 kHz are 34.83 at 48 kHz, 37.83 in all.
+    setFilter (p, makeFilter (2, 4096, 44100.0, 1.0f, 0), 0, 0);
+    for (int i = 0; i < 5000 && p.getLatencySamples() == 4096 + 3; ++i)
+    {
+        r.runConstant (0.0f, 64);
+        p.onTimer();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_EQ (p.getLatencySamples(), 38);
 
     // Cakewalk hosts: prepare and release under the process lock, which a
     // prepare that releases first takes twice.
@@ -223,7 +283,7 @@ TEST (CorrectionProcessor, RefusesFiltersTheModuleCannotHold)
     EXPECT_TRUE (r.settleOn (1.0f, 0.25f));
 
     // Three channels are no correction filter: the pass-through impulse
-    // (44.1 kHz, resampled to the host rate) takes its place.
+    // (at the host rate) takes its place.
     setFilter (p, makeFilter (3, 128, 48000.0, 0.25f), 0, 0);
     float last = 0.0f;
     for (int i = 0; i < 5000 && std::abs (last - 1.0f) > 0.02f; ++i)

@@ -217,20 +217,17 @@ RefCountedAudioBuffer* delayFilter (int delay, int length, double rate)
 TEST_F (Bindings, StartsFromTheUnitImpulseAndTheNodesModuleValues)
 {
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 128, 0, 0, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), 0.0f);
 
     // The trim rises from silence when the module starts; a switch that
     // comes sooner than that would measure the ramp, not the filter.
     playSilence (48);
 
-    // A 44.1 kHz unit impulse resampled to the 48 kHz host rate: an impulse
-    // smeared by the resampler, whole in level and energy.
+    // The unit impulse at the host rate: nothing resampled, nothing delayed.
     const auto response = impulseResponse (1024);
-    double energy = 0.0;
-    for (float x : response)
-        energy += static_cast<double> (x) * x;
-    EXPECT_GT (*std::max_element (response.begin(), response.end()), 0.8f);
-    EXPECT_NEAR (energy, 1.0, 0.1);
+    EXPECT_NEAR (response[0], 1.0f, 1e-6f);
+    for (std::size_t i = 1; i < response.size(); ++i)
+        ASSERT_NEAR (response[i], 0.0f, 1e-6f) << i;
 }
 
 TEST_F (Bindings, AFilterResultStagesOneConsistentFilterOnce)
@@ -278,7 +275,7 @@ TEST_F (Bindings, FiltersTheModuleCannotHoldNeverReachIt)
     three.clear();
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer (std::move (three), 48000.0)));
     ASSERT_TRUE (playUntilSwitched());
-    EXPECT_EQ (module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 128, 0, 0, 48000.0f));
+    EXPECT_EQ (module.getActiveLatencySamples(), 0.0f);
     node.setProperty (Keys::FilterIR, juce::var (new RefCountedAudioBuffer()));
     EXPECT_EQ (moduleController->runModuleUpdates (module), 1);
 }

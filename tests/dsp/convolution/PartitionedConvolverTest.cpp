@@ -121,6 +121,70 @@ TEST (PartitionedConvolver, SectionLayout)
     }
 }
 
+TEST (PartitionedConvolver, BlockLayoutFollowsTheMaximumBlock)
+{
+    struct Case
+    {
+        int irLength, maxBlock, block, blockLength;
+        std::vector<std::array<int, 3>> distributed; // length, block, partitions
+    };
+    const Case cases[] = {
+        { 65536, 64, 0, 0, {} }, // small blocks keep the head layout
+        { 100, 128, 128, 100, {} },
+        { 65536, 128, 128, 2048, { { 6144, 1024, 6 }, { 24576, 4096, 6 }, { 32768, 16384, 2 } } },
+        { 65536, 600, 512, 8192, { { 24576, 4096, 6 }, { 32768, 16384, 2 } } },
+        { 65536, 96000, 4096, 65536, {} },
+        { 262144, 4096, 4096, 65536, { { 196608, 16384, 12 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.irLength) + " taps, block " + std::to_string (c.maxBlock));
+        const auto layout = PartitionedConvolver::planLayout (c.irLength, 0, c.maxBlock);
+        EXPECT_EQ (layout.block.block, c.block);
+        EXPECT_EQ (layout.block.length, c.blockLength);
+        EXPECT_EQ (layout.latency, 0);
+        if (c.block == 0)
+        {
+            EXPECT_GT (layout.headTaps, 0);
+            continue;
+        }
+        EXPECT_EQ (layout.headTaps + layout.uniform.length, 0);
+        ASSERT_EQ (layout.numDistributed, static_cast<int> (c.distributed.size()));
+        int offset = c.blockLength;
+        for (int i = 0; i < layout.numDistributed; ++i)
+        {
+            const auto& stage = layout.distributed[static_cast<std::size_t> (i)];
+            EXPECT_EQ (stage.length, c.distributed[static_cast<std::size_t> (i)][0]);
+            EXPECT_EQ (stage.block, c.distributed[static_cast<std::size_t> (i)][1]);
+            EXPECT_EQ (stage.partitions(), c.distributed[static_cast<std::size_t> (i)][2]);
+            EXPECT_EQ (stage.offset, offset);
+            EXPECT_LE (2 * stage.block, stage.offset); // two blocks late at most where it starts
+            offset += stage.length;
+        }
+        EXPECT_EQ (offset, c.irLength);
+    }
+}
+
+TEST (PartitionedConvolver, WholeBlocksAndANewBlockSizeKeepTheConvolutionExact)
+{
+    // Whole host blocks take the block stage's direct path; a block size set
+    // after the IR lays the same IR out again.
+    const auto ir = decayingNoise (20000, 21, 3.0f);
+    const auto x = testInput (30000, 8);
+    const auto expected = directConvolution (x, ir);
+    for (int block : { 128, 1024 })
+    {
+        SCOPED_TRACE (block);
+        PartitionedConvolver convolver;
+        prepare (convolver, ir, 64);
+        convolver.setMaxBlockSize (block);
+        ASSERT_EQ (convolver.getLayout().block.block, block);
+        std::vector<int> blocks (x.size() / static_cast<std::size_t> (block), block);
+        blocks.push_back (static_cast<int> (x.size()) % block);
+        EXPECT_LT (maxError (run (convolver, x, blocks, true), expected), tolerance);
+    }
+}
+
 TEST (PartitionedConvolver, MatchesDirectConvolutionForAnyBlockSequence)
 {
     const int maxBlock = 512;

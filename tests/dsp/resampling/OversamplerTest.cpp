@@ -1,4 +1,5 @@
 #include "dsp/resampling/Oversampler.h"
+#include "dsp/resampling/OversamplerFirTables.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,97 @@ TEST (Oversampler, LongCallsEqualPreparedBlocksAndNothingIsAllocated)
         EXPECT_EQ (guard.count(), 0);
         for (std::size_t i = 0; i < x.size(); ++i)
             ASSERT_NEAR (a[i], b[i], 1e-6f) << i;
+    }
+}
+
+namespace
+{
+// The plain recipe the polyphase filters must equal: stuff D - 1 zeros after
+// each sample (times D) and filter, or filter and keep every D-th sample.
+std::vector<double> filter (const std::vector<double>& x, const float* taps, int numTaps)
+{
+    std::vector<double> y (x.size(), 0.0);
+    for (std::size_t n = 0; n < x.size(); ++n)
+        for (int k = 0; k < numTaps && static_cast<std::size_t> (k) <= n; ++k)
+            y[n] += static_cast<double> (taps[k]) * x[n - static_cast<std::size_t> (k)];
+    return y;
+}
+
+std::vector<double> stuffAndFilter (const std::vector<double>& x, int factor, const float* taps, int numTaps)
+{
+    std::vector<double> stuffed (x.size() * static_cast<std::size_t> (factor), 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        stuffed[i * static_cast<std::size_t> (factor)] = factor * x[i];
+    return filter (stuffed, taps, numTaps);
+}
+
+std::vector<double> filterAndKeep (const std::vector<double>& x, int factor, const float* taps, int numTaps)
+{
+    const auto filtered = filter (x, taps, numTaps);
+    std::vector<double> kept (x.size() / static_cast<std::size_t> (factor));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        kept[i] = filtered[i * static_cast<std::size_t> (factor)];
+    return kept;
+}
+} // namespace
+
+TEST (Oversampler, FirTypesEqualStuffingAndDecimatingAtTheHighRate)
+{
+    namespace Tables = OversamplerFirTables;
+    struct Case
+    {
+        int mode, type;
+        const float* first;
+        int firstTaps;
+        const float* second; // after the first stage, by secondFactor
+        int secondTaps, secondFactor;
+    };
+    const Case cases[] = {
+        { 3, 5, Tables::firstStage32, 32, nullptr, 0, 1 },
+        { 4, 6, Tables::firstStage64, 64, nullptr, 0, 1 },
+        { 5, 7, Tables::firstStage128, 128, nullptr, 0, 1 },
+        { 7, 9, Tables::firstStage128, 128, Tables::secondStage32, 32, 2 },
+        { 8, 10, Tables::firstStage128, 128, Tables::secondStage64, 64, 4 },
+        { 9, 11, Tables::firstStage128, 128, Tables::secondStage128, 128, 8 },
+    };
+
+    std::vector<double> low (700), high;
+    for (std::size_t i = 0; i < low.size(); ++i)
+        low[i] = std::sin (0.3 * static_cast<double> (i)) * std::cos (0.011 * static_cast<double> (i * i % 997));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        Oversampler o;
+        prepare (o, c.mode, 48000.0f, 64);
+        ASSERT_EQ (o.getFilterType(), c.type);
+        const int factor = o.getFactor();
+
+        auto up = stuffAndFilter (low, 2, c.first, c.firstTaps);
+        if (c.second != nullptr)
+            up = stuffAndFilter (up, c.secondFactor, c.second, c.secondTaps);
+        high.assign (up.size(), 0.0);
+        for (std::size_t i = 0; i < high.size(); ++i)
+            high[i] = std::sin (0.07 * static_cast<double> (i)) + 0.2 * std::sin (2.9 * static_cast<double> (i));
+        auto down = c.second != nullptr ? filterAndKeep (high, c.secondFactor, c.second, c.secondTaps) : high;
+        down = filterAndKeep (down, 2, c.first, c.firstTaps);
+
+        // Calls of uneven lengths, whole low-rate samples each.
+        Signal in (low.begin(), low.end()), upOut (up.size()), highIn (high.begin(), high.end()), downOut (low.size());
+        const int lengths[] = { 64, 1, 37, 64, 13 };
+        for (int pos = 0, i = 0; pos < static_cast<int> (low.size()); ++i)
+        {
+            const int n = std::min (lengths[i % 5], static_cast<int> (low.size()) - pos);
+            int count = n;
+            o.upsample (in.data() + pos, upOut.data() + pos * factor, count);
+            count = n * factor;
+            o.downsample (highIn.data() + pos * factor, downOut.data() + pos, count);
+            pos += n;
+        }
+        for (std::size_t i = 0; i < up.size(); ++i)
+            ASSERT_NEAR (upOut[i], up[i], 2e-6) << "up " << i;
+        for (std::size_t i = 0; i < down.size(); ++i)
+            ASSERT_NEAR (downOut[i], down[i], 2e-6) << "down " << i;
     }
 }
 
