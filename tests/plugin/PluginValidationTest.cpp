@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 [[maybe_unused]] const bool gui = Zo::Testing::useGuiTestEnvironment();
@@ -25,6 +27,11 @@ struct Case
     const char* path;
     bool measurement;
 };
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.format << (c.measurement ? " with a measurement" : " without a measurement");
+}
 
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
