@@ -20,6 +20,9 @@ namespace Zo::Testing::PluginHost
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+// A VST2 bank chunk record up to its chunk: magic, size, "FBCh", version,
+// id, version, program count, 128 reserved bytes, chunk size.
+constexpr std::size_t bankHeaderSize = 160;
 
 // The instance as a host first has it, before it prepares it to play.
 inline std::unique_ptr<juce::AudioPluginInstance> createPlugin (const juce::String& vst3Path)
@@ -46,36 +49,55 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String
 // controller states; the component state of this plug-in is written in
 // the VST2-compatible form (a "VstW" block around an "FBCh" bank chunk),
 // whose chunk is the processor's own blob: the correction node's session
-// keys as a binary value tree.
+// keys as a binary value tree. The host's blob of the VST2 build is that
+// bank chunk itself.
 inline juce::ValueTree readState (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock blob;
     plugin.getStateInformation (blob);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
     juce::MemoryBlock component;
-    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize())))
+    {
+        if (xml->getChildByName ("IComponent") == nullptr)
+            return {};
+        component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    }
+    else
+    {
+        component = blob;
+    }
     const auto* bytes = static_cast<const char*> (component.getData());
     std::size_t offset = 0;
     if (component.getSize() > 16 && std::memcmp (bytes, "VstW", 4) == 0)
         offset += 16;
-    if (component.getSize() > offset + 160 && std::memcmp (bytes + offset, "CcnK", 4) == 0)
-        offset += 160;
+    if (component.getSize() > offset + bankHeaderSize && std::memcmp (bytes + offset, "CcnK", 4) == 0)
+        offset += bankHeaderSize;
     return juce::ValueTree::readFromData (bytes + offset, component.getSize() - offset);
 }
 
-// Hands the processor a blob of its own through the host: a component
+// Hands the processor a blob of its own through the host: a VST3 component
 // state that is not in the VST2-compatible form goes to the processor
-// unchanged.
+// unchanged; the VST2 build takes it in a bank chunk (the one it gave last,
+// with the new chunk and its big-endian size).
 inline void writeState (juce::AudioPluginInstance& plugin, const juce::ValueTree& state)
 {
     juce::MemoryOutputStream raw;
     state.writeToStream (raw);
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (raw.getMemoryBlock().toBase64Encoding());
     juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    plugin.getStateInformation (blob);
+    if (blob.getSize() >= bankHeaderSize && std::memcmp (blob.getData(), "CcnK", 4) == 0)
+    {
+        blob.setSize (bankHeaderSize - 4);
+        const auto size = juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (raw.getDataSize()));
+        blob.append (&size, 4);
+        blob.append (raw.getData(), raw.getDataSize());
+    }
+    else
+    {
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (raw.getMemoryBlock().toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    }
     plugin.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 }
 

@@ -2,9 +2,13 @@
 // way a DAW does, and checks what a host sees: identity, buses, audio at
 // several rates and block sizes, latency and the state blob.
 
+#include "tests/plugin/PluginHostRig.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 
 namespace
@@ -235,6 +240,42 @@ TEST_P (PluginHost, StateBlobSurvivesASaveAndRestore)
     EXPECT_TRUE (settlesToPassThrough (*second));
 }
 
+// Hosts and validators list a plug-in's programs by name. JUCE's VST3 host
+// shows no program list for a single program, so the VST3 build's list is
+// read through its unit info, as the SDK's validator reads it.
+TEST_P (PluginHost, NamesItsOneProgram)
+{
+    Host host (GetParam());
+    auto plugin = host.create (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    if (GetParam() == Format::vst2)
+    {
+        EXPECT_EQ (plugin->getNumPrograms(), 1);
+        EXPECT_EQ (plugin->getCurrentProgram(), 0);
+        EXPECT_EQ (plugin->getProgramName (0), "Default");
+        return;
+    }
+
+    struct ComponentVisitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, reinterpret_cast<void**> (&units)), Steinberg::kResultOk);
+    ASSERT_NE (units, nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))), "Default");
+    units->release();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHost, ::testing::Values (Format::vst3, Format::vst2),
                           [] (const auto& info) { return formatName (info.param); });
 
@@ -334,4 +375,71 @@ TEST (Vst2Entry, AnnouncesIdVersionAndFlags)
     EXPECT_STREQ (text, "Zovia Audio");
     EXPECT_EQ (effect->dispatcher (effect, effGetVendorVersion, 0, 0, nullptr, 0.0f), 0x30100);
     effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+//==============================================================================
+// A host process holds plug-ins it does not own, other builds of this one
+// among them. Each binary shows the host its format's entry points and
+// nothing else: on Linux every exported symbol binds process-wide, and a
+// second build would use the first one's objects.
+TEST (PluginBinaries, ExportOnlyTheFormatEntryPoints)
+{
+    const auto vst3 = juce::File (QEL_PLUGIN_VST3).getChildFile ("Contents/x86_64-linux/Qel 3.so");
+    const std::pair<juce::File, std::set<std::string>> binaries[] = {
+        { vst3, { "GetPluginFactory", "ModuleEntry", "ModuleExit" } },
+        { juce::File (QEL_PLUGIN_VST2), { "VSTPluginMain", "main" } },
+    };
+    for (const auto& [binary, entryPoints] : binaries)
+    {
+        ASSERT_TRUE (binary.existsAsFile()) << binary.getFullPathName();
+        juce::ChildProcess nm;
+        ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", binary.getFullPathName() }));
+        const auto listing = nm.readAllProcessOutput();
+        ASSERT_EQ (nm.getExitCode(), 0u) << listing;
+        std::set<std::string> exported;
+        for (const auto& line : juce::StringArray::fromLines (listing))
+            if (const auto fields = juce::StringArray::fromTokens (line, " ", ""); fields.size() == 3)
+                exported.insert (fields[2].toStdString());
+        EXPECT_EQ (exported, entryPoints) << binary.getFullPathName();
+    }
+}
+
+// The VST3 build on one track and the VST2 build on another, in one host
+// process: each takes the session the host restores into it and gives that
+// same session back.
+TEST (TwoBuildsInOneProcess, EachKeepsTheSessionRestoredIntoIt)
+{
+    using Zo::Testing::PluginHost::readState;
+    using Zo::Testing::PluginHost::writeState;
+    Host vst3Host (Format::vst3), vst2Host (Format::vst2);
+    std::unique_ptr<juce::AudioPluginInstance> plugins[] = { vst3Host.create (48000.0, 512), vst2Host.create (48000.0, 512) };
+    // Every value differs from the defaults and from the other build's; the
+    // choices are stored by the names the editor shows.
+    const std::vector<std::pair<juce::Identifier, juce::var>> sessions[] = {
+        { { "Trim", -2.5 }, { "SmoothingType", "Broad" }, { "VirtualMonitoring", "80s Nearfield K22" }, { "LowRange", 60.0 }, { "CorrectionEnabled", false } },
+        { { "Trim", -7.0 }, { "SmoothingType", "Sharp" }, { "VirtualMonitoring", "Small Nearfield M48C" }, { "LowRange", 100.0 }, { "PhaseType", "Linear" } },
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE (plugins[i], nullptr) << i;
+        plugins[i]->prepareToPlay (48000.0, 512);
+        auto state = readState (*plugins[i]);
+        ASSERT_TRUE (state.isValid()) << i;
+        for (const auto& [key, value] : sessions[i])
+        {
+            ASSERT_TRUE (state.hasProperty (key)) << key.toString();
+            ASSERT_NE (state[key], value) << key.toString() << " is already the default";
+            state.setProperty (key, value, nullptr);
+        }
+        writeState (*plugins[i], state);
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE (runAudio (*plugins[i], { 512 }, 24000)) << i;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto state = readState (*plugins[i]);
+        for (const auto& [key, value] : sessions[i])
+            EXPECT_EQ (state[key].toString(), value.toString()) << (i == 0 ? "VST3: " : "VST2: ") << key.toString();
+    }
 }

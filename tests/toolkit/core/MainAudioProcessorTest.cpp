@@ -1,5 +1,5 @@
-#include "toolkit/core/MainAudioProcessor.h"
 #include "tests/support/AllocationGuard.h"
+#include "toolkit/core/MainAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -398,7 +398,8 @@ TEST (MainAudioProcessor, NamesAndBoilerplate)
     EXPECT_FALSE (plugin.producesMidi());
     EXPECT_EQ (plugin.getNumPrograms(), 1);
     EXPECT_EQ (plugin.getCurrentProgram(), 0);
-    EXPECT_TRUE (plugin.getProgramName (0).isEmpty());
+    EXPECT_EQ (plugin.getProgramName (0), "Default");
+    EXPECT_EQ (program.getProgramName (0), "Default");
 }
 
 TEST (MainAudioProcessor, ProcessingAllocatesNothing)
