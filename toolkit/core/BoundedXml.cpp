@@ -587,4 +587,38 @@ std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file, i
     return parseBoundedXml (data.getData(), data.getSize(), maxDepth, error);
 }
 
+bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes)
+{
+    if (! settingsFile.exists())
+        return true;
+
+    // Something that is no regular file (a FIFO would block us for ever, a
+    // device never ends, a folder cannot be replaced) is left alone.
+    juce::MemoryBlock data;
+    juce::String why;
+    if (! Zo::Pim::isRegularFile (settingsFile))
+    {
+        juce::Logger::writeToLog ("Settings: " + settingsFile.getFullPathName()
+                                  + " is no regular file; the settings are neither read nor saved");
+        return false;
+    }
+
+    // A regular file JUCE's reader must not be given (larger than any we
+    // write, no UTF-8, no XML, or nested deeper than its parser can recurse)
+    // is kept aside for the user, and a fresh one is written: otherwise every
+    // later choice would be lost.
+    juce::String text;
+    if (Zo::Pim::readRegularFile (settingsFile, maxBytes, data, &why)
+        && Zo::Pim::decodeUtf8Text (data.getData(), data.getSize(), text, &why)
+        && (text.trim().isEmpty() || Zo::Pim::parseBoundedXml (text, Zo::Pim::defaultMaxXmlDepth, &why) != nullptr))
+        return true;
+
+    const auto keptAside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".refused");
+    const bool moved = settingsFile.moveFileTo (keptAside);
+    juce::Logger::writeToLog ("Settings: " + settingsFile.getFullPathName() + " cannot be read (" + why + "); "
+                              + (moved ? "it is kept as " + keptAside.getFileName() + " and a fresh one is written"
+                                       : juce::String ("it cannot be moved aside, so the settings are not saved")));
+    return moved;
+}
+
 } // namespace Zo::Pim

@@ -57,4 +57,13 @@ std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file, i
 /** A text file read by readRegularFile and decoded by decodeUtf8Text. */
 bool readBoundedTextFile (const juce::File& file, int64_t maxBytes, juce::String& text, juce::String* error = nullptr);
 
+/** Whether a settings file may be handed to a juce::PropertiesFile, which
+    reads it with JUCE's own parser and later writes it. A regular file that
+    may not (larger than maxBytes, no UTF-8, no XML, too deeply nested) is
+    moved aside as "<name>.refused" and the answer is yes, so that a fresh
+    one is written rather than every later choice lost; anything else in its
+    place (a FIFO, a device, a folder) is left alone and the answer is no.
+    The reason goes to the log. A missing file is accepted. */
+bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes);
+
 } // namespace Zo::Pim

@@ -1,4 +1,5 @@
 #include "toolkit/widgets/OpenGLComponent.h"
+#include "toolkit/core/SafeImage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -212,7 +213,7 @@ juce::Image OpenGLImageSource::loadImage (const juce::String& name)
 {
     if (fromPack)
         return imageCache != nullptr ? imageCache->getImage (name) : juce::Image();
-    return juce::ImageFileFormat::loadFrom (juce::File ("/" + name));
+    return Zo::Pim::loadImageFileSafely (juce::File ("/" + name));
 }
 
 //==============================================================================
