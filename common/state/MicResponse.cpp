@@ -57,7 +57,7 @@ MicResponse::Ptr MicResponse::fromFile (const juce::File& file, juce::String& er
 
 bool MicResponse::isWithinRange (juce::String& error) const
 {
-    if (levels.size() != frequencies.size() || (! thirdColumn.empty() && thirdColumn.size() != frequencies.size()))
+    if (levels.size() != frequencies.size())
     {
         error = "its columns differ in length";
         return false;

@@ -41,7 +41,8 @@ public:
     /** A calibration text read from a file the user picked, through the
         bounded reader: null, and why in error, when the file is no regular
         file of at most maxFileBytes, no UTF-8 text, or holds no point or a
-        point out of order or range. */
+        point out of order or range. The third column, which some lines may
+        lack, is not checked. */
     static Ptr fromFile (const juce::File& file, juce::String& error);
 
     /** Whether every point is in order and range (see maxFrequency); why not, in
