@@ -300,8 +300,13 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const No
     {
         for (auto* analyser : { left.get(), right.get() })
             analyser->setMicType (micType);
+        // A stored calibration whose points are out of order or range (an
+        // older version kept any) would turn into infinite gains: it is
+        // passed over, as if none were loaded.
+        juce::String why;
         if (micType == Lor::TK::MicType::Generic)
-            if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse)))
+            if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse));
+                response != nullptr && response->isWithinRange (why))
             {
                 const auto count = std::min (response->frequencies.size(), response->levels.size());
                 if (count > 0)

@@ -125,11 +125,9 @@ juce::var micResponseFromText (const juce::String& text)
     response->frequencies = readList (field (fields, 0), field (fields, 1));
     response->levels = readList (field (fields, 2), field (fields, 3));
     response->thirdColumn = readList (field (fields, 4), field (fields, 5));
-    // A damaged or hand-made entry (a count of millions, points out of
-    // order) reads as no calibration, and nothing larger than a calibration
-    // may hold is written back.
-    if (juce::String why; ! response->isWithinRange (why))
-        return juce::var (new MicResponse());
+    // A damaged or hand-made entry may declare millions of points: nothing
+    // larger than a calibration may hold is kept, or written back. Whether
+    // the points make sense is asked where they are used.
     response->limitPoints();
     return result;
 }
