@@ -1,6 +1,7 @@
 #include "designer/CommonData.h"
 
 #include "common/state/ProductFolders.h"
+#include "toolkit/core/BoundedXml.h"
 
 namespace Zo::Facewright
 {
@@ -13,6 +14,9 @@ namespace
     }
     CommonData* instance = nullptr;
     bool creating = false;
+
+    // Recent documents, swatches and pack folders: a few kilobytes.
+    constexpr juce::int64 maxPreferencesBytes = 1024 * 1024;
 } // namespace
 
 const juce::uint32 CommonData::defaultSwatches[numSwatches] = {
@@ -81,7 +85,15 @@ juce::PropertiesFile::Options CommonData::getPreferencesOptions()
 
 CommonData::CommonData()
 {
-    properties.setStorageParameters (getPreferencesOptions());
+    auto options = getPreferencesOptions();
+    if (! Zo::Pim::preparePropertiesFile (options.getDefaultFile(), maxPreferencesBytes))
+    {
+        // Something that is no file stands in its place: the preferences start
+        // from their defaults and are not saved.
+        options.doNotSave = true;
+        options.folderName = options.getDefaultFile().getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
+    }
+    properties.setStorageParameters (options);
     recentDocuments = std::make_unique<juce::RecentlyOpenedFilesList>();
     recentDocuments->setMaxNumberOfItems (10);
 

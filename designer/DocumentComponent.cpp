@@ -3,7 +3,9 @@
 #include "designer/CommonData.h"
 #include "designer/Dialogs.h"
 #include "designer/PreferencesPanel.h"
+#include "toolkit/core/BoundedXml.h"
 #include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PanelRules.h"
 
 namespace Zo::Facewright
 {
@@ -14,6 +16,9 @@ namespace
     const juce::Identifier panelType ("Panel");
     constexpr int menuBarHeight = 24;
     constexpr int edgeWidth = 4;
+    // The product's largest panel is under 10 KB; four hundred times that is
+    // room for any panel a person draws, and no FIFO or device is read.
+    constexpr juce::int64 maxDocumentBytes = 4 * 1024 * 1024;
 } // namespace
 
 //==============================================================================
@@ -103,12 +108,15 @@ void DocumentComponent::loadDocument()
     }
     else
     {
-        const auto xml = juce::parseXML (file);
+        const auto xml = Zo::Pim::parseBoundedXmlFile (file, maxDocumentBytes);
         if (xml == nullptr)
             return;
         panelTree = juce::ValueTree::fromXml (*xml);
         if (! panelTree.isValid())
             return;
+        // A document may be anyone's: what it asks for is bounded before a
+        // widget is made from it.
+        Zo::PimLayout::boundPanelTree (panelTree);
     }
 
     if (listenedSelection != nullptr)

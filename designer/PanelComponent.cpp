@@ -4,6 +4,8 @@
 #include "toolkit/layout/LayoutIds.h"
 #include "toolkit/layout/WrapperFactory.h"
 
+#include <cmath>
+
 namespace Zo::Facewright
 {
 namespace Ids = Zo::PimLayout::Ids;
@@ -11,6 +13,17 @@ namespace Ids = Zo::PimLayout::Ids;
 namespace
 {
     const juce::Colour selectionColour (0xffadd8e6);
+
+    // The drag image of an element stands for it while it moves; one of a
+    // huge element (a panel may size one at 100000 px a side) is taken at a
+    // reduced scale, so that it never asks for more than about 16 MB.
+    constexpr double maxDragSnapshotPixels = 2048.0 * 2048.0;
+
+    float dragSnapshotScale (const juce::Component& component)
+    {
+        const auto pixels = (double) component.getWidth() * (double) component.getHeight();
+        return pixels <= maxDragSnapshotPixels ? 1.0f : (float) std::sqrt (maxDragSnapshotPixels / pixels);
+    }
 } // namespace
 
 PanelComponent::PanelComponent (juce::ValueTree p, Zo::PimLayout::ResourceManager* rm) : panel (std::move (p)), resourceManager (rm)
@@ -202,7 +215,7 @@ void PanelComponent::mouseDown (const juce::MouseEvent& e)
         if (component == nullptr)
             continue;
         auto image = std::make_unique<juce::ImageComponent>();
-        image->setImage (component->createComponentSnapshot (component->getLocalBounds(), true, 1.0f));
+        image->setImage (component->createComponentSnapshot (component->getLocalBounds(), true, dragSnapshotScale (*component)));
         image->setInterceptsMouseClicks (false, false);
         dragItems.push_back ({ selected, component->getBounds(), std::move (image) });
     }

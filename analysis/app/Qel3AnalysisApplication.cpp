@@ -1,6 +1,7 @@
 #include "analysis/app/Qel3AnalysisApplication.h"
 
 #include "analysis/app/MainComponent.h"
+#include "common/state/MeasurementRecord.h"
 #include "common/state/ProductFolders.h"
 #include "toolkit/widgets/windows/WindowManagerAtoms.h"
 
@@ -137,6 +138,11 @@ void Qel3AnalysisApplication::initialise (const juce::String&)
         quit();
         return;
     }
+
+    // A save or measurement killed mid-way leaves recordings and a partial
+    // pack behind; with the lock held, no other instance of ours writes them.
+    if (const auto removed = Common::State::removeSaveLeftovers (Common::getAnalysisResultsFolder()); removed > 0)
+        juce::Logger::writeToLog ("Removed " + juce::String (removed) + " leftovers of an interrupted save");
 
     quitSignals = std::make_unique<QuitSignals>();
     windowManagerAtoms = std::make_unique<Pim::WindowManagerAtoms>();

@@ -4,8 +4,9 @@
 #include "common/state/MeasurementRecord.h"
 #include "common/state/MicResponse.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "common/state/VMResponse.h"
 #include "common/state/ValueTexts.h"
+#include "common/state/VMResponse.h"
+#include "toolkit/core/BoundedXml.h"
 #include "toolkit/core/RegularFile.h"
 
 #include <cmath>
@@ -198,8 +199,11 @@ MicResponsePropertyEditor::~MicResponsePropertyEditor() = default;
 
 void MicResponsePropertyEditor::loadCalibration (const juce::File& file)
 {
-    if (const auto stream = openForReading (file, maxTextFileBytes))
-        node.setProperty (key, juce::var (MicResponse::fromTextStream (*stream).get()));
+    juce::String error;
+    if (const auto response = MicResponse::fromFile (file, error))
+        node.setProperty (key, juce::var (response.get()));
+    else
+        juce::Logger::writeToLog ("Calibration \"" + file.getFullPathName() + "\" not loaded: " + error);
 }
 
 void MicResponsePropertyEditor::clear() { node.setProperty (key, juce::var (new MicResponse())); }
@@ -235,8 +239,16 @@ VMResponsePropertyEditor::~VMResponsePropertyEditor() = default;
 
 void VMResponsePropertyEditor::loadResponse (const juce::File& file)
 {
-    if (const auto stream = openForReading (file, maxTextFileBytes))
-        node.setProperty (key, juce::var (VMResponse::fromTextStream (*stream).get()));
+    // The bounded reader: a FIFO or device is refused, the size bounded, the
+    // bytes checked to be UTF-8.
+    juce::String text, error;
+    if (! Pim::readBoundedTextFile (file, maxTextFileBytes, text, &error))
+    {
+        juce::Logger::writeToLog ("Response \"" + file.getFullPathName() + "\" not loaded: " + error);
+        return;
+    }
+    juce::MemoryInputStream stream (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    node.setProperty (key, juce::var (VMResponse::fromTextStream (stream).get()));
 }
 
 bool VMResponsePropertyEditor::exportCode (const juce::File& file) const

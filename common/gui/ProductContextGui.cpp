@@ -1,5 +1,8 @@
 #include "common/state/ProductContext.h"
+#include "common/state/ProductFolders.h"
+#include "toolkit/layout/BoundedDrawable.h"
 #include "toolkit/layout/Builder.h"
+#include "toolkit/layout/PanelRules.h"
 #include "toolkit/layout/product/ProductSkin.h"
 
 namespace Zo::Products::Qel3::Common
@@ -10,7 +13,7 @@ std::unique_ptr<juce::Drawable> ProductContext::loadDrawable (const juce::String
     const auto data = loadAsset (path);
     if (data.getSize() == 0)
         return nullptr;
-    return juce::Drawable::createFromImageData (data.getData(), data.getSize());
+    return Zo::PimLayout::createBoundedDrawable (data.getData(), data.getSize());
 }
 
 std::unique_ptr<PimLayout::Interface::Builder> ProductContext::createPanelBuilder (juce::Component* parent,
@@ -28,7 +31,11 @@ std::unique_ptr<PimLayout::Interface::Builder> ProductContext::createPanelBuilde
     const auto xml = loadPanelXml (name);
     if (xml == nullptr)
         return nullptr;
-    auto builder = std::make_unique<PimLayout::Interface::Builder> (parent, juce::ValueTree::fromXml (*xml));
+    auto panel = juce::ValueTree::fromXml (*xml);
+    // A pack may be anyone's: what its panels ask for is bounded before a
+    // widget is made from it.
+    PimLayout::boundPanelTree (panel);
+    auto builder = std::make_unique<PimLayout::Interface::Builder> (parent, panel);
     builder->setResources (resources);
     builder->setImageCache (imageCache.get());
     builder->setFontCache (fontCache.get());

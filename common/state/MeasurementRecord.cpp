@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 
 namespace Zo::Products::Qel3::Common::State
@@ -298,8 +300,13 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const No
     {
         for (auto* analyser : { left.get(), right.get() })
             analyser->setMicType (micType);
+        // A stored calibration whose points are out of order or range (an
+        // older version kept any) would turn into infinite gains: it is
+        // passed over, as if none were loaded.
+        juce::String why;
         if (micType == Lor::TK::MicType::Generic)
-            if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse)))
+            if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse));
+                response != nullptr && response->isWithinRange (why))
             {
                 const auto count = std::min (response->frequencies.size(), response->levels.size());
                 if (count > 0)
@@ -478,6 +485,31 @@ void MeasurementRecord::storeSpectrum (Node& node, const juce::Identifier& key, 
 }
 
 //==============================================================================
+int removeSaveLeftovers (const juce::File& resultsFolder, juce::RelativeTime minimumAge)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto isStaleAndOurs = [&] (const juce::File& f) {
+        struct stat info
+        {};
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && info.st_uid == ::getuid()
+               && now - f.getLastModificationTime() >= minimumAge;
+    };
+
+    int removed = 0;
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (const auto& folder : temporary.findChildFiles (juce::File::findDirectories, false, "qel3a-save-*"))
+        if (! folder.isSymbolicLink() && isStaleAndOurs (folder) && folder.deleteRecursively())
+            ++removed;
+    for (const auto& capture : temporary.findChildFiles (juce::File::findFiles, false, "QelCapture*.raw"))
+        if (! capture.isSymbolicLink() && isStaleAndOurs (capture) && capture.deleteFile())
+            ++removed;
+    if (resultsFolder.isDirectory())
+        for (const auto& partial : resultsFolder.findChildFiles (juce::File::findFiles, false, ".*_temp*.part"))
+            if (isStaleAndOurs (partial) && partial.deleteFile())
+                ++removed;
+    return removed;
+}
+
 std::unique_ptr<MeasurementRecord> loadMeasurementFile (const juce::File& file, bool loadSweeps,
                                                         const std::function<bool()>& shouldCancel)
 {
@@ -491,11 +523,9 @@ std::unique_ptr<MeasurementRecord> loadMeasurementFile (const juce::File& file, 
         juce::MemoryBlock data;
         if (stream == nullptr || ! readEntry (*stream, maxInfoBytes, data))
             return nullptr;
-        // The text ends at the zero byte the writer appends.
-        const auto* chars = static_cast<const char*> (data.getData());
-        const auto length = data.getSize() == 0 ? 0 : strnlen (chars, data.getSize());
-        const auto text = juce::String::fromUTF8 (chars, (int) length);
-        if (auto xml = Zo::Pim::parseBoundedXml (text))
+        // The text ends at the zero byte the writer appends; it is checked to
+        // be UTF-8 before any string walks over it.
+        if (auto xml = Zo::Pim::parseBoundedXml (data.getData(), data.getSize()))
             info = juce::ValueTree::fromXml (*xml);
     }
     if (! info.isValid() || info.getType() != measurementRootTag())

@@ -96,6 +96,14 @@ RefCountedAudioBuffer::Ptr readAudioBufferFromStream (std::unique_ptr<juce::Inpu
     folders are created; the samples are written beside the file, which they
     replace only when complete. False when the file could not be written in
     full: an older file is then left as it was. */
+/** Removes what a save or a measurement killed mid-way left behind: this
+    user's private save folders and capture files in the temporary folder and
+    the hidden partial packs in the results folder, each only when untouched
+    for minimumAge (another process of the user may be writing one). The
+    measurements themselves are never touched. Returns how many were removed.
+    The program calls it at start, holding its instance lock. */
+int removeSaveLeftovers (const juce::File& resultsFolder, juce::RelativeTime minimumAge = juce::RelativeTime::minutes (5));
+
 bool writeFloatsAsWav (const MeasurementRecord& record, const std::vector<float>& values, const juce::File& file);
 bool writeBufferAsWav (const RefCountedAudioBuffer& buffer, const juce::File& file);
 

@@ -58,15 +58,10 @@ ProductContext::ProductContext (const Descriptor& d)
     imageLoader.setImageCache (imageCache.get());
 
     auto settingsOptions = makeSettingsOptions (descriptor.title);
-    // A settings file that is no regular file of sane size (a FIFO would block
-    // us for ever, a device never ends, a folder cannot be replaced) or whose
-    // XML nests deeper than JUCE's parser can recurse is left alone: neither
-    // read nor written, the settings start from their defaults.
     const auto settingsFile = settingsOptions.getDefaultFile();
-    if (settingsFile.exists()
-        && ! (Zo::Pim::isRegularFile (settingsFile, maxSettingsFileBytes)
-              && Zo::Pim::isXmlNestingWithin (settingsFile.loadFileAsString(), Zo::Pim::defaultMaxXmlDepth)))
+    if (! Zo::Pim::preparePropertiesFile (settingsFile, maxSettingsFileBytes))
     {
+        // Neither read nor written: the settings start from their defaults.
         settingsOptions.doNotSave = true;
         settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
     }
@@ -98,6 +93,12 @@ ProductContext::~ProductContext()
     imageLoader.stop();
 }
 
+void ProductContext::releaseDisplayCaches()
+{
+    imageLoader.clearCache();
+    juce::ImageCache::releaseUnusedImages();
+}
+
 juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 {
     auto stream = assetResources->createInputStream (path);
@@ -113,11 +114,7 @@ std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml (const juce::Stri
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return nullptr;
-    // A damaged file may hold bytes that are no UTF-8; JUCE's strings read
-    // past their ends on such text, so it is refused as not XML.
-    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
-        return nullptr;
-    return juce::parseXML (data.toString());
+    return Zo::Pim::parseBoundedXml (data.getData(), data.getSize());
 }
 
 } // namespace Zo::Products::Qel3::Common

@@ -50,6 +50,12 @@ public:
     State::Node& getRootNode() noexcept { return rootNode; }
     Pim::ScaleManager& getScaleManager() noexcept { return scaleManager; }
     Pim::ImageLoader& getImageLoader() noexcept { return imageLoader; }
+
+    /** Drops the resampled images and every cached image no one holds any
+        more, once the last screen that showed them has gone (a closed
+        plug-in editor): an instance without its editor keeps none. Message
+        thread. */
+    void releaseDisplayCaches();
     Pim::ImageCache& getImageCache() noexcept { return *imageCache; }
     Pim::FontCache& getFontCache() noexcept { return *fontCache; }
     const Pim::Resources::Ptr& getResources() const noexcept { return resources; }

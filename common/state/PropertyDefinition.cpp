@@ -2,8 +2,8 @@
 
 #include "common/state/MicResponse.h"
 #include "common/state/RefCountedAudioBuffer.h"
-#include "common/state/VMResponse.h"
 #include "common/state/ValueTexts.h"
+#include "common/state/VMResponse.h"
 
 #include <cmath>
 
@@ -18,10 +18,13 @@ namespace
         return definition;
     }
 
+    // A value that is not a number (from a damaged file or a host) has no
+    // place in the range; it takes the default, as a missing one would.
     template <typename Number>
-    Number clampNumber (Number v, Number min, Number max)
+    Number clampNumber (Number v, Number min, Number max, Number fallback)
     {
-        // Written so that a value that is not a number ends at Max.
+        if (std::isnan (v))
+            return fallback;
         const auto x = v < max ? v : max;
         return x > min ? x : min;
     }
@@ -114,7 +117,7 @@ PropertyDefinition PropertyDefinition::makeInt32 (int defaultValue, int min, int
     definition.attributes.set (Ids::Min, min);
     definition.attributes.set (Ids::Max, max);
 
-    definition.constrain = [min, max] (juce::var& v) {
+    definition.constrain = [min, max, defaultValue] (juce::var& v) {
         // Wide values are clamped before they become an int: a double or
         // 64-bit number beyond the int range (from a crafted saved state) has
         // no int value to convert to.
@@ -123,7 +126,7 @@ PropertyDefinition PropertyDefinition::makeInt32 (int defaultValue, int min, int
         if (v.isDouble())
         {
             const auto d = static_cast<double> (v);
-            i = std::isnan (d) ? 0 : static_cast<int> (std::clamp (d, static_cast<double> (lowest), static_cast<double> (highest)));
+            i = std::isnan (d) ? defaultValue : static_cast<int> (std::clamp (d, static_cast<double> (lowest), static_cast<double> (highest)));
         }
         else if (v.isInt64())
         {
@@ -148,7 +151,9 @@ PropertyDefinition PropertyDefinition::makeFloat32 (float defaultValue, float mi
     definition.attributes.set (Ids::Max, max);
     definition.attributes.set (Ids::Interval, interval);
 
-    definition.constrain = [min, max] (juce::var& v) { v = static_cast<double> (clampNumber (static_cast<float> (v), min, max)); };
+    definition.constrain = [min, max, defaultValue] (juce::var& v) {
+        v = static_cast<double> (clampNumber (static_cast<float> (v), min, max, defaultValue));
+    };
     definition.makeDefault = [defaultValue] (juce::var& v) { v = static_cast<double> (defaultValue); };
     return definition;
 }
@@ -161,7 +166,7 @@ PropertyDefinition PropertyDefinition::makeFloat64 (double defaultValue, double 
     definition.attributes.set (Ids::Max, max);
     definition.attributes.set (Ids::Interval, interval);
 
-    definition.constrain = [min, max] (juce::var& v) { v = clampNumber (static_cast<double> (v), min, max); };
+    definition.constrain = [min, max, defaultValue] (juce::var& v) { v = clampNumber (static_cast<double> (v), min, max, defaultValue); };
     definition.makeDefault = [defaultValue] (juce::var& v) { v = defaultValue; };
     return definition;
 }

@@ -1,6 +1,7 @@
 #include "common/state/RegistrySettings.h"
 #include "common/state/UserConfigFolder.h"
 
+#include "toolkit/core/BoundedXml.h"
 #include "toolkit/core/RegularFile.h"
 
 #include <juce_core/juce_core.h>
@@ -31,9 +32,10 @@ namespace
     {
         std::vector<Line> lines;
         juce::StringArray raw;
-        // Only a regular file of a sane size: a FIFO would block the caller for ever.
-        if (Zo::Pim::isRegularFile (file, maxSettingsFileBytes))
-            file.readLines (raw);
+        // Only a regular file of a sane size (a FIFO would block the caller
+        // for ever), and only valid UTF-8.
+        if (juce::String text; Zo::Pim::readBoundedTextFile (file, maxSettingsFileBytes, text))
+            raw.addLines (text);
         for (const auto& text : raw)
         {
             Line line { {}, {}, text };

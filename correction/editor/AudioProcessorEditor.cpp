@@ -251,6 +251,7 @@ AudioProcessorEditor::~AudioProcessorEditor()
 
     modalHolder.reset();
     controller.reset();
+    context.releaseDisplayCaches();
 }
 
 //==============================================================================

@@ -56,6 +56,29 @@ TEST_F (CommonDataTest, AFreshFileGivesTheDefaultSwatchesWhichShutDownStores)
     EXPECT_EQ (storedValue (*xml, "swatchColour24"), "(missing)");
 }
 
+// A preferences file JUCE's reader must not be given is kept aside for the
+// user; the designer starts from its defaults and writes a fresh file.
+TEST_F (CommonDataTest, DamagedPreferencesAreKeptAsideAndAFreshFileWritten)
+{
+    const auto file = preferencesFile();
+    const auto refused = file.getSiblingFile (file.getFileName() + ".refused");
+    const juce::String head = "<PROPERTIES><VALUE name=\"swatchColour0\" val=\"ff123456\"/>";
+    for (const auto& text : { head + juce::String::repeatedString ("<a>", 100000),
+                              head + "<a\"" + juce::String::repeatedString ("<b>", 100000) + "\"/></PROPERTIES>" })
+    {
+        refused.deleteFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_EQ (CommonData::getInstance()->getSwatchColours()[0], juce::Colour (0xff0000ff));
+        shutDownCommonData();
+        EXPECT_EQ (refused.loadFileAsString(), text);
+        const auto xml = readPreferences();
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (storedValue (*xml, "swatchColour0"), "ff0000ff");
+    }
+    refused.deleteFile();
+}
+
 TEST_F (CommonDataTest, SwatchTextsReadAsHexadecimalDigitsOnly)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "designer/Application.h"
 #include "designer/PreferencesPanel.h"
 #include "tests/designer/DesignerTestSupport.h"
+#include "tests/support/SpecialFiles.h"
 
 using namespace Zo::Testing::Designer;
 using Zo::Facewright::Application;
@@ -119,6 +120,30 @@ TEST_F (Documents, UnreadableFilesGiveNoSurfaceAndOtherRootsNoSurfaceButProperti
     auto& other = open (write ("Other.xml", "<Window Width=\"10\"/>"));
     EXPECT_EQ (other.getPanelComponent(), nullptr);
     EXPECT_EQ (other.getProperties().getTypeLabel().getText(), "Window");
+}
+
+// What stands where a document should: each gives no surface at once,
+// without blocking, reading without end or recursing past the stack.
+TEST_F (Documents, HostileFilesGiveNoSurfaceWithoutHanging)
+{
+    const auto deep = [] (const juce::String& open, int n) { return juce::String::repeatedString (open, n); };
+    std::vector<std::pair<juce::String, juce::File>> cases = {
+        { "nested 200000 deep", write ("Deep.xml", "<Panel>" + deep ("<a>", 200000)) },
+        { "a stray quote before deep nesting", write ("Quote.xml", "<Panel><a\"" + deep ("<b>", 200000) + "\"/></Panel>") },
+        { "beyond the size limit", write ("Huge.xml", "<Panel Pad=\"" + deep ("x", 5 * 1024 * 1024) + "\"/>") },
+    };
+    for (const auto kind : { Zo::Testing::SpecialFile::Fifo, Zo::Testing::SpecialFile::LinkToDevZero })
+    {
+        const auto at = scratch.folder.getChildFile (juce::String ("Special") + juce::String ((int) kind) + ".xml");
+        Zo::Testing::plantSpecialFile (kind, at, scratch.folder.getChildFile ("behind"));
+        cases.push_back ({ Zo::Testing::describe (kind), at });
+    }
+    for (const auto& [what, file] : cases)
+    {
+        auto& document = open (file);
+        EXPECT_FALSE (document.getPanelTree().isValid()) << what;
+        EXPECT_EQ (document.getPanelComponent(), nullptr) << what;
+    }
 }
 
 TEST_F (Documents, TheLayoutKeepsThePropertiesBetween200And500Pixels)

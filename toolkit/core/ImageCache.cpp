@@ -1,4 +1,5 @@
 #include "toolkit/core/ImageCache.h"
+#include "toolkit/core/SafeImage.h"
 
 #include <mutex>
 
@@ -53,7 +54,7 @@ juce::Image ImageCache::getImage (const juce::String& name)
 
     juce::Image image;
     if (auto stream = resources->createInputStream (name))
-        image = juce::ImageFileFormat::loadFrom (*stream);
+        image = loadImageSafely (*stream);
     if (! image.isValid())
         return {};
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/ImageResampling.h"
 #include "toolkit/core/RegularFile.h"
+#include "toolkit/core/SafeImage.h"
 
 namespace Zo::Pim
 {
@@ -61,7 +62,7 @@ juce::Image ImageLoader::load (const juce::String& name)
     // Without a cache names are file paths; only absolute ones name a file.
     if (! juce::File::isAbsolutePath (name) || ! isRegularFile (juce::File (name)))
         return {};
-    return juce::ImageFileFormat::loadFrom (juce::File (name));
+    return loadImageFileSafely (juce::File (name));
 }
 
 juce::Image ImageLoader::loadImageNow (const juce::String& name)

@@ -449,6 +449,19 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
         note (packFile.getFullPathName() + " is not a pack");
         ok = false;
     }
+    else if (const auto declared = [&pak] {
+                 // Bodies of an honest pack lie side by side; entries that share
+                 // bytes would let a small pack expand without bound.
+                 uint64_t total = 0;
+                 for (const auto& [name, entry] : pak.index)
+                     total += (uint64_t) std::max<int64_t> (0, entry.size);
+                 return total;
+             }();
+             declared > (uint64_t) std::max<juce::int64> (0, packFile.getSize()))
+    {
+        note (packFile.getFullPathName() + " is not a pack: its entries would expand beyond its own size");
+        ok = false;
+    }
     else
     {
         const auto count = (double) pak.index.size();

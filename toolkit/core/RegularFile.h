@@ -18,4 +18,14 @@ namespace Zo::Pim
     dangling links are refused too. Any thread. */
 bool isRegularFile (const juce::File& file, int64_t maxBytes = std::numeric_limits<int64_t>::max());
 
+/** The whole of a regular file of at most maxBytes bytes, or false (and why,
+    in error, for the user or the log).
+
+    The file is opened without waiting and checked once opened, so a FIFO or
+    device put in its place between a check and the read blocks nothing, and
+    no more than maxBytes bytes are read even from a file that grows
+    meanwhile. Every file a user picks, and every file another program may
+    have left, is read through this. Any thread. */
+bool readRegularFile (const juce::File& file, int64_t maxBytes, juce::MemoryBlock& data, juce::String* error = nullptr);
+
 } // namespace Zo::Pim

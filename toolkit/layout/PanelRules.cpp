@@ -2,6 +2,8 @@
 
 #include "toolkit/layout/LayoutIds.h"
 
+#include <cmath>
+
 namespace Zo::PimLayout
 {
 
@@ -27,6 +29,100 @@ juce::StringArray parseMenuItemList (const juce::String& text)
         token = token.removeCharacters (",").removeCharacters ("\"");
     }
     return tokens;
+}
+
+namespace
+{
+    struct Bound
+    {
+        const juce::Identifier* id;
+        double lowest, highest;
+    };
+
+    int clampNumbers (juce::ValueTree& node)
+    {
+        using namespace PanelLimits;
+        static const Bound bounds[] = {
+            { &Ids::X, -maxPosition, maxPosition },
+            { &Ids::Y, -maxPosition, maxPosition },
+            { &Ids::Width, 0, maxSide },
+            { &Ids::Height, 0, maxSide },
+            { &Ids::ArrowWidth, 0, maxSide },
+            { &Ids::ArrowHeight, 0, maxSide },
+            { &Ids::LedWidth, 0, maxSide },
+            { &Ids::LedHeight, 0, maxSide },
+            { &Ids::SliderWidth, 0, maxSide },
+            { &Ids::SliderHeight, 0, maxSide },
+            { &Ids::LabelWidth, 0, maxSide },
+            { &Ids::LabelHeight, 0, maxSide },
+            { &Ids::WidthBands, 0, maxSide },
+            { &Ids::WidthButtons, 0, maxSide },
+            { &Ids::HeightButtons, 0, maxSide },
+            { &Ids::SpaceButtons, -maxSide, maxSide },
+            { &Ids::LabelOffsetX, -maxPosition, maxPosition },
+            { &Ids::LabelOffsetY, -maxPosition, maxPosition },
+            { &Ids::NumGreenLeds, 0, maxCount },
+            { &Ids::NumYellowLeds, 0, maxCount },
+            { &Ids::NumOrangeLeds, 0, maxCount },
+            { &Ids::NumRedLeds, 0, maxCount },
+            { &Ids::NumberBand, 0, maxCount },
+            { &Ids::NumberButtons, 0, maxCount },
+            { &Ids::NumFrames, 0, maxCount },
+            { &Ids::FirstFrame, -maxCount, maxCount },
+            { &Ids::LastFrame, -maxCount, maxCount },
+            { &Ids::LabelTextNumLines, 0, maxCount },
+            { &Ids::CornerRadius, 0, maxRadius },
+            { &Ids::IndicatorThickness, 0, maxRadius },
+            { &Ids::ShadowOffsetX, -maxRadius, maxRadius },
+            { &Ids::ShadowOffsetY, -maxRadius, maxRadius },
+            { &Ids::ShadowThickness, 0, maxRadius },
+            { &Ids::LabelFontSize, 0, maxFontSize },
+            { &Ids::TextFontSize, 0, maxFontSize },
+            { &Ids::FontSize, 0, maxFontSize },
+            { &Ids::LabelFontKerning, -maxKerning, maxKerning },
+        };
+        static const juce::Identifier cornersRadius ("CornersRadius");
+
+        int changed = 0;
+        const auto clamp = [&] (const juce::Identifier& id, double lowest, double highest) {
+            const auto* value = node.getPropertyPointer (id);
+            if (value == nullptr)
+                return;
+            const auto number = static_cast<double> (*value);
+            if (std::isfinite (number) && number >= lowest && number <= highest)
+                return;
+            const auto bounded = std::isfinite (number) ? juce::jlimit (lowest, highest, number) : juce::jlimit (lowest, highest, 0.0);
+            node.setProperty (id, bounded == std::floor (bounded) ? juce::var ((int) bounded) : juce::var (bounded), nullptr);
+            ++changed;
+        };
+        for (const auto& bound : bounds)
+            clamp (*bound.id, bound.lowest, bound.highest);
+        clamp (cornersRadius, 0, maxRadius);
+        return changed;
+    }
+
+    int boundNode (juce::ValueTree& node, int depth)
+    {
+        int changed = clampNumbers (node);
+        for (int i = node.getNumChildren(); --i >= 0;)
+        {
+            auto child = node.getChild (i);
+            // Text between the elements has no type; nothing builds from it.
+            if (! child.isValid() || child.getType().toString().isEmpty() || depth >= 16 || i >= PanelLimits::maxChildren)
+            {
+                node.removeChild (i, nullptr);
+                ++changed;
+                continue;
+            }
+            changed += boundNode (child, depth + 1);
+        }
+        return changed;
+    }
+} // namespace
+
+int boundPanelTree (juce::ValueTree& panel)
+{
+    return panel.isValid() ? boundNode (panel, 0) : 0;
 }
 
 namespace Read

@@ -19,6 +19,26 @@ juce::Justification justificationFromIndex (int index);
     quotes are dropped. Two blanks in a row give an empty item. */
 juce::StringArray parseMenuItemList (const juce::String& text);
 
+/** What a panel from a pack or a document may ask for: beyond these a
+    widget would make JUCE's renderer allocate gigabytes, loop for hours or
+    overflow its integer geometry. The product's panels stay far inside. */
+namespace PanelLimits
+{
+    inline constexpr int maxChildren = 2000;     // widgets per panel (ours: under 100)
+    inline constexpr double maxSide = 16384;     // width and height in pixels
+    inline constexpr double maxPosition = 32768; // x and y either way
+    inline constexpr double maxCount = 1024;     // LEDs, bands, buttons, frames
+    inline constexpr double maxRadius = 1024;    // corner radii, shadows
+    inline constexpr double maxFontSize = 1024;
+    inline constexpr double maxKerning = 10; // extra kerning either way, in font heights
+} // namespace PanelLimits
+
+/** Brings a panel read from a file or pack within PanelLimits, in place:
+    children beyond maxChildren and nodes that are no elements are dropped,
+    numbers beyond their range (or not numbers at all) clamped. A value
+    within range is left exactly as it was. Returns how many were changed. */
+int boundPanelTree (juce::ValueTree& panel);
+
 /** Attribute readers shared by the wrappers and modifiers. */
 namespace Read
 {

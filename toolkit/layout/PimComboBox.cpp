@@ -1,7 +1,8 @@
 #include "toolkit/layout/PimComboBox.h"
 
-#include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/BoundedDrawable.h"
 #include "toolkit/layout/JuceWrappers.h"
+#include "toolkit/layout/LayoutIds.h"
 #include "toolkit/layout/PanelRules.h"
 
 namespace Zo::PimLayout::Wrappers::Pim
@@ -252,7 +253,7 @@ void LookAndFeel::loadSvgDrawings()
         auto stream = resources->createInputStream (path);
         if (stream == nullptr)
             continue;
-        auto drawable = juce::Drawable::createFromImageDataStream (*stream);
+        auto drawable = createBoundedDrawable (*stream);
         auto* composite = dynamic_cast<juce::DrawableComposite*> (drawable.get());
         if (composite != nullptr)
             drawable.release();

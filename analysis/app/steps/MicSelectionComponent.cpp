@@ -168,19 +168,20 @@ void MicSelectionComponent::loadCalibrationFrom (const juce::File& file)
     auto& root = getContext().getRootNode();
     root.setProperty (Keys::SelectedMicType, genericCard().value);
 
-    Common::State::MicResponse::Ptr response;
-    juce::FileInputStream stream (file);
-    if (stream.openedOk())
-        response = Common::State::MicResponse::fromTextStream (stream);
+    // Read through the bounded reader (a FIFO or device is refused, the size
+    // is bounded) and checked point for point.
+    juce::String why;
+    const auto response = Common::State::MicResponse::fromFile (file, why);
 
-    // A file that gives no point would leave the measurement uncorrected
-    // while the page claims a calibration: the one loaded before stays.
-    if (response == nullptr || response->frequencies.empty())
+    // A file that gives no usable point would leave the measurement
+    // uncorrected while the page claims a calibration: the one loaded before
+    // stays.
+    if (response == nullptr)
     {
         auto* alert = new Common::Components::AlertWindow (getContext());
         alert->setTitle ("No calibration loaded");
-        alert->setMessage ("\"" + file.getFileName() + "\" holds no line of whole numbers (frequency and level) "
-                                                       "that a calibration file needs. The calibration loaded before is kept.");
+        alert->setMessage ("\"" + file.getFileName() + "\" cannot be used as a calibration file: " + why
+                           + ". The calibration loaded before is kept.");
         alert->setButton0 (false, {}, {});
         alert->setButton1 (true, "OK", [alert] { alert->closeModalWindow(); });
         if (auto* builder = alert->getBuilder()) // one button: centred

@@ -8,8 +8,10 @@
 #include "analysis/app/widgets/RoomCanvas.h"
 #include "common/gui/windows/AlertWindow.h"
 #include "common/state/MicResponse.h"
+#include "common/state/ProductFolders.h"
 #include "tests/analysis/app/PageRig.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
+#include "tests/support/SpecialFiles.h"
 #include "toolkit/widgets/buttons/LambdaButton.h"
 #include "toolkit/widgets/layout/LambdaComponent.h"
 #include "toolkit/widgets/meters/LambdaMeter.h"
@@ -108,6 +110,93 @@ TEST_F (PageRig, ACalibrationFileIsStoredUnderItsNameOrRefusedWithAnAlert)
     EXPECT_EQ (numAlerts(), 2);
     EXPECT_EQ (get (Keys::CustomMicResponseName).toString(), "NoExtension");
     holder.closeAllModalWindows();
+}
+
+// What a careless or hostile pick of a calibration file may be: each is
+// refused at once with the page's alert, and the calibration loaded before
+// stays.
+TEST_F (PageRig, HostileCalibrationFilesAreRefusedWithAnAlert)
+{
+    auto page = show<Steps::MicSelectionComponent>();
+    page->loadCalibrationFrom (writeFile ("Good.txt", "20 1\n1000 0\n20000 3\n"));
+    const auto good = MicResponse::fromVar (get (Keys::CustomMicResponse));
+    ASSERT_NE (good, nullptr);
+
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("Calibrations");
+    const auto raw = [&] (const char* name, const std::string& bytes) {
+        const auto file = folder.getChildFile (name);
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    };
+    std::vector<juce::File> files = {
+        writeFile ("Descending.txt", "20 1\n1000 0\n500 3\n"),
+        writeFile ("Loud.txt", "20 1\n1000 3000\n20000 3\n"),
+        writeFile ("ZeroHz.txt", "0 1\n1000 0\n"),
+        writeFile ("Huge.txt", juce::String::repeatedString ("#", (int) MicResponse::maxFileBytes + 1)),
+        raw ("CutUtf8.txt", "20 1\n1000 0\n\xc3"),
+        raw ("Utf16.txt", std::string ("\xff\xfe"
+                                       "2\0"
+                                       "0\0 \0"
+                                       "1\0\n\0",
+                                       12)),
+    };
+    for (const auto kind : Zo::Testing::allSpecialFiles)
+    {
+        const auto at = folder.getChildFile (juce::String ("Special") + juce::String ((int) kind) + ".txt");
+        Zo::Testing::plantSpecialFile (kind, at, folder.getChildFile ("behind" + juce::String ((int) kind)));
+        files.push_back (at);
+    }
+
+    int alerts = numAlerts();
+    for (const auto& file : files)
+    {
+        page->loadCalibrationFrom (file);
+        EXPECT_EQ (numAlerts(), ++alerts) << file.getFileName();
+        EXPECT_EQ (MicResponse::fromVar (get (Keys::CustomMicResponse)), good) << file.getFileName();
+        EXPECT_EQ (get (Keys::CustomMicResponseName).toString(), "Good");
+    }
+    holder.closeAllModalWindows();
+    folder.deleteRecursively();
+}
+
+// A real calibration of two megabytes once made a settings file the program
+// then refused for good, so that every later choice was lost. The stored
+// response is thinned to a bounded number of points; the settings survive a
+// restart, and a later change is saved too.
+TEST_F (PageRig, ALargeCalibrationKeepsTheSettingsReadableAcrossRestarts)
+{
+    using Zo::Products::Qel3::Common::ProductContext;
+    const auto settings = ProductContext::makeSettingsOptions ("Qel3 Analysis").getDefaultFile();
+    juce::String text;
+    for (int f = 1; f <= 200000; ++f)
+        text << f << " " << (f % 7) << "\n";
+    {
+        auto page = show<Steps::MicSelectionComponent>();
+        page->loadCalibrationFrom (writeFile ("Large.txt", text));
+        const auto stored = MicResponse::fromVar (get (Keys::CustomMicResponse));
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ ((int) stored->frequencies.size(), MicResponse::maxPoints);
+        EXPECT_EQ (stored->frequencies.front(), 1.0f);
+        EXPECT_EQ (stored->frequencies.back(), 200000.0f);
+    }
+
+    const auto restart = [this] {
+        context.reset();
+        Zo::Products::Qel3::Analysis::Engine::DeviceBackend backend;
+        backend.customType = std::make_unique<FakeAudioDeviceType> (profile);
+        context = std::make_unique<Zo::Products::Qel3::Analysis::AnalysisContext> (std::move (backend));
+    };
+    restart();
+    EXPECT_LT (settings.getSize(), Zo::Products::Qel3::Common::maxSettingsFileBytes);
+    EXPECT_EQ (get (Keys::CustomMicResponseName).toString(), "Large");
+    const auto reloaded = MicResponse::fromVar (get (Keys::CustomMicResponse));
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ ((int) reloaded->frequencies.size(), MicResponse::maxPoints);
+
+    set (Keys::SelectedMicType, "MEMS");
+    restart();
+    EXPECT_EQ (get (Keys::SelectedMicType).toString(), "MEMS");
+    EXPECT_EQ (get (Keys::CustomMicResponseName).toString(), "Large");
 }
 
 TEST_F (PageRig, CancellingTheFileDialogOnlySelectsTheGenericMicrophone)

@@ -264,6 +264,21 @@ TEST_F (MeasurementFileTest, DamagedFilesAndTheirSpectraAreRefused)
         { "info nested 21000 deep", [] (const juce::File& dir) {
              dir.getChildFile ("info.xml").replaceWithText ("<SerializedMeasure SampleRate=\"48000.0\">" + juce::String::repeatedString ("<a>", 21000));
          } },
+        // A quote where no attribute value is: JUCE's parser reads what
+        // follows as children, however deep.
+        { "info with a stray quote before deep nesting", [] (const juce::File& dir) {
+             dir.getChildFile ("info.xml").replaceWithText ("<SerializedMeasure SampleRate=\"48000.0\"><a\"" + juce::String::repeatedString ("<b>", 20000) + "\"/></SerializedMeasure>");
+         } },
+        { "info in UTF-16", [] (const juce::File& dir) {
+             const auto f = dir.getChildFile ("info.xml");
+             f.replaceWithText (f.loadFileAsString(), true, true);
+         } },
+        { "info ending in a cut UTF-8 sequence", [] (const juce::File& dir) {
+             const auto f = dir.getChildFile ("info.xml");
+             const auto text = f.loadFileAsString();
+             f.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+             f.appendData ("\xe2\x82", 2);
+         } },
         { "info beyond its size limit", [] (const juce::File& dir) {
              dir.getChildFile ("info.xml").replaceWithText ("<SerializedMeasure SampleRate=\"48000.0\"/>" + juce::String::repeatedString (" ", 70000));
          } },

@@ -153,12 +153,15 @@ TEST (StorageTexts, MalformedTexts)
         EXPECT_EQ (mic->levels, c.levels);
     }
 
-    // Crafted counts are clamped instead of allocating gigabytes.
+    // Crafted counts are clamped instead of allocating gigabytes, and a
+    // calibration keeps no more points than one may hold, so that the
+    // settings file it is written back to stays readable.
     for (const auto* text : { "2147483647,,0,,0,", "99999999999999999999,,0,,0,", "1073741824,AAB6RA==" })
     {
         SCOPED_TRACE (text);
         const auto mic = readMic (text);
-        EXPECT_EQ (mic->frequencies.size(), static_cast<size_t> (StorageTextCodec::maxListCount));
+        EXPECT_EQ (mic->frequencies.size(), static_cast<size_t> (MicResponse::maxPoints));
+        EXPECT_LT (micResponseToText (juce::var (mic.get())).length(), 100000);
     }
     EXPECT_EQ (readVm ("0,2147483647,,-3,,1,")->frequencies.size(), static_cast<size_t> (StorageTextCodec::maxListCount));
     EXPECT_TRUE (readVm ("0,2147483647,,-3,,1,")->levels.empty());

@@ -134,6 +134,16 @@ TEST_F (CustomTargets, DamagedAndSpecialPresetFilesBehaveAsFlatWithoutHangingOrR
              file.replaceWithText ("<Qel3CorrectionNode>" + juce::String::repeatedString ("<CustomPointNode>", 21000));
          },
           false },
+        { "a stray quote before deep nesting", [&] {
+             file.replaceWithText ("<Qel3CorrectionNode><a\"" + juce::String::repeatedString ("<CustomPointNode>", 60000) + "\"/></Qel3CorrectionNode>");
+         },
+          false },
+        { "UTF-16", [&] { file.replaceWithText (good, true, true); }, false },
+        { "a cut UTF-8 sequence at the end", [&] {
+             file.replaceWithText (good);
+             file.appendData ("\xf0\x9f", 2);
+         },
+          false },
         { "beyond the size limit", [&] {
              file.replaceWithText (good.replace ("<Qel3CorrectionNode", "<Qel3CorrectionNode Pad=\""
                                                                             + juce::String::repeatedString ("x", (int) Node::maxSavedFileBytes) + "\""));

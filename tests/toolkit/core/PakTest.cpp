@@ -1,5 +1,5 @@
-#include "toolkit/core/Pak.h"
 #include "tests/toolkit/core/PakTestSupport.h"
+#include "toolkit/core/Pak.h"
 
 #include "tests/support/AllocationGuard.h"
 
@@ -452,4 +452,31 @@ TEST (Pak, ExtractsAnEntryAThousandFoldersDeep)
     EXPECT_EQ ((scratch / "out").getChildFile (juce::String (name)).loadFileAsString(), "ok");
     // JUCE's recursive delete asks each level about all its parents too.
     std::filesystem::remove_all ((scratch / "out").getFullPathName().toStdString());
+}
+
+// A kilobyte pack whose thousand entries all name the same bytes would
+// extract to a megabyte: entries that share bytes are refused before
+// anything is written.
+TEST (Pak, EntriesSharingBytesAreNotExtracted)
+{
+    ScratchFolder scratch;
+    const int count = 1000;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back ("copy" + std::to_string (i) + ".bin");
+    int64_t table = 0;
+    for (const auto& n : names)
+        table += (int64_t) n.size() + 17;
+    Bytes pack;
+    pack.text ("RUDIDE").i32 (3).i64 ((int64_t) names.size()).i64 (table);
+    for (const auto& n : names)
+        pack.text (n, true).i64 (26 + table).i64 (1024);
+    pack.text (std::string (1024, 'x'));
+    pack.writeTo (scratch / "bomb.pak");
+
+    double progress = 0.0;
+    juce::StringArray problems;
+    EXPECT_FALSE (Pak::extractToFolder (scratch / "bomb.pak", scratch / "out", progress, &problems));
+    EXPECT_TRUE (problems.joinIntoString (" ").contains ("expand"));
+    EXPECT_FALSE ((scratch / "out/copy0.bin").exists());
 }

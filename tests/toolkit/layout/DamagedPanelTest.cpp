@@ -1,4 +1,5 @@
 #include "tests/toolkit/layout/GalleryFixture.h"
+#include "toolkit/layout/PanelRules.h"
 
 #include <random>
 
@@ -67,4 +68,68 @@ TEST_F (DamagedPanel, FlippedBytesNeverCrashTheBuild)
     }
     // Most damage lands in attribute values and names, which still parse.
     EXPECT_GT (built, 250);
+}
+
+// A pack may be anyone's and ask for anything: LEDs, frames and buttons by
+// the billion, radii and sizes beyond any screen, kerning that folds text
+// back on itself, fifty thousand widgets, text between the elements. What a
+// panel asks is bounded when it is read, so the build ends in bounded time
+// and memory; the real panel is left exactly as it is, value for value, so
+// it renders as before.
+TEST_F (DamagedPanel, AbsurdAttributesAreBoundedBeforeTheBuild)
+{
+    namespace Limits = Zo::PimLayout::PanelLimits;
+    const auto xml = juce::parseXML (GalleryFixture::panelText());
+    ASSERT_NE (xml, nullptr);
+    const auto real = juce::ValueTree::fromXml (*xml);
+    auto untouched = real.createCopy();
+    EXPECT_EQ (Zo::PimLayout::boundPanelTree (untouched), 0);
+    EXPECT_TRUE (untouched.isEquivalentTo (real));
+
+    auto panel = real.createCopy();
+    const char* const absurd[][2] = {
+        { "X", "1e9" },
+        { "Y", "-1e9" },
+        { "Width", "2147483647" },
+        { "Height", "1e8" },
+        { "NumGreenLeds", "2147483647" },
+        { "NumRedLeds", "1e8" },
+        { "NumFrames", "2147483647" },
+        { "LastFrame", "2147483647" },
+        { "NumberButtons", "1e9" },
+        { "NumberBand", "1e9" },
+        { "CornerRadius", "1e8" },
+        { "LabelFontKerning", "-100000" },
+        { "LabelFontSize", "1e7" },
+        { "ShadowThickness", "nan" },
+    };
+    for (auto child : panel)
+        for (const auto& [key, value] : absurd)
+            child.setProperty (key, value, nullptr);
+    panel.setProperty ("Width", "2147483647", nullptr);
+    panel.setProperty ("Height", "inf", nullptr);
+    const auto first = panel.getChild (0);
+    for (int i = 0; i < 50000; ++i)
+        panel.appendChild (first.createCopy(), nullptr);
+
+    EXPECT_GT (Zo::PimLayout::boundPanelTree (panel), 0);
+    EXPECT_EQ (panel.getNumChildren(), Limits::maxChildren);
+    EXPECT_EQ ((int) panel["Width"], (int) Limits::maxSide);
+    EXPECT_EQ ((int) panel["Height"], 0);
+    for (const auto& child : panel)
+    {
+        EXPECT_LE ((double) child["Width"], Limits::maxSide);
+        EXPECT_GE ((double) child["X"], -Limits::maxPosition);
+        EXPECT_LE ((double) child["NumGreenLeds"], Limits::maxCount);
+        EXPECT_LE ((double) child["NumFrames"], Limits::maxCount);
+        EXPECT_GE ((double) child["LabelFontKerning"], -Limits::maxKerning);
+        EXPECT_EQ ((double) child["ShadowThickness"], 0.0);
+    }
+
+    juce::Component parent;
+    Interface::Builder builder (&parent, panel);
+    fixture.resources.configure (builder);
+    builder.build();
+    EXPECT_GT (builder.getAllComponents().size(), 0);
+    EXPECT_LE (parent.getWidth(), (int) Limits::maxSide);
 }

@@ -1,4 +1,5 @@
 #include "toolkit/layout/product/PainterSupport.h"
+#include "toolkit/layout/BoundedDrawable.h"
 
 namespace Zo::Tools::Facewright::Paint
 {
@@ -49,9 +50,7 @@ std::unique_ptr<juce::DrawableComposite> captureDrawing (const juce::ValueTree& 
     auto stream = resources->createInputStream (path);
     if (stream == nullptr)
         return nullptr;
-    juce::MemoryBlock data;
-    stream->readIntoMemoryBlock (data);
-    auto drawable = juce::Drawable::createFromImageData (data.getData(), data.getSize());
+    auto drawable = Zo::PimLayout::createBoundedDrawable (*stream);
     if (dynamic_cast<juce::DrawableComposite*> (drawable.get()) == nullptr)
         return nullptr;
     return std::unique_ptr<juce::DrawableComposite> (static_cast<juce::DrawableComposite*> (drawable.release()));

@@ -1,3 +1,4 @@
+#include "toolkit/core/SafeImage.h"
 #include "toolkit/widgets/opengl/OpenGLComponent.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ juce::Image OpenGLImageSource::loadImage (const juce::String& name)
 {
     if (fromPack)
         return imageCache != nullptr ? imageCache->getImage (name) : juce::Image();
-    return juce::ImageFileFormat::loadFrom (juce::File ("/" + name));
+    return Zo::Pim::loadImageFileSafely (juce::File ("/" + name));
 }
 
 //==============================================================================

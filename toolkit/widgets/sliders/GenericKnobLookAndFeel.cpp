@@ -1,5 +1,6 @@
 #include "toolkit/widgets/sliders/GenericKnobLookAndFeel.h"
 #include "toolkit/core/ImageLoader.h"
+#include "toolkit/core/SafeImage.h"
 #include "toolkit/widgets/sliders/Knob.h"
 
 namespace Zo::Pim
@@ -184,7 +185,16 @@ juce::Image KnobImageLookAndFeel::loadImage (const juce::String& file, ImageLoad
 {
     if (loader != nullptr)
         return loader->getImage (file);
-    return juce::ImageCache::getFromFile (juce::File (file));
+    const juce::File imageFile (file);
+    const auto key = imageFile.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (key);
+    if (! image.isValid())
+    {
+        image = Zo::Pim::loadImageFileSafely (imageFile);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, key);
+    }
+    return image;
 }
 
 void KnobImageLookAndFeel::useFrameList (int count)

@@ -1,5 +1,6 @@
 #include "toolkit/widgets/sliders/RotatableKnob.h"
 #include "toolkit/core/ImageLoader.h"
+#include "toolkit/core/SafeImage.h"
 #include "toolkit/widgets/sliders/CtrlClickReset.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ void RotatableKnob::setFilmStrip (juce::String folder, const juce::String& name,
     for (int k = firstFrame; k <= lastFrame; ++k)
     {
         const auto file = folder + name + "_" + juce::String::formatted (numberFormat, k) + extension;
-        frames.push_back (loader != nullptr ? loader->getImage (file) : juce::ImageFileFormat::loadFrom (juce::File (file)));
+        frames.push_back (loader != nullptr ? loader->getImage (file) : Zo::Pim::loadImageFileSafely (juce::File (file)));
     }
     repaint();
 }

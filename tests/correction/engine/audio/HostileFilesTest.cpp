@@ -133,22 +133,34 @@ TEST (CorrectionProcessorStart, SpecialFilesInPlaceOfItsFilesNeitherHangNorStopI
     room.deleteFile();
 }
 
-// A settings file that is XML nested beyond what JUCE's parser can recurse
-// through, or far beyond any honest size, is neither read nor written.
-TEST (CorrectionProcessorStart, DamagedSettingsFilesAreLeftAloneAndTheDefaultsUsed)
+// A settings file JUCE's reader must not be given (nested beyond what its
+// parser can recurse through, a stray quote that makes it recurse all the
+// same, bytes that are no UTF-8, far beyond any honest size) is not read: it
+// is kept aside for the user, the defaults are used, and a fresh file is
+// written, so that later choices are not lost for good.
+TEST (CorrectionProcessorStart, DamagedSettingsFilesAreKeptAsideAndAFreshOneWritten)
 {
-    const juce::String nested = "<PROPERTIES><VALUE name=\"Target\" val=\"Custom 1\"/>" + juce::String::repeatedString ("<a>", 21000);
-    const juce::String huge = "<PROPERTIES><VALUE name=\"Target\" val=\"Custom 1\"/>"
-                              + juce::String::repeatedString (" ", (int) Common::maxSettingsFileBytes) + "</PROPERTIES>";
-    for (const auto& text : { nested, huge })
+    const juce::String head = "<PROPERTIES><VALUE name=\"Target\" val=\"Custom 1\"/>";
+    const juce::String nested = head + juce::String::repeatedString ("<a>", 21000);
+    const juce::String strayQuote = head + "<a\"" + juce::String::repeatedString ("<b>", 60000) + "\"/></PROPERTIES>";
+    const juce::String huge = head + juce::String::repeatedString (" ", (int) Common::maxSettingsFileBytes) + "</PROPERTIES>";
+    const auto refused = settingsFile().getSiblingFile (settingsFile().getFileName() + ".refused");
+    for (const auto& text : { nested, strayQuote, huge })
     {
         settingsFile().getParentDirectory().createDirectory();
+        refused.deleteFile();
         ASSERT_TRUE (settingsFile().replaceWithText (text));
         {
             AudioProcessor p;
             EXPECT_EQ (p.getCorrectionNode().getProperty (Keys::Target).toString(), "");
+            p.getCorrectionNode().setProperty (Keys::Target, "Flat");
         }
-        EXPECT_EQ (settingsFile().loadFileAsString(), text);
+        EXPECT_EQ (refused.loadFileAsString(), text);
+        {
+            AudioProcessor p;
+            EXPECT_EQ (p.getCorrectionNode().getProperty (Keys::Target).toString(), "Flat");
+        }
     }
+    refused.deleteFile();
     settingsFile().deleteFile();
 }
