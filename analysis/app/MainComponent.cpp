@@ -83,8 +83,10 @@ MainComponent::MainComponent (Engine::DeviceBackend backend)
     scale.attachTo (this);
     scale.setContentComponent (modalHolder.get());
 
+    // Each page is built when first shown: the first paint waits for the
+    // Intro page alone.
     for (const auto& step : getWizardSteps())
-        wizard->addStep (makePage (*context, step));
+        wizard->addStepLater (step.id, [this, step] { return makePage (*context, step); });
 
     wizard->setListener (progressBar.get());
     wizard->showStep ("Intro");

@@ -21,6 +21,7 @@ WizardComponent::~WizardComponent()
 {
     // The pages go before the layer and the animator that sit above them.
     steps.clear();
+    laterSteps.clear();
 }
 
 void WizardComponent::addStep (std::unique_ptr<StepComponent> page)
@@ -30,19 +31,41 @@ void WizardComponent::addStep (std::unique_ptr<StepComponent> page)
     addChildComponent (*page);
     page->setBounds (getLocalBounds());
     page->setVisible (page->getStep().id == currentStep);
+    laterSteps.erase (page->getStep().id.toString());
     steps[page->getStep().id.toString()] = std::move (page);
 }
 
-WizardComponent::StepComponent* WizardComponent::getStep (const juce::Identifier& id) const
+void WizardComponent::addStepLater (const juce::Identifier& id, std::function<std::unique_ptr<StepComponent>()> make)
 {
-    const auto found = steps.find (id.toString());
-    return found != steps.end() ? found->second.get() : nullptr;
+    jassert (make != nullptr);
+    steps.erase (id.toString());
+    laterSteps[id.toString()] = std::move (make);
+}
+
+WizardComponent::StepComponent* WizardComponent::getStep (const juce::Identifier& id)
+{
+    if (const auto found = steps.find (id.toString()); found != steps.end())
+        return found->second.get();
+    const auto later = laterSteps.find (id.toString());
+    if (later == laterSteps.end())
+        return nullptr;
+    const auto make = std::move (later->second);
+    laterSteps.erase (later);
+    auto page = make();
+    if (page == nullptr)
+        return nullptr;
+    auto* built = page.get();
+    addStep (std::move (page));
+    return built;
 }
 
 void WizardComponent::showStep (const juce::Identifier& id)
 {
     if (id == currentStep)
         return;
+    // Built before anything changes, hidden, so that it is told it will show
+    // before it does, like every page.
+    getStep (id);
 
     // A fade still running ends here, so the picture below is the page as it
     // stands, not a blend of two.

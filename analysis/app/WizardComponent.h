@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -53,6 +54,10 @@ public:
 
     /** Takes the page; a page stored before under the same id is deleted. */
     void addStep (std::unique_ptr<StepComponent> page);
+    /** Names a page that is built only when first shown or asked for
+        (getStep): a page holds its panel and decoded pictures, which a user
+        who never reaches it should not wait for or keep in memory. */
+    void addStepLater (const juce::Identifier& id, std::function<std::unique_ptr<StepComponent>()> make);
     void setListener (Listener* newListener) noexcept { listener = newListener; }
 
     /** Hides the current page and shows that id's page, telling the listener
@@ -60,7 +65,11 @@ public:
     void showStep (const juce::Identifier& id);
 
     const juce::Identifier& getCurrentStep() const noexcept { return currentStep; }
-    StepComponent* getStep (const juce::Identifier& id) const;
+    /** The page of that id, built now when it was added for later; null for
+        an id never added. */
+    StepComponent* getStep (const juce::Identifier& id);
+    /** Whether the page of that id exists yet. */
+    bool isStepBuilt (const juce::Identifier& id) const { return steps.count (id.toString()) > 0; }
     Pim::LambdaComponent& getFadeLayer() noexcept { return fadeLayer; }
     Tween& getFadeAnimator() noexcept { return fadeAnimator; }
 
@@ -71,6 +80,7 @@ private:
     Pim::LambdaComponent fadeLayer;
     Listener* listener = nullptr;
     std::map<juce::String, std::unique_ptr<StepComponent>> steps;
+    std::map<juce::String, std::function<std::unique_ptr<StepComponent>()>> laterSteps;
     juce::Identifier currentStep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WizardComponent)

@@ -82,30 +82,14 @@ namespace
         return Lor::TK::MicType::Flat;
     }
 
-    // A new folder that only this process created and only this user can
-    // enter: a guessable name in the shared temporary folder could be prepared
-    // by someone else to slip entries into the pack.
-    juce::File createPrivateFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("qel3a-save-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            return {};
-        return juce::File (juce::String (juce::CharPointer_UTF8 (pattern.c_str())));
-    }
-
     bool isPlainFileName (const juce::String& name)
     {
         return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\")
                && ! name.containsAnyOf (juce::String::charToString (0)) && name.getNumBytesAsUTF8() <= 200;
     }
 
-    juce::File fail (juce::String* errorMessage, const juce::String& message, const juce::File& workFolder = {})
+    juce::File fail (juce::String* errorMessage, const juce::String& message)
     {
-        if (workFolder != juce::File())
-            workFolder.deleteRecursively();
         if (errorMessage != nullptr)
             *errorMessage = message;
         return {};
@@ -196,6 +180,17 @@ namespace
     // beside the target (missing parent folders are created first), which
     // replaces the target only once it is complete: a failed write (a full
     // disk, a size limit) leaves an older file as it was, and never a cut one.
+    // The bytes of a 32-bit float file; false for a rate no WAV header holds
+    // or samples that do not fit one.
+    bool encodeWav (juce::MemoryBlock& data, double rate, const float* const* channels, int numChannels, int numSamples)
+    {
+        if (! (rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
+            return false;
+        juce::MemoryOutputStream out (data, false);
+        out.preallocate ((size_t) Zo::Pim::Wav::canonicalHeaderSize + (size_t) numChannels * (size_t) juce::jmax (numSamples, 0) * 4);
+        return Zo::Pim::Wav::writeFloatFile (out, juce::roundToInt (rate), channels, numChannels, numSamples);
+    }
+
     bool writeWav (const juce::File& file, double rate, const float* const* channels, int numChannels, int numSamples)
     {
         if (! (rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
@@ -277,6 +272,14 @@ namespace
 
 std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const Node& root)
 {
+    auto record = gatherFromAnalysisNode (root);
+    if (record != nullptr)
+        record->computeSpectra();
+    return record;
+}
+
+std::unique_ptr<MeasurementRecord> MeasurementRecord::gatherFromAnalysisNode (const Node& root)
+{
     if (root.getType() != AIds::Qel3AnalysisNode)
         return nullptr;
 
@@ -285,43 +288,23 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const No
     record->sampleRate = (double) root.getProperty (AIds::SampleRate);
     record->micType = root.getProperty (AIds::SelectedMicType).toString();
     record->speakerId = juce::Uuid (root.getProperty (AIds::CorrectionSpeaker).toString());
-
-    auto left = std::make_unique<Lor::TK::MeasurementAnalyser>();
-    auto right = std::make_unique<Lor::TK::MeasurementAnalyser>();
-    for (auto* analyser : { left.get(), right.get() })
+    record->irCalcMode = (int) root.getProperty (AIds::IRCalcMode);
+    // A stored calibration whose points are out of order or range (an older
+    // version kept any) would turn into infinite gains: it is passed over, as
+    // if none were loaded.
+    juce::String why;
+    if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse));
+        response != nullptr && response->isWithinRange (why))
     {
-        analyser->prepare();
-        analyser->setSampleRate ((float) record->sampleRate);
+        const auto count = std::min (response->frequencies.size(), response->levels.size());
+        record->customMicFrequencies.assign (response->frequencies.begin(), response->frequencies.begin() + (std::ptrdiff_t) count);
+        record->customMicLevels.assign (response->levels.begin(), response->levels.begin() + (std::ptrdiff_t) count);
     }
-
-    bool known = false;
-    const auto micType = micTypeFromText (record->micType, known);
-    if (known)
-    {
-        for (auto* analyser : { left.get(), right.get() })
-            analyser->setMicType (micType);
-        // A stored calibration whose points are out of order or range (an
-        // older version kept any) would turn into infinite gains: it is
-        // passed over, as if none were loaded.
-        juce::String why;
-        if (micType == Lor::TK::MicType::Generic)
-            if (const auto response = MicResponse::fromVar (root.getProperty (AIds::CustomMicResponse));
-                response != nullptr && response->isWithinRange (why))
-            {
-                const auto count = std::min (response->frequencies.size(), response->levels.size());
-                if (count > 0)
-                    for (auto* analyser : { left.get(), right.get() })
-                        analyser->setCustomMicResponse (response->frequencies.data(), response->levels.data(), (int32_t) count);
-            }
-    }
-    for (auto* analyser : { left.get(), right.get() })
-        analyser->setIRCalcMode ((int32_t) (int) root.getProperty (AIds::IRCalcMode));
 
     auto usable = [rate = record->sampleRate] (const RefCountedAudioBuffer::Ptr& b) {
         return b != nullptr && b->sampleRate == rate;
     };
 
-    std::vector<std::vector<float>> leftCaptures, rightCaptures;
     for (const auto& layer : root.getChildren())
     {
         for (const auto& position : layer.getChildren())
@@ -338,22 +321,54 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const No
             if (! usable (tailL) || ! usable (tailR))
                 return nullptr;
             step.tail = { tailL, tailR };
-
-            auto capture = [&step] (size_t side) {
-                std::vector<float> samples;
-                auto append = [&samples] (const RefCountedAudioBuffer& b) {
-                    const auto* p = b.buffer.getReadPointer (0);
-                    samples.insert (samples.end(), p, p + b.buffer.getNumSamples());
-                };
-                for (const auto& sweep : step.sweeps)
-                    append (*sweep[side]);
-                append (*step.tail[side]);
-                return samples;
-            };
-            leftCaptures.push_back (capture (0));
-            rightCaptures.push_back (capture (1));
             record->steps.push_back (std::move (step));
         }
+    }
+    return record;
+}
+
+void MeasurementRecord::computeSpectra()
+{
+    auto left = std::make_unique<Lor::TK::MeasurementAnalyser>();
+    auto right = std::make_unique<Lor::TK::MeasurementAnalyser>();
+    for (auto* analyser : { left.get(), right.get() })
+    {
+        analyser->prepare();
+        analyser->setSampleRate ((float) sampleRate);
+    }
+
+    bool known = false;
+    const auto type = micTypeFromText (micType, known);
+    if (known)
+    {
+        for (auto* analyser : { left.get(), right.get() })
+            analyser->setMicType (type);
+        if (type == Lor::TK::MicType::Generic && ! customMicFrequencies.empty())
+            for (auto* analyser : { left.get(), right.get() })
+                analyser->setCustomMicResponse (customMicFrequencies.data(), customMicLevels.data(),
+                                                (int32_t) customMicFrequencies.size());
+    }
+    for (auto* analyser : { left.get(), right.get() })
+        analyser->setIRCalcMode ((int32_t) irCalcMode);
+
+    std::vector<std::vector<float>> leftCaptures, rightCaptures;
+    for (const auto& step : steps)
+    {
+        if (step.tail.size() < 2)
+            continue; // read back from a file: no capture to analyse
+        auto capture = [&step] (size_t side) {
+            std::vector<float> samples;
+            auto append = [&samples] (const RefCountedAudioBuffer& b) {
+                const auto* p = b.buffer.getReadPointer (0);
+                samples.insert (samples.end(), p, p + b.buffer.getNumSamples());
+            };
+            for (const auto& sweep : step.sweeps)
+                append (*sweep[side]);
+            append (*step.tail[side]);
+            return samples;
+        };
+        leftCaptures.push_back (capture (0));
+        rightCaptures.push_back (capture (1));
     }
 
     // The first refusal of a channel tells why it ends without a spectrum.
@@ -369,25 +384,26 @@ std::unique_ptr<MeasurementRecord> MeasurementRecord::fromAnalysisNode (const No
     const auto refusalLeft = addCaptures (*left, leftCaptures);
     const auto refusalRight = addCaptures (*right, rightCaptures);
 
-    record->fftLeft = left->computeAverageResponse();
-    record->fftRight = right->computeAverageResponse();
-    if (record->fftLeft.empty())
-        record->spectrumProblem = describeRefusal (refusalLeft, leftCaptures.empty()) + " (left monitor)";
-    else if (record->fftRight.empty())
-        record->spectrumProblem = describeRefusal (refusalRight, rightCaptures.empty()) + " (right monitor)";
+    fftLeft = left->computeAverageResponse();
+    fftRight = right->computeAverageResponse();
+    spectrumProblem = {};
+    if (fftLeft.empty())
+        spectrumProblem = describeRefusal (refusalLeft, leftCaptures.empty()) + " (left monitor)";
+    else if (fftRight.empty())
+        spectrumProblem = describeRefusal (refusalRight, rightCaptures.empty()) + " (right monitor)";
     left->release();
     right->release();
-    return record;
 }
 
 //==============================================================================
-juce::File MeasurementRecord::saveToFile (juce::String* errorMessage) const
+juce::File MeasurementRecord::saveToFile (juce::String* errorMessage, const ProgressFunction& onProgress) const
 {
-    return saveToFolder (Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder(), errorMessage);
+    return saveToFolder (Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder(), errorMessage,
+                         onProgress);
 }
 
 juce::File MeasurementRecord::saveToFolder (const juce::File& folder, const juce::File& legacyFolder,
-                                            juce::String* errorMessage) const
+                                            juce::String* errorMessage, const ProgressFunction& onProgress) const
 {
     if (! isPlainFileName (name))
         return fail (errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.");
@@ -401,61 +417,74 @@ juce::File MeasurementRecord::saveToFolder (const juce::File& folder, const juce
                                                                        : juce::String ("its spectra are missing or damaged"))
                                        + ". Nothing was saved.");
 
-    // The file is put together in a private folder of our own and packed
-    // over the destination only when complete.
-    const auto work = createPrivateFolder();
-    if (work == juce::File())
-        return fail (errorMessage, "Could not create a temporary folder for the measurement.");
-
+    // Every entry is put together in memory and the pack written from there
+    // in one file, synced once before it replaces an earlier one: no
+    // temporary folder, no file per recording.
+    std::vector<Zo::Pim::Pak::MemoryEntry> entries;
     {
         juce::ValueTree info (measurementRootTag());
         info.setProperty (sampleRateKey, sampleRate, nullptr);
         info.setProperty (micTypeKey, micType, nullptr);
         info.setProperty (speakerKey, formatSpeakerId (speakerId), nullptr);
 
-        juce::FileOutputStream out (work.getChildFile (measurementInfoFileName()), wavBufferBytes);
-        if (! out.openedOk())
-            return fail (errorMessage, "Could not write the measurement description.", work);
+        juce::MemoryOutputStream out;
         out << info.toXmlString();
         out.writeByte (0);
-        out.flush();
-        if (out.getStatus().failed())
-            return fail (errorMessage, "Could not write the measurement description.", work);
+        entries.push_back ({ measurementInfoFileName().toStdString(), out.getMemoryBlock() });
     }
 
-    if (! writeFloatsAsWav (*this, fftLeft, work.getChildFile (spectrumFileName (0)))
-        || ! writeFloatsAsWav (*this, fftRight, work.getChildFile (spectrumFileName (1))))
-        return fail (errorMessage, "Could not write the room spectra.", work);
+    const auto addWav = [&entries] (const juce::String& entryName, double rate, const float* const* channels,
+                                    int numChannels, int numSamples) {
+        juce::MemoryBlock data;
+        if (! encodeWav (data, rate, channels, numChannels, numSamples))
+            return false;
+        entries.push_back ({ entryName.toStdString(), std::move (data) });
+        return true;
+    };
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const float* values[] = { (channel == 0 ? fftLeft : fftRight).data() };
+        if (! addWav (spectrumFileName (channel), sampleRate, values, 1, spectrumSize))
+            return fail (errorMessage, "Could not encode the room spectra; nothing was saved.");
+    }
 
     for (size_t n = 0; n < steps.size(); ++n)
     {
-        const auto stepFolder = work.getChildFile (stepFolderName ((int) n));
-        if (! stepFolder.createDirectory())
-            return fail (errorMessage, "Could not write the recordings.", work);
         const auto& step = steps[n];
+        const auto folderName = stepFolderName ((int) n) + "/";
+        const auto addBuffer = [&addWav] (const juce::String& entryName, const RefCountedAudioBuffer* buffer) {
+            return buffer != nullptr && buffer->buffer.getNumChannels() >= 1
+                   && addWav (entryName, buffer->sampleRate, buffer->buffer.getArrayOfReadPointers(),
+                              buffer->buffer.getNumChannels(), buffer->buffer.getNumSamples());
+        };
         for (size_t i = 0; i < step.sweeps.size(); ++i)
             for (int j = 0; j < 2; ++j)
             {
-                const auto& buffer = j < (int) step.sweeps[i].size() ? step.sweeps[i][(size_t) j] : nullptr;
-                if (buffer == nullptr || ! writeBufferAsWav (*buffer, stepFolder.getChildFile (sweepFileName ((int) i, j))))
-                    return fail (errorMessage, "Could not write the recordings.", work);
+                const auto* buffer = j < (int) step.sweeps[i].size() ? step.sweeps[i][(size_t) j].get() : nullptr;
+                if (! addBuffer (folderName + sweepFileName ((int) i, j), buffer))
+                    return fail (errorMessage, "Recording " + juce::String (i + 1) + " of microphone position "
+                                                   + juce::String (n + 1) + " is missing or empty; nothing was saved.");
             }
         // A record read back from a file has no tails; there is nothing to write then.
         for (int j = 0; j < (int) std::min<size_t> (2, step.tail.size()); ++j)
-            if (step.tail[(size_t) j] != nullptr
-                && ! writeBufferAsWav (*step.tail[(size_t) j], stepFolder.getChildFile (tailFileName (j))))
-                return fail (errorMessage, "Could not write the recordings.", work);
+            if (step.tail[(size_t) j] != nullptr && ! addBuffer (folderName + tailFileName (j), step.tail[(size_t) j].get()))
+                return fail (errorMessage, "The last recording of microphone position " + juce::String (n + 1)
+                                               + " is empty; nothing was saved.");
     }
 
     const auto target = Common::measurementFileIn (folder, name);
     if (target == juce::File())
-        return fail (errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.", work);
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return fail (errorMessage, "Could not create the folder " + folder.getFullPathName() + ".", work);
-    if (! Zo::Pim::Pak::createFromFolder (work, target))
-        return fail (errorMessage, "Could not write " + target.getFullPathName() + "; an earlier file of that name is unchanged.", work);
-
-    work.deleteRecursively();
+        return fail (errorMessage, "The correction name \"" + name + "\" cannot be used as a file name.");
+    if (! folder.isDirectory())
+        if (const auto created = folder.createDirectory(); created.failed())
+            return fail (errorMessage, "Could not create the folder " + folder.getFullPathName() + ": "
+                                           + created.getErrorMessage() + ". Nothing was saved.");
+    const bool earlier = target.existsAsFile();
+    juce::String why;
+    if (! Zo::Pim::Pak::createFromEntries (std::move (entries), target, &why, onProgress))
+        return fail (errorMessage, "Could not save the measurement \"" + name + "\": " + why + "."
+                                       + (earlier ? " The earlier file of that name is unchanged." : juce::String()));
 
     // Only now that the new file exists: an older version's copy of the same
     // measurement would otherwise be listed beside it.

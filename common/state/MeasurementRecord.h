@@ -22,8 +22,9 @@ namespace Zo::Products::Qel3::Common::State
     spectra as "ch0.wav" and "ch1.wav" (one channel of 32768 32-bit floats
     each) and the recordings as "stepN/sweepIchJ.wav" and "stepN/tailchJ.wav".
 
-    Everything runs on the calling thread (the message thread in both
-    products) and is complete when the call returns. */
+    A record holds no node: only gathering it reads one (on the node's
+    thread); computing and saving run on any one thread at a time and are
+    complete when the call returns. */
 struct MeasurementRecord
 {
     struct Step
@@ -44,6 +45,9 @@ struct MeasurementRecord
     /** Why the spectra are empty, when fromAnalysisNode could use no capture
         of a channel (too weak, too short...); the save error names it. */
     juce::String spectrumProblem;
+    /** The microphone correction the spectra are computed with. */
+    int irCalcMode = 0;
+    std::vector<float> customMicFrequencies, customMicLevels;
 
     /** A record of the measurement program's root node ("Qel3AnalysisNode"):
         every position's recordings, and the spectra the measurement analysers
@@ -51,16 +55,27 @@ struct MeasurementRecord
         type or a missing, empty or mismatched recording anywhere. */
     static std::unique_ptr<MeasurementRecord> fromAnalysisNode (const Node& root);
 
+    /** The same record without its spectra: what has to be read on the node's
+        thread (references to the recordings, the names and the microphone).
+        computeSpectra then runs on any thread, one at a time. */
+    static std::unique_ptr<MeasurementRecord> gatherFromAnalysisNode (const Node& root);
+    /** The spectra of the recordings (or the reason they are empty in
+        spectrumProblem), with the microphone the node named. */
+    void computeSpectra();
+
+    /** Told the share of a save done so far, 0 to 1, on the saving thread. */
+    using ProgressFunction = std::function<void (double)>;
+
     /** Writes "<name>.qel3a" into the results folder, replacing an earlier
         file only once the new one is complete, then removes the legacy copy.
         Returns the file, or an empty File with the reason in errorMessage
         (when given): nothing is then changed on disk. */
-    juce::File saveToFile (juce::String* errorMessage = nullptr) const;
+    juce::File saveToFile (juce::String* errorMessage = nullptr, const ProgressFunction& onProgress = {}) const;
 
     /** The same, into another folder (the results folder for saveToFile);
         the legacy copy is looked for in legacyFolder when it is given. */
     juce::File saveToFolder (const juce::File& folder, const juce::File& legacyFolder,
-                             juce::String* errorMessage = nullptr) const;
+                             juce::String* errorMessage = nullptr, const ProgressFunction& onProgress = {}) const;
 
     /** Stores the spectra as a new buffer at the record's rate: channel -1
         both (two channels), 0 the left, 1 the right. */

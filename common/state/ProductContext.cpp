@@ -67,11 +67,6 @@ ProductContext::ProductContext (const Descriptor& d)
     }
     applicationProperties.setStorageParameters (settingsOptions);
 
-    regularFont = fontCache->getFont ("Fonts/Roboto/Roboto-Regular.ttf");
-    boldFont = fontCache->getFont ("Fonts/Roboto/Roboto-Bold.ttf");
-    lightFont = fontCache->getFont ("Fonts/Roboto/Roboto-Light.ttf");
-    italicFont = fontCache->getFont ("Fonts/Roboto/Roboto-Italic.ttf");
-
     if (auto* settings = applicationProperties.getUserSettings())
         rootNode.loadSettings (*settings);
 }
@@ -97,6 +92,18 @@ void ProductContext::releaseDisplayCaches()
 {
     imageLoader.clearCache();
     juce::ImageCache::releaseUnusedImages();
+}
+
+const ProductContext::ProductFonts& ProductContext::productFonts() const
+{
+    // Reading a font makes FreeType list every font of the system, which
+    // costs a host hundreds of milliseconds per instance it creates.
+    if (fonts == nullptr)
+        fonts.reset (new ProductFonts { fontCache->getFont ("Fonts/Roboto/Roboto-Regular.ttf"),
+                                        fontCache->getFont ("Fonts/Roboto/Roboto-Bold.ttf"),
+                                        fontCache->getFont ("Fonts/Roboto/Roboto-Light.ttf"),
+                                        fontCache->getFont ("Fonts/Roboto/Roboto-Italic.ttf") });
+    return *fonts;
 }
 
 juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const

@@ -63,10 +63,12 @@ public:
     juce::ApplicationProperties& getApplicationProperties() noexcept { return applicationProperties; }
     const Descriptor& getDescriptor() const noexcept { return descriptor; }
 
-    juce::Font getRegularFont() const { return regularFont; }
-    juce::Font getBoldFont() const { return boldFont; }
-    juce::Font getLightFont() const { return lightFont; }
-    juce::Font getItalicFont() const { return italicFont; }
+    /** The product fonts from the pack, loaded when first asked for: an
+        instance that never shows an editor never reads a font. */
+    juce::Font getRegularFont() const { return productFonts().regular; }
+    juce::Font getBoldFont() const { return productFonts().bold; }
+    juce::Font getLightFont() const { return productFonts().light; }
+    juce::Font getItalicFont() const { return productFonts().italic; }
 
     /** The bytes of a file of the pack, e.g. "SVG/Cross.svg"; empty when
         missing or unreadable. */
@@ -100,7 +102,12 @@ private:
     Pim::FontCache::Ptr fontCache { new Pim::FontCache (assetResources) };
     juce::ApplicationProperties applicationProperties;
     State::Node rootNode;
-    juce::Font regularFont, boldFont, lightFont, italicFont;
+    struct ProductFonts
+    {
+        juce::Font regular, bold, light, italic;
+    };
+    const ProductFonts& productFonts() const;
+    mutable std::unique_ptr<ProductFonts> fonts;
     bool customFactoryRegistered = false;
 
     JUCE_DECLARE_NON_COPYABLE (ProductContext)

@@ -32,6 +32,8 @@ AudioProcessor::AudioProcessor (HostType host)
     context->getScaleManager().setScale (static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioW)),
                                          static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioH)));
 
+    watchedTree = correctionNode.getValueTree();
+    watchedTree.addListener (&savedStateWatch);
     publishSavedState();
     timer.setCallback ([this] { onTimer(); });
     timer.setFrequency (timerHz);
@@ -44,6 +46,7 @@ AudioProcessor::~AudioProcessor()
     // the rest is taken apart instead of holding the message thread later.
     filterCalc.signalStop();
     timer.stop();
+    watchedTree.removeListener (&savedStateWatch);
     // The interface scale goes to the settings file with the context.
     correctionNode.setProperty (Keys::ScaleRatioW, context->getScaleManager().getScaleX());
     correctionNode.setProperty (Keys::ScaleRatioH, context->getScaleManager().getScaleY());
@@ -143,6 +146,9 @@ void AudioProcessor::onTimer()
 
 void AudioProcessor::publishSavedState()
 {
+    if (! savedStateWatch.stale)
+        return;
+    savedStateWatch.stale = false;
     juce::MemoryBlock block;
     {
         juce::MemoryOutputStream stream (block, false);

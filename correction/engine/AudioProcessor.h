@@ -108,6 +108,19 @@ private:
     // other threads: the live node is the message thread's alone.
     juce::SpinLock savedStateLock; // never taken on the audio thread
     juce::MemoryBlock savedState;
+    // Any change under the node marks the published copy stale; the timer
+    // serialises the tree again only then, not on every idle tick.
+    struct ChangeWatch : juce::ValueTree::Listener
+    {
+        bool stale = true;
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { stale = true; }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { stale = true; }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { stale = true; }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { stale = true; }
+        void valueTreeRedirected (juce::ValueTree&) override { stale = true; }
+    };
+    ChangeWatch savedStateWatch;
+    juce::ValueTree watchedTree; // the node's tree, held for the watch
     Common::State::UpdateQueue updateQueue;
     std::unique_ptr<Common::State::ValueTreeController> immediateController;
     std::unique_ptr<Common::State::ValueTreeController> queuedController;

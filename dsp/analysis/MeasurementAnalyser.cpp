@@ -1,9 +1,9 @@
 #include "dsp/analysis/MeasurementAnalyser.h"
 
 #include "dsp/analysis/CurveInterpolator.h"
+#include "dsp/analysis/TestSweep.h"
 #include "dsp/core/DspMath.h"
 #include "dsp/fft/RealFFT.h"
-#include "dsp/analysis/TestSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +281,11 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
     std::fill (deconvolved.begin(), deconvolved.end(), 0.0f);
     float energy = 0.0f;
 
+    // The fades are the same for every capture: computed once.
+    std::vector<float> fade (static_cast<std::size_t> (frameFade));
+    for (int32_t k = 0; k < frameFade; ++k)
+        fade[static_cast<std::size_t> (k)] = 0.5f - 0.5f * std::cos (pi * static_cast<float> (k + 1) / static_cast<float> (frameFade));
+
     for (int32_t c = 0; c < captureCount; ++c)
     {
         deconvolver.reset();
@@ -290,7 +295,7 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
         const float* ir = deconvolved.data() + s;
         for (int32_t k = 0; k < frameFade; ++k)
         {
-            const float h = 0.5f - 0.5f * std::cos (pi * static_cast<float> (k + 1) / static_cast<float> (frameFade));
+            const float h = fade[static_cast<std::size_t> (k)];
             frame[k] = h * ir[k];
             frame[fftSize - 1 - k] = h * ir[fftSize - 1 - k];
         }

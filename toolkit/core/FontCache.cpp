@@ -3,6 +3,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <vector>
+
 namespace Zo::Pim
 {
 
@@ -23,6 +25,55 @@ namespace
             FT_Done_Face (face);
         FT_Done_FreeType (library);
         return ok;
+    }
+
+    // Typefaces made from font data, for the whole process: every instance of
+    // a plug-in in a session asks for the same few fonts of the same pack, and
+    // each would otherwise parse them again. Keyed by the bytes themselves, so
+    // a pack that changed gives its new font. Message thread only, like the
+    // caches that use it; emptied when JUCE shuts down.
+    class ProcessTypefaces : private juce::DeletedAtShutdown
+    {
+    public:
+        ~ProcessTypefaces() override { clearSingletonInstance(); }
+
+        juce::Typeface::Ptr find (const juce::MemoryBlock& data)
+        {
+            for (const auto& entry : entries)
+                if (entry.data == data)
+                    return entry.typeface;
+            return nullptr;
+        }
+
+        void add (const juce::MemoryBlock& data, juce::Typeface::Ptr typeface) { entries.push_back ({ data, std::move (typeface) }); }
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ProcessTypefaces)
+
+    private:
+        struct Entry
+        {
+            juce::MemoryBlock data;
+            juce::Typeface::Ptr typeface;
+        };
+        std::vector<Entry> entries;
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (ProcessTypefaces)
+
+    juce::Typeface::Ptr typefaceFor (const juce::MemoryBlock& data)
+    {
+        auto* shared = ProcessTypefaces::getInstance();
+        if (auto known = shared->find (data))
+            return known;
+        // Data that is no font gives a typeface without a name; the caller
+        // then uses the system font of that name instead.
+        if (! isLoadableFont (data))
+            return nullptr;
+        auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+        if (typeface == nullptr || typeface->getName().isEmpty())
+            return nullptr;
+        shared->add (data, typeface);
+        return typeface;
     }
 
 } // namespace
@@ -91,12 +142,8 @@ juce::Font FontCache::getFont (const juce::String& description)
             {
                 juce::MemoryBlock data;
                 stream->readIntoMemoryBlock (data);
-                // Data that is no font gives a typeface without a name; the
-                // system font of that name is used instead.
-                if (isLoadableFont (data))
-                    if (auto typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-                        typeface != nullptr && typeface->getName().isNotEmpty())
-                        typefaces.set (fontSpec.name, typeface);
+                if (auto typeface = typefaceFor (data))
+                    typefaces.set (fontSpec.name, typeface);
             }
         }
 

@@ -316,6 +316,106 @@ bool Pak::createFromFolderWithProgress (const juce::File& folder, const juce::Fi
     return ok;
 }
 
+bool Pak::createFromEntries (std::vector<MemoryEntry> entries, const juce::File& packFile, juce::String* whyNot,
+                             const std::function<void (double)>& onProgress)
+{
+    const auto report = [&onProgress] (double share) {
+        if (onProgress)
+            onProgress (share);
+    };
+    const auto fail = [whyNot, &report] (const juce::String& reason) {
+        if (whyNot != nullptr)
+            *whyNot = reason;
+        report (1.0);
+        return false;
+    };
+    const auto systemError = [] (int error) { return juce::String (juce::CharPointer_UTF8 (std::strerror (error))); };
+
+    report (0.0);
+    // The order createFromFolder gives the same names, so that both write
+    // the same bytes.
+    std::sort (entries.begin(), entries.end(), [] (const MemoryEntry& a, const MemoryEntry& b) {
+        const auto byCase = juce::String::fromUTF8 (a.name.c_str()).compareIgnoreCase (juce::String::fromUTF8 (b.name.c_str()));
+        return byCase != 0 ? byCase < 0 : a.name < b.name;
+    });
+
+    int64_t tableSize = 0, bodySize = 0;
+    for (const auto& entry : entries)
+    {
+        tableSize += (int64_t) entry.name.size() + entryOverhead;
+        bodySize += (int64_t) entry.data.getSize();
+    }
+
+    const auto parent = packFile.getParentDirectory();
+    if (const auto created = parent.createDirectory(); created.failed())
+        return fail ("could not create the folder " + parent.getFullPathName() + ": " + created.getErrorMessage());
+
+    const auto partial = parent.getNonexistentChildFile ("." + packFile.getFileName() + "_temp", ".part", false);
+    juce::TemporaryFile temporary (packFile, partial);
+    const auto whereWritten = temporary.getFile().getFullPathName();
+    const int64_t total = headerSizeVersion3 + tableSize + bodySize;
+    {
+        // Written through the system's own calls: a write it cuts short (a
+        // full disk, a size limit) is retried, so that the error that stops
+        // it is the one reported.
+        const int fd = ::open (temporary.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return fail ("could not create " + whereWritten + ": " + systemError (errno));
+        const auto writeAll = [fd] (const void* data, size_t size) -> int {
+            auto* bytes = static_cast<const char*> (data);
+            while (size > 0)
+            {
+                const auto n = ::write (fd, bytes, size);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return n < 0 ? errno : EIO;
+                bytes += n;
+                size -= (size_t) n;
+            }
+            return 0;
+        };
+
+        juce::MemoryOutputStream head;
+        head.write (magic, sizeof (magic));
+        head.writeInt (3);
+        head.writeInt64 ((juce::int64) entries.size());
+        head.writeInt64 (tableSize);
+        int64_t offset = headerSizeVersion3 + tableSize;
+        for (const auto& entry : entries)
+        {
+            head.write (entry.name.c_str(), entry.name.size() + 1);
+            head.writeInt64 (offset);
+            head.writeInt64 ((juce::int64) entry.data.getSize());
+            offset += (int64_t) entry.data.getSize();
+        }
+
+        int error = writeAll (head.getData(), head.getDataSize());
+        int64_t written = (int64_t) head.getDataSize();
+        for (size_t i = 0; i < entries.size() && error == 0; ++i)
+        {
+            error = writeAll (entries[i].data.getData(), entries[i].data.getSize());
+            written += (int64_t) entries[i].data.getSize();
+            // The last share is the sync and the move.
+            report (0.95 * (double) written / (double) total);
+        }
+        // The one sync of the whole file: it is on disk before it replaces
+        // an earlier one.
+        if (error == 0 && ::fsync (fd) != 0)
+            error = errno;
+        if (::close (fd) != 0 && error == 0)
+            error = errno;
+        if (error != 0)
+            return fail ("could not write " + whereWritten + ": " + systemError (error));
+    }
+    errno = 0;
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail ("could not move " + whereWritten + " to " + packFile.getFullPathName()
+                     + (errno != 0 ? ": " + systemError (errno) : juce::String()));
+    report (1.0);
+    return true;
+}
+
 //==============================================================================
 bool Pak::isSafeEntryName (const std::string& name)
 {

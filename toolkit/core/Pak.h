@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "toolkit/core/RegularFile.h"
 
 #include <juce_core/juce_core.h>
@@ -92,6 +96,23 @@ public:
         every case. While it is written the pack is a hidden ".part" file
         beside the target, which no listing of packs includes. */
     static bool createFromFolder (const juce::File& folder, const juce::File& packFile);
+
+    /** One entry of a pack put together in memory. */
+    struct MemoryEntry
+    {
+        std::string name; // a relative path with '/' between folders
+        juce::MemoryBlock data;
+    };
+
+    /** The pack createFromFolder would write for a folder holding these
+        entries as files, byte for byte, written straight from memory: one
+        file written and synced once, then moved over the target. The same
+        guarantees: on failure any earlier pack is left as it was and false
+        is returned with the reason (what, where and the system's error) in
+        whyNot when given. onProgress, when given, is called on this thread
+        with the share written so far, from 0 to 1. */
+    static bool createFromEntries (std::vector<MemoryEntry> entries, const juce::File& packFile, juce::String* whyNot = nullptr,
+                                   const std::function<void (double)>& onProgress = {});
     static bool createFromFolderWithProgress (const juce::File& folder, const juce::File& packFile, double& progress,
                                               juce::String* whyNot = nullptr);
 

@@ -4,6 +4,7 @@
 #include "common/gui/binding/MeasurementComboBox.h"
 #include "common/gui/windows/AlertWindow.h"
 #include "common/state/AnalysisIds.h"
+#include "common/state/MeasurementRecord.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductContext.h"
 #include "common/state/ProductFolders.h"
@@ -11,9 +12,39 @@
 #include "toolkit/widgets/buttons/LambdaButton.h"
 #include "toolkit/widgets/labels/CentredLabel.h"
 
+#include <atomic>
+#include <utility>
+
 namespace Zo::Products::Qel3::Analysis::Steps
 {
 namespace Keys = Common::State::AnalysisIds;
+
+// The spectra and the file, away from the message thread: the record holds
+// references to the recordings, which the node keeps unchanged meanwhile
+// (buffers are replaced, never written in place).
+class SaveComponent::SaveThread : public juce::Thread
+{
+public:
+    explicit SaveThread (std::unique_ptr<Common::State::MeasurementRecord> r)
+        : juce::Thread ("Qel3 save"), record (std::move (r))
+    {
+    }
+    ~SaveThread() override { waitForThreadToExit (-1); }
+
+    void run() override
+    {
+        // The two analyses take about as long as the writing.
+        record->computeSpectra();
+        progress = 0.5;
+        file = record->saveToFile (&error, [this] (double share) { progress = 0.5 + 0.5 * share; });
+        progress = 1.0;
+    }
+
+    std::unique_ptr<Common::State::MeasurementRecord> record;
+    std::atomic<double> progress { 0.0 };
+    juce::File file;    // read after the thread ended
+    juce::String error; // the same
+};
 
 SaveComponent::SaveComponent (AnalysisContext& c) : Qel3WizardStepComponent (c, findWizardStep ("Save"))
 {
@@ -71,6 +102,9 @@ SaveComponent::SaveComponent (AnalysisContext& c) : Qel3WizardStepComponent (c, 
 
 SaveComponent::~SaveComponent()
 {
+    stopTimer();
+    // A save that started is finished: the file is complete or untouched.
+    saving.reset();
     nameFunction.detach();
     speakerFunction.detach();
 }
@@ -87,6 +121,8 @@ bool SaveComponent::isNameTaken (const juce::String& name)
 
 void SaveComponent::updateNextEnabled()
 {
+    if (saving != nullptr)
+        return;
     if (auto* next = getNextButton())
         next->setEnabled (isUsableName (getContext().getRootNode().getProperty (Keys::CorrectionName).toString()));
 }
@@ -123,14 +159,72 @@ void SaveComponent::onNext()
 
 void SaveComponent::save()
 {
-    juce::String error;
-    const auto file = getContext().saveMeasurement (&error);
-    if (file == juce::File())
+    if (saving != nullptr)
+        return;
+    auto record = Common::State::MeasurementRecord::gatherFromAnalysisNode (getContext().getRootNode());
+    if (record == nullptr)
     {
-        showSaveError (error);
+        showSaveError ("The recordings of the microphone positions are incomplete; nothing was saved.");
         return;
     }
-    getContext().getRootNode().setProperty (Keys::ViewedStepId, "Done");
+    saving = std::make_unique<SaveThread> (std::move (record));
+    showBusy (true, 0.0);
+    saving->startThread();
+    startTimerHz (20);
+}
+
+void SaveComponent::timerCallback()
+{
+    if (saving == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+    if (saving->isThreadRunning())
+        showBusy (true, saving->progress.load());
+    else
+        finishSave();
+}
+
+void SaveComponent::finishSave()
+{
+    stopTimer();
+    auto done = std::move (saving);
+    done->waitForThreadToExit (-1);
+    showBusy (false, 1.0);
+
+    // The spectra are the measurement's result whether or not it could be
+    // kept in a file.
+    auto& root = getContext().getRootNode();
+    done->record->storeSpectrum (root, Keys::MeasurementFFT_L, 0);
+    done->record->storeSpectrum (root, Keys::MeasurementFFT_R, 1);
+    if (done->file == juce::File())
+    {
+        showSaveError (done->error);
+        return;
+    }
+    root.setProperty (Keys::ViewedStepId, "Done");
+}
+
+void SaveComponent::showBusy (bool busy, double progress)
+{
+    if (auto* builder = getBuilder())
+        if (auto face = builder->getNode ("Next").getChildWithName ("LambdaButtonNextBackQel3"); face.isValid())
+        {
+            if (busy && nextText.isEmpty())
+                nextText = face.getProperty ("Text").toString();
+            if (busy)
+                face.setProperty ("Text", "Saving " + juce::String (juce::roundToInt (progress * 100.0)) + "%", nullptr);
+            else if (nextText.isNotEmpty())
+                face.setProperty ("Text", std::exchange (nextText, {}), nullptr);
+        }
+    if (auto* next = getNextButton())
+    {
+        next->setEnabled (! busy && isUsableName (getContext().getRootNode().getProperty (Keys::CorrectionName).toString()));
+        next->repaint();
+    }
+    if (auto* prev = getPrevButton())
+        prev->setEnabled (! busy);
 }
 
 void SaveComponent::showOverwriteQuestion (const juce::String& name)

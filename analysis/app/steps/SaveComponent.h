@@ -4,15 +4,19 @@
 #include "analysis/app/widgets/HorizontalComponentScrollView.h"
 #include "common/state/UpdateFunction.h"
 
+#include <memory>
+
 namespace Zo::Products::Qel3::Analysis::Steps
 {
 /** The page "Save": the correction's name in an editable label (with the
     saved names offered in a drop-down), the monitor model as one card per
     catalogue row in a carousel bound to "CorrectionSpeaker", and Next, which
     asks before replacing a saved correction of the same name, saves, and
-    moves on to "Done" only when the file was written. Message thread only;
-    listing and saving read and write files on it. */
-class SaveComponent : public Qel3WizardStepComponent
+    moves on to "Done" only when the file was written. Message thread,
+    except the save itself: the spectra are computed and the file written on
+    a thread of its own while Next shows how far it got. */
+class SaveComponent : public Qel3WizardStepComponent,
+                      private juce::Timer
 {
 public:
     explicit SaveComponent (AnalysisContext& context);
@@ -32,9 +36,11 @@ public:
     void refillSavedCorrections();
     void showSpeaker();
     void onNext();
-    /** Saves; on success "Done", else an alert with the reason and the page
-        stays. */
+    /** Starts the save; on success "Done", else an alert with the reason and
+        the page stays. Until it ends Next shows the progress and both Next
+        and Back are disabled. */
     void save();
+    bool isSaving() const noexcept { return saving != nullptr; }
 
     static void paintSpeakerCard (juce::Button& card, juce::Graphics& g, const juce::Image& image);
 
@@ -43,11 +49,18 @@ public:
     void resized() override;
 
 private:
+    class SaveThread;
+
+    void timerCallback() override;
+    void finishSave();
+    void showBusy (bool busy, double progress);
     void showOverwriteQuestion (const juce::String& name);
     void showSaveError (const juce::String& reason);
 
     Common::State::UpdateFunction nameFunction;
     Common::State::UpdateFunction speakerFunction;
     Widgets::HorizontalComponentScrollView view;
+    std::unique_ptr<SaveThread> saving;
+    juce::String nextText; // the button's own while it shows the progress
 };
 } // namespace Zo::Products::Qel3::Analysis::Steps

@@ -8,6 +8,7 @@
 #include "analysis/app/widgets/RoomCanvas.h"
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
+#include "common/state/RefCountedAudioBuffer.h"
 #include "tests/analysis/app/PageRig.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/widgets/buttons/LambdaButton.h"
@@ -457,4 +458,58 @@ TEST_F (SaveRig, PagesAsAUserSeesThem)
         ASSERT_NE (lastAlert(), nullptr);
         Zo::Testing::keepPicture (holder, "Save-warning");
     }
+}
+
+// The save runs away from the message thread: Next shows its progress and
+// neither button can be used until it ends; then the page says why it
+// failed (silent recordings make no spectrum) and both buttons are back.
+TEST_F (SaveRig, TheSaveShowsItIsBusyAndThenSaysWhyItFailed)
+{
+    auto page = show<Steps::SaveComponent>();
+    set (Keys::ViewedStepId, "Save");
+    set (Keys::CorrectionName, "Quiet Room");
+    const double rate = (double) get (Keys::SampleRate);
+    const auto silence = [rate] {
+        juce::AudioBuffer<float> audio (1, 4800);
+        audio.clear();
+        return juce::var (new State::RefCountedAudioBuffer (std::move (audio), rate));
+    };
+    for (auto layer : context->getRootNode().getChildren())
+        for (auto position : layer.getChildren())
+        {
+            position.removeAllChildren();
+            for (int s = 0; s < 4; ++s)
+            {
+                State::Node sweep (Keys::SingleSweepData);
+                sweep.setProperty (Keys::DataL, silence());
+                sweep.setProperty (Keys::DataR, silence());
+                position.addChild (sweep);
+            }
+            position.setProperty (Keys::RecordedTailL, silence());
+            position.setProperty (Keys::RecordedTailR, silence());
+        }
+    drain();
+
+    const auto nextText = [&page] {
+        return page->getBuilder()->getNode ("Next").getChildWithName ("LambdaButtonNextBackQel3").getProperty ("Text").toString();
+    };
+    ASSERT_EQ (nextText(), "Next");
+    page->onNext();
+    EXPECT_TRUE (page->isSaving());
+    EXPECT_TRUE (nextText().startsWith ("Saving")) << nextText();
+    EXPECT_FALSE (page->getNextButton()->isEnabled());
+    EXPECT_FALSE (page->getPrevButton()->isEnabled());
+    page->onNext(); // a second click while busy starts nothing
+
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (lastAlert() == nullptr && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_NE (lastAlert(), nullptr);
+    EXPECT_TRUE (lastAlert()->getMessageText().contains ("no usable room spectrum")) << lastAlert()->getMessageText();
+    EXPECT_FALSE (page->isSaving());
+    EXPECT_EQ (nextText(), "Next");
+    EXPECT_TRUE (page->getNextButton()->isEnabled());
+    EXPECT_TRUE (page->getPrevButton()->isEnabled());
+    EXPECT_EQ (get (Keys::ViewedStepId).toString(), "Save");
+    EXPECT_FALSE (results.getChildFile ("Quiet Room.qel3a").exists());
 }

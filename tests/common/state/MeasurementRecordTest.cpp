@@ -3,12 +3,16 @@
 #include "common/state/MonitorModelCatalogue.h"
 #include "common/state/ProductFolders.h"
 #include "dsp/analysis/TestSweep.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestHome.h"
 #include "toolkit/core/Pak.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <random>
 #include <set>
@@ -679,4 +683,72 @@ TEST (MeasurementRecordFromNode, TheSaveErrorNamesWhyNoCaptureCouldBeUsed)
     EXPECT_EQ (record->saveToFile (&error), juce::File());
     EXPECT_TRUE (error.contains ("too short")) << error;
     EXPECT_FALSE (error.contains ("loudly enough")) << error;
+}
+
+// The pack is put together in memory and written in one piece: it must be
+// the very pack a folder of the same entries gives, and the save reports
+// its progress up to the end.
+TEST_F (MeasurementFileTest, TheSavedPackIsTheOneItsEntriesGiveAsAFolder)
+{
+    auto record = makeRecord ("Room P");
+    addSteps (record, 3, 2);
+    std::vector<double> shares;
+    const auto file = record.saveToFile (nullptr, [&shares] (double share) { shares.push_back (share); });
+    ASSERT_NE (file, juce::File());
+    ASSERT_FALSE (shares.empty());
+    EXPECT_TRUE (std::is_sorted (shares.begin(), shares.end()));
+    EXPECT_EQ (shares.front(), 0.0);
+    EXPECT_EQ (shares.back(), 1.0);
+
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("unpacked");
+    folder.deleteRecursively();
+    double progress = 0.0;
+    ASSERT_TRUE (Zo::Pim::Pak::extractToFolder (file, folder, progress));
+    const auto repacked = packFolder (folder, "repacked");
+    juce::MemoryBlock saved, fromFolder;
+    file.loadFileAsData (saved);
+    repacked.loadFileAsData (fromFolder);
+    EXPECT_EQ (saved, fromFolder);
+    EXPECT_EQ (entryNames (file).size(), 3u + 3u * (2u * 2u + 2u));
+}
+
+// A results folder that takes no more bytes (a full disk): the reason names
+// the file, the folder and the system's error, and an earlier file is
+// mentioned, and kept, only when there is one. Nothing is left behind.
+TEST_F (MeasurementFileTest, AFullFolderSaysWhatWhereAndWhy)
+{
+    const auto folder = Common::getAnalysisResultsFolder();
+    const auto earlier = makeRecord ("Kept").saveToFile();
+    ASSERT_NE (earlier, juce::File());
+    juce::MemoryBlock earlierBytes;
+    earlier.loadFileAsData (earlierBytes);
+
+    struct Case
+    {
+        const char* name;
+        bool hasEarlierFile;
+    };
+    for (const auto& c : { Case { "Fresh", false }, Case { "Kept", true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto record = makeRecord (c.name);
+        addSteps (record, 4, 4);
+        juce::String error;
+        juce::File saved;
+        {
+            const Zo::Testing::FileSizeLimit limit (200 * 1024);
+            ASSERT_TRUE (limit.isActive());
+            saved = record.saveToFile (&error);
+        }
+        EXPECT_EQ (saved, juce::File());
+        EXPECT_TRUE (error.contains (c.name)) << error;
+        EXPECT_TRUE (error.contains (folder.getFullPathName())) << error;
+        EXPECT_TRUE (error.contains (juce::String (std::strerror (EFBIG)))) << error;
+        EXPECT_EQ (error.contains ("earlier file"), c.hasEarlierFile) << error;
+
+        juce::MemoryBlock now;
+        earlier.loadFileAsData (now);
+        EXPECT_EQ (now, earlierBytes);
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1) << error;
+    }
 }

@@ -766,3 +766,47 @@ TEST (CorrectionProcessorStart, AMeasurementThatCannotBeLoadedLeavesThePreviousO
     roomA.deleteFile();
     roomB.deleteFile();
 }
+
+// The copy other threads save from is written again only when something
+// changed; every kind of change must still reach it at the next tick.
+TEST (CorrectionProcessorState, EveryKindOfChangeReachesSavesFromOtherThreadsAtTheNextTick)
+{
+    AudioProcessor p;
+    auto& node = p.getCorrectionNode();
+    const auto fromHost = [&p] {
+        juce::MemoryBlock saved;
+        std::thread ([&] { p.getStateInformation (saved); }).join();
+        return saved;
+    };
+    p.onTimer();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a key of the node", [&] { node.setProperty (Keys::Trim, -4.5); } },
+        { "a target point's gain", [&] { node.getChild (2).setProperty (Keys::PointGain, 3.0f); } },
+        { "a target point removed", [&] { node.removeChild (5); } },
+        { "a restore on the message thread", [&] {
+             AudioProcessor source;
+             source.getCorrectionNode().setProperty (Keys::Trim, -7.0);
+             const auto blob = stateOf (source);
+             p.setStateInformation (blob.getData(), (int) blob.getSize());
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = fromHost();
+        c.change();
+        p.onTimer();
+        const auto after = fromHost();
+        EXPECT_NE (after, before);
+        EXPECT_EQ (after, stateOf (p));
+        // Idle ticks keep the same copy.
+        p.onTimer();
+        EXPECT_EQ (fromHost(), after);
+    }
+}
