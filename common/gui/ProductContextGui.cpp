@@ -36,10 +36,7 @@ std::unique_ptr<PimLayout::Interface::Builder> ProductContext::createPanelBuilde
     // widget is made from it.
     PimLayout::boundPanelTree (panel);
     auto builder = std::make_unique<PimLayout::Interface::Builder> (parent, panel);
-    builder->setResources (resources);
-    builder->setImageCache (imageCache.get());
-    builder->setFontCache (fontCache.get());
-    builder->setImageLoader (&imageLoader);
+    builder->setPanelResources (panelResources);
     return builder;
 }
 

@@ -42,20 +42,18 @@ ProductContext::ProductContext (const Descriptor& d)
 {
     juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
 
+    auto& scaleManager = panelResources.getScaleManager();
     scaleManager.setBaseSize (descriptor.width, descriptor.height, 1.0f);
     scaleManager.setMinimumScale (descriptor.minScale);
     scaleManager.setMaximumScale (descriptor.maxScale);
 
     if (descriptor.resourcePath != juce::File() && descriptor.resourcePath.exists())
-    {
-        resources->addLocation (descriptor.resourcePath);
-        assetResources->addLocation (descriptor.resourcePath);
-    }
+        panelResources.addLocation (descriptor.resourcePath);
 
+    auto& imageLoader = panelResources.getImageLoader();
     imageLoader.setNormalSuffix ({});
     imageLoader.setHighResScale (3.0f);
     imageLoader.setHighResSuffix ("@3x");
-    imageLoader.setImageCache (imageCache.get());
 
     auto settingsOptions = makeSettingsOptions (descriptor.title);
     const auto settingsFile = settingsOptions.getDefaultFile();
@@ -85,12 +83,12 @@ ProductContext::~ProductContext()
     {
         // Nothing may leave a destructor; the settings keep their last saved state.
     }
-    imageLoader.stop();
+    panelResources.getImageLoader().stop();
 }
 
 void ProductContext::releaseDisplayCaches()
 {
-    imageLoader.clearCache();
+    panelResources.getImageLoader().clearCache();
     juce::ImageCache::releaseUnusedImages();
 }
 
@@ -99,16 +97,19 @@ const ProductContext::ProductFonts& ProductContext::productFonts() const
     // Reading a font makes FreeType list every font of the system, which
     // costs a host hundreds of milliseconds per instance it creates.
     if (fonts == nullptr)
+    {
+        auto* fontCache = panelResources.getFontCache();
         fonts.reset (new ProductFonts { fontCache->getFont ("Fonts/Roboto/Roboto-Regular.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Bold.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Light.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Italic.ttf") });
+    }
     return *fonts;
 }
 
 juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 {
-    auto stream = assetResources->createInputStream (path);
+    auto stream = panelResources.getFontResources()->createInputStream (path);
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return {};
@@ -117,7 +118,7 @@ juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 
 std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml (const juce::String& name) const
 {
-    auto stream = resources->createInputStream ("Panels/" + name);
+    auto stream = panelResources.getImageResources()->createInputStream ("Panels/" + name);
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return nullptr;

@@ -1,11 +1,7 @@
 #pragma once
 
 #include "common/state/Node.h"
-#include "toolkit/core/FontCache.h"
-#include "toolkit/core/ImageCache.h"
-#include "toolkit/core/ImageLoader.h"
-#include "toolkit/core/Resources.h"
-#include "toolkit/core/ScaleManager.h"
+#include "toolkit/core/PanelResources.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,18 +44,18 @@ public:
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& title);
 
     State::Node& getRootNode() noexcept { return rootNode; }
-    Pim::ScaleManager& getScaleManager() noexcept { return scaleManager; }
-    Pim::ImageLoader& getImageLoader() noexcept { return imageLoader; }
+    Pim::ScaleManager& getScaleManager() noexcept { return panelResources.getScaleManager(); }
+    Pim::ImageLoader& getImageLoader() noexcept { return panelResources.getImageLoader(); }
 
     /** Drops the resampled images and every cached image no one holds any
         more, once the last screen that showed them has gone (a closed
         plug-in editor): an instance without its editor keeps none. Message
         thread. */
     void releaseDisplayCaches();
-    Pim::ImageCache& getImageCache() noexcept { return *imageCache; }
-    Pim::FontCache& getFontCache() noexcept { return *fontCache; }
-    const Pim::Resources::Ptr& getResources() const noexcept { return resources; }
-    const Pim::Resources::Ptr& getAssetResources() const noexcept { return assetResources; }
+    Pim::ImageCache& getImageCache() noexcept { return *panelResources.getImageCache(); }
+    Pim::FontCache& getFontCache() noexcept { return *panelResources.getFontCache(); }
+    const Pim::Resources::Ptr& getResources() const noexcept { return panelResources.getImageResources(); }
+    const Pim::Resources::Ptr& getAssetResources() const noexcept { return panelResources.getFontResources(); }
     juce::ApplicationProperties& getApplicationProperties() noexcept { return applicationProperties; }
     const Descriptor& getDescriptor() const noexcept { return descriptor; }
 
@@ -94,12 +90,10 @@ public:
 
 private:
     Descriptor descriptor;
-    Pim::ScaleManager scaleManager;
-    Pim::ImageLoader imageLoader { scaleManager };
-    Pim::Resources::Ptr resources { new Pim::Resources() };
-    Pim::Resources::Ptr assetResources { new Pim::Resources() };
-    Pim::ImageCache::Ptr imageCache { new Pim::ImageCache (resources) };
-    Pim::FontCache::Ptr fontCache { new Pim::FontCache (assetResources) };
+    // The pack's images (resources), its fonts and other files (asset
+    // resources), their caches and the image loader, as every panel builder
+    // takes them.
+    Pim::PanelResources panelResources;
     juce::ApplicationProperties applicationProperties;
     State::Node rootNode;
     struct ProductFonts

@@ -121,11 +121,10 @@ struct NoiseSource
 
 // Until the background thread has staged the pass-through filter, however
 // long the machine makes that take, the output is not yet the filter's.
-// The staged filter runs at 44.1 or 48 kHz, on the oversampler's lower
-// rate above 88.2 kHz, so white noise (rms 0.29) keeps the share of its
-// power that lies below half that rate. Feeds blocks of the prepared size,
-// as a host in real time would, until a tenth of a second of output has
-// that level.
+// The pass-through is the unit impulse at the host rate, at every rate, so
+// white noise keeps its whole power (rms 0.29). Feeds blocks of the prepared
+// size, as a host in real time would, until a tenth of a second of output
+// has that level.
 ::testing::AssertionResult settlesToPassThrough (juce::AudioPluginInstance& plugin)
 {
     const int n = plugin.getBlockSize();
@@ -133,10 +132,7 @@ struct NoiseSource
     NoiseSource source;
     juce::MidiBuffer midi;
     std::vector<double> energies;
-    const double rate = plugin.getSampleRate();
-    const double factor = rate >= 176400.0 ? 4.0 : rate >= 88200.0 ? 2.0
-                                                                   : 1.0;
-    const double expected = std::sqrt (1.0 / 12.0 / factor);
+    const double expected = std::sqrt (1.0 / 12.0);
     double rms = 0.0;
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
     while (juce::Time::getMillisecondCounter() < deadline)

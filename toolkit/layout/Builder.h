@@ -35,11 +35,11 @@ public:
     void setImageCache (Zo::Pim::ImageCache* cache) noexcept { imageCache = cache; }
     void setFontCache (Zo::Pim::FontCache* cache) noexcept { fontCache = cache; }
     /** All four of the above from one bundle, which must outlive the builder:
-        its font resources serve the builder's files. */
+        its image resources serve the builder's files. */
     void setPanelResources (Zo::Pim::PanelResources& bundle) noexcept
     {
         imageLoader = &bundle.getImageLoader();
-        resources = bundle.getFontResources();
+        resources = bundle.getImageResources();
         imageCache = bundle.getImageCache();
         fontCache = bundle.getFontCache();
     }
