@@ -167,9 +167,11 @@ TEST_F (PageRig, ALargeCalibrationKeepsTheSettingsReadableAcrossRestarts)
 {
     using Zo::Products::Qel3::Common::ProductContext;
     const auto settings = ProductContext::makeSettingsOptions ("Qel3 Analysis").getDefaultFile();
-    juce::String text;
+    // Built in a stream: appending to a String copies it each time.
+    juce::MemoryOutputStream lines;
     for (int f = 1; f <= 200000; ++f)
-        text << f << " " << (f % 7) << "\n";
+        lines << f << " " << (f % 7) << "\n";
+    const auto text = lines.toString();
     {
         auto page = show<Steps::MicSelectionComponent>();
         page->loadCalibrationFrom (writeFile ("Large.txt", text));
