@@ -2,6 +2,7 @@
 #include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
+#include "correction/editor/NativeWindowState.h"
 #include "correction/engine/analyser/RtaEngine.h"
 #include "correction/engine/CorrectionContext.h"
 
@@ -40,7 +41,8 @@ uniform sampler2D uImage;
 uniform float uPow;
 void main()
 {
-    gl_FragColor = pow (texture2D (uImage, vTexCoord), vec4 (uPow));
+    vec4 colour = texture2D (uImage, vTexCoord);
+    gl_FragColor = uPow == 1.0 ? colour : pow (colour, vec4 (uPow));
 }
 )GLSL"))
                        && program->link();
@@ -101,9 +103,39 @@ void main()
 };
 
 //==============================================================================
+/** Hears every repaint inside the editor's content, which the scale
+    manager places over the whole editor, and hands the area to the editor
+    instead of JUCE's OpenGL image, which would ask for a frame and know
+    nothing of the area. Paints the content as it would be painted without
+    it. Message thread. */
+struct AudioProcessorEditor::InvalidationCollector : juce::CachedComponentImage
+{
+    InvalidationCollector (AudioProcessorEditor& e, juce::Component& c) : editor (e), content (c) {}
+
+    void paint (juce::Graphics& g) override { content.paintEntireComponent (g, false); }
+
+    bool invalidateAll() override
+    {
+        editor.invalidateArea (editor.getLocalBounds());
+        return false;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        // One pixel more all round for edges drawn anti-aliased across the
+        // scaled area's border.
+        editor.invalidateArea (editor.getLocalArea (&content, area.toFloat()).getSmallestIntegerContainer().expanded (1));
+        return false;
+    }
+
+    void releaseResources() override {}
+
+    AudioProcessorEditor& editor;
+    juce::Component& content;
+};
+
 /** Tells the editor when it or one of its parents is shown, hidden or
-    moved to another window. Registered after JUCE's own watcher of the
-    OpenGL context, so it hears of a change first. */
+    moved to another window. */
 struct AudioProcessorEditor::ShowingWatcher : juce::ComponentMovementWatcher
 {
     explicit ShowingWatcher (AudioProcessorEditor& e) : juce::ComponentMovementWatcher (&e), editor (e) {}
@@ -111,8 +143,8 @@ struct AudioProcessorEditor::ShowingWatcher : juce::ComponentMovementWatcher
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
     void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged() override { editor.updateRenderSuspension(); }
-    void componentVisibilityChanged() override { editor.updateRenderSuspension(); }
+    void componentPeerChanged() override { editor.updateViewable(); }
+    void componentVisibilityChanged() override { editor.updateViewable(); }
 
     AudioProcessorEditor& editor;
 };
@@ -135,10 +167,10 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     setOpaque (true);
 
     openGLContext.setComponentPaintingEnabled (false);
+    openGLContext.setContinuousRepainting (false);
     openGLContext.setRenderer (this);
     openGLContext.attachTo (*this);
     showingWatcher = std::make_unique<ShowingWatcher> (*this);
-    updateRenderSuspension();
 
     topBar = std::make_unique<Common::Components::TopBar> (context, controller.get());
     topBar->addTabButton (PanelPlay, "PLAY");
@@ -159,6 +191,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     modalHolder->addChildComponent (*editSection);
     modalHolder->addAndMakeVisible (*topBar);
     addAndMakeVisible (*modalHolder);
+    modalHolder->setCachedComponentImage (new InvalidationCollector (*this, *modalHolder));
 
     // The graph lies over the band of the play and edit sections: clicks
     // that hit none of its widgets fall through to the section beneath.
@@ -176,7 +209,8 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     controller->addUpdateFunction ({ Keys::GammaCorrection }, [this] {
         const auto v = static_cast<float> (context.getRootNode().getProperty (Keys::GammaCorrection));
         openGLContext.setOverlayExponent (1.0f - 0.2f * v);
-        repaint();
+        // The kept image stays; only the compositing draws it anew.
+        openGLContext.triggerRepaint();
     });
 
     controller->bindRadioButton (topBar->getTabButton (PanelPlay), Keys::ViewedMainPanelId, PanelPlay.toString());
@@ -188,7 +222,8 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     spinner->setPaintFunction ([this] (Pim::LambdaComponent*, juce::Graphics& g) { paintSpinner (g); });
     spinner->setInterceptsMouseClicks (false, false);
     modalHolder->addChildComponent (*spinner);
-    spinner->setBounds (31, 157, 77, 20);
+    // Under the filter settings, clear of the range knobs' captions below them.
+    spinner->setBounds (290, 157, 77, 20);
     spinnerTimer->setCallback ([this] { spinner->repaint(); });
     spinnerTimer->attachTo (timer);
 
@@ -223,12 +258,13 @@ AudioProcessorEditor::~AudioProcessorEditor()
 {
     context.setEditor (nullptr);
 
-    // The render thread may be waiting for the message thread; it must give
-    // up before the context is detached, or the two wait for each other.
+    // The render thread never waits for this thread, so detaching (which
+    // waits for it) cannot hang; nothing is offered from here on.
     closing = true;
-    renderLock.abort();
+    cancelPendingUpdate();
     showingWatcher.reset();
     openGLContext.detach();
+    modalHolder->setCachedComponentImage (nullptr);
 
     // Windows still open (the alert, the info panel, the settings window)
     // go while the controller they are bound through and the screens still
@@ -257,6 +293,13 @@ AudioProcessorEditor::~AudioProcessorEditor()
 //==============================================================================
 void AudioProcessorEditor::tick()
 {
+    // A host may hide its window around the editor without telling it:
+    // looked at a few times a second.
+    if (const auto now = juce::Time::getMillisecondCounterHiRes(); now >= nextViewableCheck)
+    {
+        nextViewableCheck = now + 250.0;
+        updateViewable();
+    }
     updateQueue.processAll();
     if (auto* rta = processor.getRtaEngine())
         rta->getFFTSource().processFrames();
@@ -316,30 +359,29 @@ void AudioProcessorEditor::paint (juce::Graphics& g)
 
 void AudioProcessorEditor::visibilityChanged()
 {
-    updateRenderSuspension();
+    updateViewable();
 }
 
 void AudioProcessorEditor::parentHierarchyChanged()
 {
-    updateRenderSuspension();
+    updateViewable();
 }
 
-void AudioProcessorEditor::updateRenderSuspension()
+void AudioProcessorEditor::updateViewable()
 {
-    const bool suspend = ! isShowing() || getPeer() == nullptr;
-    if (suspend)
-    {
-        if (! suspended.exchange (true))
-            renderLock.abort();
-    }
-    else if (suspended.exchange (false))
-    {
-        openGLContext.triggerRepaint();
-    }
+    auto* peer = getPeer();
+    const bool now = ! closing && isShowing() && peer != nullptr && isPeerWindowViewable (*peer);
+    if (viewable.exchange (now) == now || ! now)
+        return;
+    // Shown again: what was invalidated meanwhile is painted now.
+    if (! invalid.isEmpty())
+        triggerAsyncUpdate();
+    openGLContext.triggerRepaint();
 }
 
 void AudioProcessorEditor::resized()
 {
+    invalidateArea (getLocalBounds());
     if (topBar == nullptr)
         return;
     // Coordinates inside the holder, which the scale manager keeps at the
@@ -352,26 +394,100 @@ void AudioProcessorEditor::resized()
 }
 
 //==============================================================================
-void AudioProcessorEditor::renderOpenGL()
+AudioProcessorEditor::CompositingCounts AudioProcessorEditor::getCompositingCounts() const noexcept
 {
-    if (closing || suspended)
-        return;
-    compositeFrame();
+    return { framesDrawn.load(), paintsDone, lastPainted };
 }
 
-void AudioProcessorEditor::compositeFrame()
+void AudioProcessorEditor::invalidateArea (juce::Rectangle<int> area)
 {
-    // The component tree belongs to the message thread: it is painted while
-    // that thread is held.
-    const juce::MessageManager::Lock::ScopedTryLockType lock (renderLock);
-    if (! lock.isLocked() || closing || suspended)
+    area = area.getIntersection (getLocalBounds());
+    if (area.isEmpty() || closing)
+        return;
+    invalid.add (area);
+    // Many small areas cost more to clip to than one that holds them all.
+    if (invalid.getNumRectangles() > 16)
+        invalid = invalid.getBounds();
+    triggerAsyncUpdate();
+}
+
+void AudioProcessorEditor::handleAsyncUpdate()
+{
+    if (wantsEverything.exchange (false))
+        invalid = getLocalBounds();
+    if (invalid.isEmpty() || closing || ! viewable || ! openGLContext.isAttached())
+        return;
+
+    // The last offer was not taken: the render thread asks again once it
+    // runs (see renderOpenGL); until then the message thread is not held.
+    if (stalled && framesDrawn.load() == framesAtStall)
     {
-        // A wait given up for a change that has passed already: try again.
-        if (! closing && ! suspended)
-            openGLContext.triggerRepaint();
+        openGLContext.triggerRepaint();
         return;
     }
+    stalled = false;
 
+    offeredArea.swapWith (invalid);
+    invalid.clear();
+    const auto bounds = offeredArea.getBounds();
+    paintedEvent.reset();
+    offer.store (Offer::offered, std::memory_order_release);
+    openGLContext.triggerRepaint();
+
+    if (! paintedEvent.wait (50))
+    {
+        auto expected = (int) Offer::offered;
+        if (offer.compare_exchange_strong (expected, Offer::none, std::memory_order_acq_rel))
+        {
+            invalid.add (offeredArea);
+            offeredArea.clear();
+            framesAtStall = framesDrawn.load();
+            stalled = true;
+            return;
+        }
+        // Taken meanwhile: the render thread paints, which never waits for
+        // this thread, and says when it is done.
+        paintedEvent.wait (-1);
+    }
+    offer.store (Offer::none, std::memory_order_release);
+    offeredArea.clear();
+    ++paintsDone;
+    lastPainted = bounds;
+}
+
+//==============================================================================
+void AudioProcessorEditor::renderOpenGL()
+{
+    ++framesDrawn;
+    if (stalled)
+        triggerAsyncUpdate();
+    if (closing)
+        return;
+
+    auto expected = (int) Offer::offered;
+    if (offer.compare_exchange_strong (expected, Offer::painting, std::memory_order_acq_rel))
+    {
+        paintOfferedArea();
+        offer.store (Offer::painted, std::memory_order_release);
+        paintedEvent.signal();
+    }
+
+    if (! compositor->prepare())
+        return;
+    if (! compositor->image.isValid())
+    {
+        // Nothing kept yet (a new context): the whole window is painted next.
+        juce::OpenGLHelpers::clear (juce::Colour (42, 42, 42));
+        if (! wantsEverything.exchange (true))
+            triggerAsyncUpdate();
+        return;
+    }
+    compositor->draw (compositor->image.getWidth(), compositor->image.getHeight(), openGLContext.getOverlayExponent());
+}
+
+void AudioProcessorEditor::paintOfferedArea()
+{
+    // The message thread waits meanwhile: the component tree is ours.
     const auto scale = (float) openGLContext.getRenderingScale();
     const auto width = juce::roundToInt (scale * (float) getWidth());
     const auto height = juce::roundToInt (scale * (float) getHeight());
@@ -379,18 +495,24 @@ void AudioProcessorEditor::compositeFrame()
         return;
 
     auto& image = compositor->image;
-    if (image.getWidth() != width || image.getHeight() != height)
+    juce::RectangleList<int> area;
+    if (image.getWidth() != width || image.getHeight() != height || ! image.isValid())
+    {
         if (! image.initialise (openGLContext, width, height))
             return;
-
+        area.add ({ width, height });
+    }
+    else
     {
-        std::unique_ptr<juce::LowLevelGraphicsContext> glContext (juce::createOpenGLGraphicsContext (openGLContext, image));
-        juce::Graphics g (*glContext);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        paintEntireComponent (g, false);
+        for (const auto& r : offeredArea)
+            area.add ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ width, height }));
     }
 
-    compositor->draw (width, height, openGLContext.getOverlayExponent());
+    std::unique_ptr<juce::LowLevelGraphicsContext> glContext (juce::createOpenGLGraphicsContext (openGLContext, image));
+    glContext->clipToRectangleList (area);
+    glContext->addTransform (juce::AffineTransform::scale (scale));
+    juce::Graphics g (*glContext);
+    paintEntireComponent (g, false);
 }
 
 void AudioProcessorEditor::openGLContextClosing()

@@ -44,10 +44,20 @@ private:
     applied when OpenGL composites the window, and the alert shown while no
     measurement exists.
 
+    The window's image is kept between frames: only the areas that
+    components invalidated are painted into it again, and a frame is asked
+    for only when there is something to paint. The render thread, which all
+    OpenGL contexts of the binary share, never waits for the message thread:
+    the message thread offers the invalid areas and waits, a bounded time,
+    while the render thread paints them. Any teardown order of a host (and
+    any number of open editors) therefore ends without the two threads
+    waiting for each other.
+
     Message thread, except renderOpenGL and openGLContextClosing, which run
     on the OpenGL render thread. */
 class AudioProcessorEditor : public juce::AudioProcessorEditor,
-                             public juce::OpenGLRenderer
+                             public juce::OpenGLRenderer,
+                             private juce::AsyncUpdater
 {
 public:
     explicit AudioProcessorEditor (AudioProcessor& processor);
@@ -67,6 +77,20 @@ public:
     Components::ValueAnimator& getPanelAnimator() noexcept { return panelAnimator; }
     float getOverlayExponent() const noexcept { return openGLContext.getOverlayExponent(); }
 
+    /** What the compositing has done since the editor opened: frames drawn
+        (render thread), offers of invalid areas painted while the message
+        thread waited, and the editor area the last of them covered. */
+    struct CompositingCounts
+    {
+        int frames = 0, paints = 0;
+        juce::Rectangle<int> lastPainted;
+    };
+    CompositingCounts getCompositingCounts() const noexcept;
+
+    /** Whether the window is where the user can see it: shown, with a
+        peer, and mapped on the screen with every window above it. */
+    bool isViewable() const noexcept { return viewable; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void visibilityChanged() override;
@@ -82,8 +106,10 @@ private:
     void tick();
     void switchView();
     void paintSpinner (juce::Graphics& g);
-    void compositeFrame();
-    void updateRenderSuspension();
+    void handleAsyncUpdate() override;
+    void invalidateArea (juce::Rectangle<int> area);
+    void paintOfferedArea();
+    void updateViewable();
 
     AudioProcessor& processor;
     Engine::CorrectionContext& context;
@@ -102,17 +128,31 @@ private:
     std::unique_ptr<Pim::LambdaComponent> spinner;
     juce::Image spinnerImage;
 
-    // Render-thread state of the compositing. The render thread waits for
-    // the message thread to paint the tree; whenever JUCE is about to stop
-    // the render thread from the message thread (editor closing, hidden,
-    // taken off its window) that wait is given up first, or the two threads
-    // would wait for each other.
+    // The compositing. Invalid areas gather on the message thread (editor
+    // coordinates) until it offers them; the render thread takes an offer
+    // only while the message thread waits for it, paints, and says so. An
+    // offer the render thread has not taken within the wait is withdrawn and
+    // made again once the render thread has shown that it runs.
     struct Compositor;
+    struct InvalidationCollector;
     struct ShowingWatcher;
+    enum Offer
+    {
+        none,
+        offered,
+        painting,
+        painted
+    };
     std::unique_ptr<Compositor> compositor;
     std::unique_ptr<ShowingWatcher> showingWatcher;
-    juce::MessageManager::Lock renderLock;
-    std::atomic<bool> closing { false }, suspended { true };
+    juce::RectangleList<int> invalid, offeredArea;
+    std::atomic<int> offer { none };
+    juce::WaitableEvent paintedEvent;
+    std::atomic<bool> closing { false }, viewable { false }, wantsEverything { false }, stalled { false };
+    std::atomic<int> framesDrawn { 0 };
+    int paintsDone = 0, framesAtStall = 0;
+    juce::Rectangle<int> lastPainted;
+    double nextViewableCheck = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditor)
 };

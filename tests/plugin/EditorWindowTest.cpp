@@ -6,6 +6,7 @@
 #include "tests/plugin/PluginHostRig.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/XWindowTools.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,9 +15,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -467,5 +474,195 @@ TEST (EditorWindow, SectionsPlayEditAndMeterAsTheHostPlays)
     window.click (52, 519 + 127);
     window.drag (206, 519 + 84, 206, 519 + 124);
     window.captureWhen ("sections-10-trimmed", [] (const juce::Image&) { return true; });
+}
+} // namespace
+
+namespace
+{
+// A step that hangs ends the whole program with a message: a hang is the
+// fault looked for, and the test must not hang with it.
+struct Watchdog
+{
+    Watchdog (std::string what, int seconds)
+        : thread ([this, what, seconds] {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! done.wait_for (lock, std::chrono::seconds (seconds), [this] { return finished; }))
+              {
+                  std::fprintf (stderr, "HUNG for %d s: %s\n", seconds, what.c_str());
+                  std::fflush (stderr);
+                  std::_Exit (3);
+              }
+          })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        done.notify_one();
+        thread.join();
+    }
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread thread;
+};
+
+enum class Format
+{
+    vst3,
+    vst2
+};
+
+std::unique_ptr<juce::AudioPluginInstance> createPluginOf (Format format)
+{
+    if (format == Format::vst3)
+        return createPlugin();
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VSTPluginFormat());
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, QEL_PLUGIN_VST2);
+    if (found.isEmpty())
+        return {};
+    juce::String error;
+    return formats.createPluginInstance (*found[0], Zo::Testing::PluginHost::rate, Zo::Testing::PluginHost::blockSize, error);
+}
+
+void runLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// One instance playing noise (its meters and analyser moving) with its
+// editor shown in a host window of its own, torn down in the order a host
+// chooses.
+struct OpenInstance
+{
+    OpenInstance (Format format, int index)
+    {
+        plugin = createPluginOf (format);
+        if (plugin == nullptr)
+            return;
+        player = std::make_unique<NoisePlayer> (*plugin);
+        window = std::make_unique<juce::DocumentWindow> ("Qel 3", juce::Colours::black, 0, true);
+        editor = plugin->createEditorIfNeeded();
+        window->setUsingNativeTitleBar (false);
+        window->setTitleBarHeight (0);
+        window->setContentNonOwned (editor, true);
+        window->setTopLeftPosition (20 + 40 * index, 20 + 30 * index);
+        window->setVisible (true);
+    }
+
+    ~OpenInstance()
+    {
+        close();
+        player.reset();
+    }
+
+    // The host's usual order: the editor goes, then its window.
+    void close()
+    {
+        delete editor;
+        editor = nullptr;
+        window.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<NoisePlayer> player;
+    std::unique_ptr<juce::DocumentWindow> window;
+    juce::AudioProcessorEditor* editor = nullptr;
+};
+
+struct Teardown
+{
+    const char* name;
+    std::function<void (OpenInstance&)> run;
+};
+
+const Teardown teardowns[] = {
+    { "editor taken out of its window, then deleted",
+      [] (OpenInstance& i) {
+          i.window->clearContentComponent();
+          runLoop (200);
+          i.close();
+      } },
+    { "window destroyed first",
+      [] (OpenInstance& i) {
+          i.window->removeFromDesktop();
+          runLoop (200);
+          i.window.reset();
+          runLoop (100);
+          i.close();
+      } },
+    { "editor deleted while shown", [] (OpenInstance& i) { i.close(); } },
+};
+
+class EditorTeardown : public ::testing::TestWithParam<Format>
+{
+};
+
+// However the host takes the showing editor down (the VST2 wrapper takes
+// it out of its window before deleting it), it ends at once and without
+// an X error about its windows.
+TEST_P (EditorTeardown, EveryOrderEndsPromptlyWithoutXErrors)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.5);
+    for (const auto& t : teardowns)
+    {
+        OpenInstance instance (GetParam(), 0);
+        ASSERT_NE (instance.editor, nullptr) << t.name;
+        runLoop (1500);
+        auto* peer = instance.window->getPeer();
+        ASSERT_NE (peer, nullptr);
+        Zo::Testing::XErrorWatch errors (peer->getNativeHandle());
+        {
+            const Watchdog watchdog (t.name, 20);
+            t.run (instance);
+            runLoop (300);
+        }
+        EXPECT_EQ (errors.count(), 0) << t.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, EditorTeardown, ::testing::Values (Format::vst3, Format::vst2),
+                          [] (const auto& info) { return std::string (info.param == Format::vst3 ? "VST3" : "VST2"); });
+
+// Every GL context of the plug-in shares one render thread: an editor that
+// closes while others draw must not wait for that thread while it waits
+// for the message thread. Several instances open, closed in these orders.
+TEST (EditorWindow, OpenEditorsOfSeveralInstancesCloseInAnyOrder)
+{
+    installPack();
+    ASSERT_TRUE (writeMeasurement());
+    storeBrightness (0.0);
+    struct Case
+    {
+        Format format;
+        std::vector<int> order;
+    };
+    const Case cases[] = { { Format::vst3, { 0, 1 } }, { Format::vst3, { 1, 0 } }, { Format::vst2, { 0, 1 } }, { Format::vst2, { 1, 0 } }, { Format::vst3, { 0, 1, 2, 3, 4 } }, { Format::vst3, { 4, 3, 2, 1, 0 } }, { Format::vst3, { 2, 0, 4, 1, 3 } }, { Format::vst2, { 3, 1, 4, 0, 2 } } };
+    for (const auto& c : cases)
+    {
+        std::string name = c.format == Format::vst3 ? "VST3" : "VST2";
+        for (const auto i : c.order)
+            name += " " + std::to_string (i);
+        std::vector<std::unique_ptr<OpenInstance>> instances;
+        for (int i = 0; i < (int) c.order.size(); ++i)
+        {
+            instances.push_back (std::make_unique<OpenInstance> (c.format, i));
+            ASSERT_NE (instances.back()->editor, nullptr) << name;
+        }
+        runLoop (1500);
+        const Watchdog watchdog (name, 30);
+        for (const auto i : c.order)
+        {
+            instances[(size_t) i]->close();
+            runLoop (40);
+        }
+        instances.clear();
+    }
 }
 } // namespace

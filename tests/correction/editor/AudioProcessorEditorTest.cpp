@@ -5,9 +5,14 @@
 #include "correction/editor/AudioProcessorEditor.h"
 #include "correction/engine/CorrectionContext.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/MessageThread.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/XWindowTools.h"
+#include "toolkit/layout/Builder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Zo::Products::Qel3;
 using Correction::AudioProcessorEditor;
@@ -55,7 +60,7 @@ TEST_F (Editor, ScreensKeepTheirPlacesOrderAndClock)
     };
     for (const auto& c : { Case { editor->getPlaySection(), { 0, 45, 1140, 141 } }, Case { editor->getEditSection(), { 0, 45, 1140, 141 } },
                            Case { editor->getGraphSection(), { 0, 45, 1140, 474 } }, Case { editor->getBottomSection(), { 0, 519, 1140, 181 } },
-                           Case { editor->getTopBar(), { 0, 0, 1140, 45 } }, Case { editor->getSpinner(), { 31, 157, 77, 20 } } })
+                           Case { editor->getTopBar(), { 0, 0, 1140, 45 } }, Case { editor->getSpinner(), { 290, 157, 77, 20 } } })
         EXPECT_EQ (c.screen.getBounds(), c.bounds) << c.screen.getName();
 
     // Bottom to top, then the modal windows (here the alert: no measurement).
@@ -140,7 +145,7 @@ TEST_F (Editor, BrightnessAndSpinnerFollowTheirKeys)
     write (Keys::IsCalculatingFilter, true);
     EXPECT_TRUE (spinner.isVisible());
     EXPECT_TRUE (editor->getSpinnerTimer().isRunning());
-    EXPECT_EQ (spinner.getBounds(), juce::Rectangle<int> (31, 157, 77, 20));
+    EXPECT_EQ (spinner.getBounds(), juce::Rectangle<int> (290, 157, 77, 20));
     const auto picture = spinner.createComponentSnapshot (spinner.getLocalBounds(), true, 4.0f);
     const auto inked = [&picture] (juce::Rectangle<int> area) {
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -157,6 +162,36 @@ TEST_F (Editor, BrightnessAndSpinnerFollowTheirKeys)
     write (Keys::IsCalculatingFilter, false);
     EXPECT_FALSE (spinner.isVisible());
     EXPECT_FALSE (editor->getSpinnerTimer().isRunning());
+}
+
+// The spinner shows over whichever view is chosen: it covers no widget of
+// either, the captions under the range knobs included.
+TEST_F (Editor, SpinnerCoversNoWidgetOfEitherView)
+{
+    editor = std::make_unique<AudioProcessorEditor> (processor);
+    auto& holder = editor->getModalHolder();
+    const auto spinner = editor->getSpinner().getBounds();
+    for (juce::Component* view : { (juce::Component*) &editor->getPlaySection(), (juce::Component*) &editor->getEditSection() })
+    {
+        int widgets = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+            for (auto* child : c.getChildren())
+            {
+                if (! child->isVisible() || child->getWidth() == 0 || child->getHeight() == 0)
+                    continue;
+                const auto area = holder.getLocalArea (child, child->getLocalBounds());
+                // The strip's background lies under everything.
+                if (area.getWidth() < view->getWidth())
+                {
+                    ++widgets;
+                    EXPECT_FALSE (area.intersects (spinner)) << view->getName() << ": " << child->getName() << " " << area.toString();
+                }
+                visit (*child);
+            }
+        };
+        visit (*view);
+        EXPECT_GT (widgets, 5) << view->getName();
+    }
 }
 
 TEST_F (Editor, AlertWithoutCrossOnlyWhileNoMeasurementExists)
@@ -186,5 +221,110 @@ TEST_F (Editor, AlertWithoutCrossOnlyWhileNoMeasurementExists)
     EXPECT_EQ (editor->getModalHolder().getNumModalWindows(), 0);
     editor.reset();
     measurementFile().deleteFile();
+}
+
+// The editor in a window of the X server, as a host shows it: the
+// compositing paints what changed and draws frames only when asked.
+struct ShownEditor : Editor
+{
+    ShownEditor()
+    {
+        editor = std::make_unique<AudioProcessorEditor> (processor);
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+    }
+
+    ~ShownEditor() override
+    {
+        window.clearContentComponent();
+        editor.reset();
+    }
+
+    AudioProcessorEditor::CompositingCounts counts() const { return editor->getCompositingCounts(); }
+
+    // The loop for that long; what the compositing did meanwhile.
+    AudioProcessorEditor::CompositingCounts runFor (int ms)
+    {
+        const auto before = counts();
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, ms);
+        auto after = counts();
+        after.frames -= before.frames;
+        after.paints -= before.paints;
+        return after;
+    }
+
+    // Until the whole window is painted and the loop has been quiet for a
+    // moment (the opening fade, the first meter readings).
+    void settle()
+    {
+        ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([this] { return counts().paints > 0 && counts().frames > 0; }));
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 800);
+    }
+
+    juce::DocumentWindow window { "Qel 3", juce::Colours::black, 0, true };
+};
+
+TEST_F (ShownEditor, PaintsNothingWhileIdleAndOnlyTheChangedMeter)
+{
+    settle();
+    const auto idle = runFor (1000);
+    EXPECT_EQ (idle.paints, 0) << "an idle editor paints nothing";
+    EXPECT_EQ (idle.frames, 0) << "nor asks for frames";
+
+    auto* meter = dynamic_cast<Zo::Pim::LambdaMeter*> (editor->getBottomSection().getBuilder()->getComponent ("MeterL"));
+    ASSERT_NE (meter, nullptr);
+    // The meter timer reads the analyser each tick: stopped, so that only
+    // the value set here moves the meter.
+    editor->getBottomSection().getMeterTimer().stop();
+    const auto before = counts().paints;
+    meter->setValue (-12.0f);
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([this, before] { return counts().paints > before; }, 3000));
+    const auto meterArea = editor->getLocalArea (meter, meter->getLocalBounds());
+    const auto painted = counts().lastPainted;
+    EXPECT_TRUE (meterArea.expanded (2).contains (painted)) << painted.toString() << " within " << meterArea.toString();
+    EXPECT_TRUE (painted.contains (meterArea)) << painted.toString() << " covers " << meterArea.toString();
+}
+
+TEST_F (ShownEditor, DrawsNoFramesWhileHiddenOrUnmappedAndResumesWhenShown)
+{
+    settle();
+    auto* meter = dynamic_cast<Zo::Pim::LambdaMeter*> (editor->getBottomSection().getBuilder()->getComponent ("MeterL"));
+    ASSERT_NE (meter, nullptr);
+    editor->getBottomSection().getMeterTimer().stop();
+    // A meter that moves on every tick while the window is away.
+    Zo::Pim::Timer mover;
+    float level = -40.0f;
+    mover.setCallback ([&] { meter->setValue (level = level > -10.0f ? -40.0f : level + 1.0f); });
+    mover.attachTo (editor->getTimer());
+    mover.start();
+    ASSERT_GT (runFor (500).paints, 5) << "the moving meter is painted while shown";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (bool)> show;
+    };
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (const auto& c : { Case { "hidden", [this] (bool shown) { window.setVisible (shown); } },
+                           Case { "unmapped by the host", [peer] (bool shown) { Zo::Testing::setWindowMapped (peer->getNativeHandle(), shown); } } })
+    {
+        c.show (false);
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 400);
+        EXPECT_FALSE (editor->isViewable()) << c.name;
+        const auto away = runFor (1000);
+        EXPECT_EQ (away.frames, 0) << c.name;
+        EXPECT_EQ (away.paints, 0) << c.name;
+
+        c.show (true);
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 400);
+        EXPECT_TRUE (editor->isViewable()) << c.name;
+        const auto back = runFor (500);
+        EXPECT_GT (back.frames, 5) << c.name;
+        EXPECT_GT (back.paints, 5) << c.name;
+    }
+    mover.detach();
 }
 } // namespace

@@ -30,7 +30,7 @@ void LambdaMeter::notifyValueChanged (float oldValue, float newValue)
 {
     if (valueChangedFunction)
         valueChangedFunction (this, oldValue, newValue);
-    else
+    else if (oldValue != newValue) // a meter fed every tick with silence paints nothing
         repaint();
 }
 

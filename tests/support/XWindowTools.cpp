@@ -1,0 +1,80 @@
+#include "tests/support/XWindowTools.h"
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace Zo::Testing
+{
+namespace
+{
+    Display* ownDisplay()
+    {
+        static Display* const display = XOpenDisplay (nullptr);
+        return display;
+    }
+
+    std::mutex watchedMutex;
+    std::set<unsigned long> watched;
+    std::atomic<int> errors { 0 };
+
+    int countError (Display*, XErrorEvent* event)
+    {
+        const std::lock_guard<std::mutex> lock (watchedMutex);
+        if (watched.count (event->resourceid) != 0)
+            ++errors;
+        return 0;
+    }
+
+    void collect (Display* display, Window window)
+    {
+        watched.insert (window);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            collect (display, children[i]);
+        if (children != nullptr)
+            XFree (children);
+    }
+} // namespace
+
+void setWindowMapped (void* window, bool mapped)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr)
+        return;
+    if (mapped)
+        XMapWindow (display, (Window) window);
+    else
+        XUnmapWindow (display, (Window) window);
+    XSync (display, False);
+}
+
+XErrorWatch::XErrorWatch (void* window)
+{
+    {
+        const std::lock_guard<std::mutex> lock (watchedMutex);
+        watched.clear();
+        if (auto* display = ownDisplay())
+            collect (display, (Window) window);
+        errors = 0;
+    }
+    previousHandler = reinterpret_cast<void*> (XSetErrorHandler (countError));
+}
+
+XErrorWatch::~XErrorWatch()
+{
+    XSetErrorHandler (reinterpret_cast<XErrorHandler> (previousHandler));
+    const std::lock_guard<std::mutex> lock (watchedMutex);
+    watched.clear();
+}
+
+int XErrorWatch::count() const
+{
+    return errors.load();
+}
+
+} // namespace Zo::Testing
