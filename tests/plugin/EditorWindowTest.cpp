@@ -207,7 +207,15 @@ TEST (EditorWindow, TabsAndWindowsAnswerTheMouse)
     storeBrightness (0.0);
     auto plugin = createPlugin();
     ASSERT_NE (plugin, nullptr);
-    const auto litAt = [] (int x) { return [x] (const juce::Image& i) { return grey (i, x, 5) == shown (42, 1.0, false) || grey (i, x, 5) == 42; }; };
+    // The tab at x lit, the other one not: a window not yet painted is
+    // all the editor's background grey, which is also the lit tab's.
+    const auto litAt = [] (int x) {
+        return [x] (const juce::Image& i) {
+            const auto other = x == 50 ? 150 : 50;
+            const auto lit = grey (i, x, 5);
+            return (lit == shown (42, 1.0, false) || lit == 42) && grey (i, other, 5) != lit;
+        };
+    };
     {
         EditorWindow window (*plugin);
         window.captureWhen ("use-1-play", litAt (50));
@@ -333,7 +341,8 @@ TEST (EditorWindow, GraphFollowsTheAnalyserAndTheHandles)
                     lit += grey (i, x, y) > 40 ? 1 : 0;
             return lit;
         };
-        const auto before = window.captureWhen ("graph-1-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42; });
+        // PLAY lit and EDIT not: a window not yet painted is all grey.
+        const auto before = window.captureWhen ("graph-1-play", [] (const juce::Image& i) { return grey (i, 50, 5) == 42 && grey (i, 150, 5) == 50; });
         window.click (1064 + 35, 45 + 143 + 11); // RTA
         const auto analyser = window.captureWhen ("graph-2-analyser", [&] (const juce::Image& i) { return litInPlot (i) > litInPlot (before) + 500; });
         EXPECT_GT (litInPlot (analyser), litInPlot (before) + 500) << "the analyser's area";
