@@ -8,7 +8,10 @@
 //   cpu_hidden    the same with the editor's window hidden
 //   stall_ms      the longest gap between two host timer callbacks while open
 // and, on its own, the time from a click on EDIT to the edit strip's knobs
-// on the screen. Five repetitions: median, min and max.
+// on the screen (click_ms: first seen, faded_in_ms: at full strength after
+// the quarter-second fade). Five repetitions: median, min and max. The
+// hidden case unmaps the host's window at the X server, as hosts hide
+// theirs.
 //
 // Needs a display: run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1. The
 // plug-in binary may be named in QEL_BENCH_PLUGIN (another build of it).
@@ -201,15 +204,26 @@ struct Window
     juce::AudioProcessorEditor* editor = nullptr;
 };
 
+// Released by main while JUCE still runs: a plug-in deleted after its
+// shutdown, as a static would be, crashes the process on exit.
+std::unique_ptr<juce::AudioPluginInstance> instance;
+
 juce::AudioPluginInstance& plugin()
 {
-    static auto instance = loadPlugin();
+    if (instance == nullptr)
+        instance = loadPlugin();
     if (instance == nullptr)
     {
         std::fprintf (stderr, "no plug-in at %s\n", pluginPath().toRawUTF8());
         std::exit (1);
     }
     return *instance;
+}
+
+Display* xDisplay()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
 }
 
 void EditorCost (benchmark::State& state)
@@ -226,7 +240,13 @@ void EditorCost (benchmark::State& state)
         Window window (plugin());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
         open = run (2000);
-        window.window.setVisible (false);
+        // As a host hides its window: unmapped at the X server, on a
+        // connection of its own, without the components hearing of it.
+        if (auto* peer = window.window.getPeer(); peer != nullptr && xDisplay() != nullptr)
+        {
+            XUnmapWindow (xDisplay(), (::Window) peer->getNativeHandle());
+            XSync (xDisplay(), False);
+        }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
         hidden = run (2000);
     }
@@ -237,8 +257,8 @@ void EditorCost (benchmark::State& state)
 }
 
 // Whether the screen shows the edit strip's orange range knobs, 68..212 x
-// 73..129 of the editor.
-bool editStripShown (Display* display, juce::Point<int> editorOnScreen)
+// 73..129 of the editor: beginning to fade in (a dim orange) or in full.
+bool editStripShown (Display* display, juce::Point<int> editorOnScreen, bool full)
 {
     auto* image = XGetImage (display, DefaultRootWindow (display), editorOnScreen.x + 68, editorOnScreen.y + 73, 144, 56, AllPlanes, ZPixmap);
     if (image == nullptr)
@@ -249,10 +269,21 @@ bool editStripShown (Display* display, juce::Point<int> editorOnScreen)
         {
             const auto p = XGetPixel (image, x, y);
             const auto r = (int) ((p >> 16) & 0xff), g = (int) ((p >> 8) & 0xff), b = (int) (p & 0xff);
-            found = r > 200 && g > 70 && g < 130 && b < 70;
+            found = full ? (r > 200 && g > 70 && g < 130 && b < 70) : (r > b + 40 && r > g + 20);
         }
     XDestroyImage (image);
     return found;
+}
+
+// The grey of one pixel of the screen.
+int greyAt (Display* display, juce::Point<int> at)
+{
+    auto* image = XGetImage (display, DefaultRootWindow (display), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return -1;
+    const auto grey = (int) ((XGetPixel (image, 0, 0) >> 8) & 0xff);
+    XDestroyImage (image);
+    return grey;
 }
 
 void click (Display* display, juce::Point<int> at)
@@ -269,7 +300,7 @@ void EditClickToStrip (benchmark::State& state)
     setKey (plugin(), "ViewedMainPanelId", "PanelPlay");
     Player player (plugin());
     auto* display = XOpenDisplay (nullptr);
-    double latencyMs = 0.0;
+    double tabMs = 0.0, firstMs = 0.0, fullMs = 0.0;
     for (auto _ : state)
     {
         Window window (plugin());
@@ -277,13 +308,18 @@ void EditClickToStrip (benchmark::State& state)
         const auto origin = window.editor->getScreenPosition();
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         click (display, origin + juce::Point<int> (150, 22));
-        latencyMs = 5000.0;
+        tabMs = firstMs = fullMs = 5000.0;
         while (juce::Time::getMillisecondCounterHiRes() - t0 < 5000.0)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-            if (editStripShown (display, origin))
+            const auto elapsed = juce::Time::getMillisecondCounterHiRes() - t0;
+            if (tabMs >= 5000.0 && greyAt (display, origin + juce::Point<int> (150, 5)) == 42)
+                tabMs = elapsed; // the EDIT tab lit: the first picture after the click
+            if (firstMs >= 5000.0 && editStripShown (display, origin, false))
+                firstMs = elapsed;
+            if (editStripShown (display, origin, true))
             {
-                latencyMs = juce::Time::getMillisecondCounterHiRes() - t0;
+                fullMs = elapsed;
                 break;
             }
         }
@@ -291,7 +327,11 @@ void EditClickToStrip (benchmark::State& state)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (800);
     }
     XCloseDisplay (display);
-    state.counters["click_ms"] = latencyMs;
+    // The strip fades in over a quarter second: its first picture answers
+    // the click, the full one ends the fade.
+    state.counters["tab_ms"] = tabMs;
+    state.counters["click_ms"] = firstMs;
+    state.counters["faded_in_ms"] = fullMs;
 }
 
 double minimum (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
@@ -310,6 +350,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    instance.reset();
     home().deleteRecursively();
     return 0;
 }

@@ -11,6 +11,10 @@ namespace Zo::Products::Qel3::Correction
 using namespace juce::gl;
 namespace Keys = Common::State::CorrectionIds;
 
+// Thirty pictures a second are as smooth as meters and the analyser need to
+// look, and half of what sixty would cost.
+constexpr double minimumFrameGapMs = 1000.0 / 30.0 - 1000.0 / 60.0;
+
 //==============================================================================
 /** Draws the image of the component tree over the frame, each channel
     raised to the overlay exponent. JUCE's own compositing draws with a fixed
@@ -59,6 +63,17 @@ void main()
 
     void draw (int width, int height, float exponent)
     {
+        // The neutral brightness needs no shader: the kept image, which the
+        // editor paints opaque, is copied as it is.
+        if (exponent == 1.0f && glBlitFramebuffer != nullptr)
+        {
+            glBindFramebuffer (GL_READ_FRAMEBUFFER, image.getFrameBufferID());
+            glBindFramebuffer (GL_DRAW_FRAMEBUFFER, context.getFrameBufferID());
+            glBlitFramebuffer (0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer (GL_FRAMEBUFFER, context.getFrameBufferID());
+            return;
+        }
+
         glBindFramebuffer (GL_FRAMEBUFFER, context.getFrameBufferID());
         glViewport (0, 0, width, height);
         glDisable (GL_SCISSOR_TEST);
@@ -301,8 +316,13 @@ void AudioProcessorEditor::tick()
         updateViewable();
     }
     updateQueue.processAll();
-    if (auto* rta = processor.getRtaEngine())
+    // Frames of the analyser that nobody sees wait for the processor's own
+    // slower timer.
+    if (auto* rta = processor.getRtaEngine(); rta != nullptr && viewable)
         rta->getFFTSource().processFrames();
+    // An offer held back by the pacing is made on a later tick.
+    if (! invalid.isEmpty() && viewable)
+        triggerAsyncUpdate();
     // The attached timers (view animator, spinner, screens) tick after this.
 }
 
@@ -427,6 +447,18 @@ void AudioProcessorEditor::handleAsyncUpdate()
     }
     stalled = false;
 
+    // The render thread is still on the previous frame: it asks again when
+    // done. Said before looking, so that one of the two always sees the other.
+    offerWaiting = true;
+    if (! renderReady)
+        return;
+    offerWaiting = false;
+    // A frame held up by the system (a window being remapped) says nothing
+    // of what the next one costs: the wait is bounded.
+    if (juce::Time::getMillisecondCounterHiRes() < lastFrameEnd.load() + std::clamp (lastFrameCost.load(), minimumFrameGapMs, 100.0))
+        return; // the next tick offers
+
+    renderReady = false;
     offeredArea.swapWith (invalid);
     invalid.clear();
     const auto bounds = offeredArea.getBounds();
@@ -439,6 +471,7 @@ void AudioProcessorEditor::handleAsyncUpdate()
         auto expected = (int) Offer::offered;
         if (offer.compare_exchange_strong (expected, Offer::none, std::memory_order_acq_rel))
         {
+            renderReady = true;
             invalid.add (offeredArea);
             offeredArea.clear();
             framesAtStall = framesDrawn.load();
@@ -463,6 +496,25 @@ void AudioProcessorEditor::renderOpenGL()
         triggerAsyncUpdate();
     if (closing)
         return;
+
+    // Whatever this frame does, the next offer is asked for once the frame
+    // is on the screen: the whole frame, drawing included, is what a next
+    // one costs.
+    struct FrameEnd
+    {
+        AudioProcessorEditor& editor;
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        ~FrameEnd()
+        {
+            glFinish();
+            const auto end = juce::Time::getMillisecondCounterHiRes();
+            editor.lastFrameCost = end - start;
+            editor.lastFrameEnd = end;
+            editor.renderReady = true;
+            if (editor.offerWaiting.exchange (false))
+                editor.triggerAsyncUpdate();
+        }
+    } frameEnd { *this };
 
     auto expected = (int) Offer::offered;
     if (offer.compare_exchange_strong (expected, Offer::painting, std::memory_order_acq_rel))

@@ -133,6 +133,12 @@ private:
     // only while the message thread waits for it, paints, and says so. An
     // offer the render thread has not taken within the wait is withdrawn and
     // made again once the render thread has shown that it runs.
+    //
+    // Offers are paced so that neither thread queues behind the other: one
+    // is made only once the render thread has finished the previous frame
+    // (it asks for the next offer then), and no sooner after it than that
+    // frame took, so a slow renderer (software OpenGL) is kept at most half
+    // busy and the message thread waits only for the painting itself.
     struct Compositor;
     struct InvalidationCollector;
     struct ShowingWatcher;
@@ -150,6 +156,8 @@ private:
     juce::WaitableEvent paintedEvent;
     std::atomic<bool> closing { false }, viewable { false }, wantsEverything { false }, stalled { false };
     std::atomic<int> framesDrawn { 0 };
+    std::atomic<bool> renderReady { true }, offerWaiting { false };
+    std::atomic<double> lastFrameEnd { 0.0 }, lastFrameCost { 0.0 };
     int paintsDone = 0, framesAtStall = 0;
     juce::Rectangle<int> lastPainted;
     double nextViewableCheck = 0.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Zo::Products::Qel3::Common::Components
 {
@@ -310,9 +311,62 @@ void GraphOpenGLCurve::paint (juce::Graphics& g)
     }
 
     SavedGLState saved;
+    auto* context = juce::OpenGLContext::getCurrentContext();
+    const auto s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto target = Pim::getComponentViewportInOpenGLContext (*context, *this, getLocalBounds().toFloat(), false);
+    const int width = std::min ((int) target.getWidth(), maximumPixels / textureSize * textureSize);
+    if (! texturesInvalid)
+        updateHeights (target, width, s);
+
+    g.saveState();
+    if (! texturesInvalid && ! magnitudesDirty && width > 0)
+        g.reduceClipRegion (curveBand (target, width, s, (float) context->getRenderingScale()));
     shader->onShaderActivated = [this, &g] (juce::OpenGLShaderProgram& program) { activate (program, g); };
     shader->fillRect (g.getInternalContext(), getLocalBounds());
     shader->onShaderActivated = nullptr;
+    g.restoreState();
+}
+
+juce::RectangleList<int> GraphOpenGLCurve::curveBand (juce::Rectangle<float> target, int width, float scale,
+                                                      float renderingScale) const
+{
+    // Target pixels per component pixel, and how far from the curve the
+    // shader can still draw: its search radius, one pixel of anti-aliasing
+    // and one of rounding.
+    const auto perX = target.getWidth() / (float) std::max (getWidth(), 1);
+    const auto perY = target.getHeight() / (float) std::max (getHeight(), 1);
+    const auto reach = std::ceil (thickness * scale * 0.5f + smoothness * scale / renderingScale) + 2.0f;
+    const auto searched = (int) reach + 1;
+    const auto threshold = highlightEnabled ? ((float) graph->valueToY (highlightThreshold) + (float) (graph->getPlotBounds().getY() - getY())) * scale
+                                            : std::numeric_limits<float>::quiet_NaN();
+
+    constexpr int stripWidth = 16;
+    juce::RectangleList<int> band;
+    for (int x = 0; x < getWidth(); x += stripWidth)
+    {
+        const auto strip = juce::Rectangle<int> (x, 0, std::min (stripWidth, getWidth() - x), getHeight());
+        const auto first = std::max (0, (int) std::floor ((float) x * perX) - searched);
+        const auto last = std::min (width - 1, (int) std::ceil ((float) strip.getRight() * perX) + searched);
+        auto low = threshold, high = threshold;
+        bool known = first <= last;
+        for (int i = first; i <= last && known; ++i)
+        {
+            const auto h = heights[(size_t) i];
+            known = std::isfinite (h);
+            low = std::isnan (low) ? h : std::min (low, h);
+            high = std::isnan (high) ? h : std::max (high, h);
+        }
+        if (! known)
+        {
+            band.add (strip);
+            continue;
+        }
+        const auto top = std::floor ((low - reach) / perY), bottom = std::ceil ((high + reach) / perY);
+        if (bottom < 0.0f || top > (float) getHeight())
+            continue;
+        band.add (strip.getIntersection ({ x, (int) std::max (top, -1.0f), strip.getWidth(), (int) (std::min (bottom, (float) getHeight() + 1.0f) - std::max (top, -1.0f)) }));
+    }
+    return band;
 }
 
 void GraphOpenGLCurve::createTextures()
@@ -380,11 +434,7 @@ void GraphOpenGLCurve::activate (juce::OpenGLShaderProgram& program, juce::Graph
     const int height = std::min ((int) target.getHeight(), maximumPixels);
     const int rowsX = (width + textureSize - 1) / textureSize;
     const int rowsY = (height + textureSize - 1) / textureSize;
-    if (width != lastWidth)
-    {
-        magnitudesDirty = horizontalFadeDirty = true;
-        lastWidth = width;
-    }
+    updateHeights (target, width, s);
     if (height != lastHeight)
     {
         verticalFadeDirty = true;
@@ -395,11 +445,8 @@ void GraphOpenGLCurve::activate (juce::OpenGLShaderProgram& program, juce::Graph
 
     glActiveTexture (GL_TEXTURE0);
     glBindTexture (GL_TEXTURE_2D, magnitudeTexture);
-    if (magnitudesDirty && width > 0)
-    {
-        uploadMagnitudes (target, width, rowsX, s);
-        magnitudesDirty = false;
-    }
+    if (heightsPending)
+        uploadHeights();
 
     glActiveTexture (GL_TEXTURE1);
     glBindTexture (GL_TEXTURE_2D, horizontalFadeTexture);
@@ -422,8 +469,20 @@ void GraphOpenGLCurve::activate (juce::OpenGLShaderProgram& program, juce::Graph
     program.setUniform ("sLUTVertical", 2);
 }
 
-void GraphOpenGLCurve::uploadMagnitudes (juce::Rectangle<float> target, int width, int rows, float scale)
+void GraphOpenGLCurve::updateHeights (juce::Rectangle<float> target, int width, float scale)
 {
+    if (width != lastWidth)
+    {
+        magnitudesDirty = horizontalFadeDirty = true;
+        lastWidth = width;
+    }
+    if (! magnitudesDirty || width <= 0)
+        return;
+    magnitudesDirty = false;
+    heightsPending = true;
+    const int rows = (width + textureSize - 1) / textureSize;
+    heightRows = rows;
+
     auto* context = juce::OpenGLContext::getCurrentContext();
     const auto plot = Pim::getComponentViewportInOpenGLContext (*context, *graph, graph->getPlotBounds().toFloat(), false);
     const auto offset = target.getX() - plot.getX();
@@ -441,8 +500,12 @@ void GraphOpenGLCurve::uploadMagnitudes (juce::Rectangle<float> target, int widt
     for (int i = 0; i < width; ++i)
         heights[(size_t) i] = ((float) graph->valueToY (magnitudes[(size_t) i]) + d) * scale;
     std::fill (heights.begin() + width, heights.end(), heights[(size_t) width - 1]);
+}
 
-    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, textureSize, rows, GL_RED, GL_FLOAT, heights.data());
+void GraphOpenGLCurve::uploadHeights()
+{
+    heightsPending = false;
+    glTexSubImage2D (GL_TEXTURE_2D, 0, 0, 0, textureSize, heightRows, GL_RED, GL_FLOAT, heights.data());
 }
 
 void GraphOpenGLCurve::uploadFade (int length, int rows, int start, int end, float scale)

@@ -25,6 +25,11 @@ namespace Zo::Products::Qel3::Common::Components
 
     Elements wider or taller than 16384 target pixels are drawn over their
     first 16384 pixels only.
+
+    Only the band that can show anything is shaded: around the curve (and,
+    with the highlight, between it and the threshold), in strips of a few
+    pixels; elsewhere the shader would write nothing but transparency, which
+    on a software renderer costs as much as the rest of the graph.
 */
 class GraphOpenGLCurve : public Graph::GraphElement
 {
@@ -76,7 +81,9 @@ private:
     void markAllDirty();
     void activate (juce::OpenGLShaderProgram& program, juce::Graphics& g);
     void createTextures();
-    void uploadMagnitudes (juce::Rectangle<float> target, int width, int rows, float scale);
+    void updateHeights (juce::Rectangle<float> target, int width, float scale);
+    void uploadHeights();
+    juce::RectangleList<int> curveBand (juce::Rectangle<float> target, int width, float scale, float renderingScale) const;
     void uploadFade (int length, int rows, int start, int end, float scale);
 
     std::unique_ptr<juce::OpenGLGraphicsContextCustomShader> shader;
@@ -90,7 +97,8 @@ private:
     int fadeTop = 0, fadeBottom = 0, fadeLeft = 0, fadeRight = 0;
     float xMin = 0.0f, xMax = 1.0f, yMin = 0.0f, yMax = 1.0f;
     bool magnitudesDirty = true, horizontalFadeDirty = true, verticalFadeDirty = true;
-    int lastWidth = 0, lastHeight = 0;
+    bool heightsPending = false;
+    int lastWidth = 0, lastHeight = 0, heightRows = 0;
     std::vector<float> frequencies, magnitudes, heights;
     std::vector<juce::PixelARGB> fadeTable;
     bool texturesInvalid = true;

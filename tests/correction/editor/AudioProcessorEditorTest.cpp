@@ -299,7 +299,9 @@ TEST_F (ShownEditor, DrawsNoFramesWhileHiddenOrUnmappedAndResumesWhenShown)
     mover.setCallback ([&] { meter->setValue (level = level > -10.0f ? -40.0f : level + 1.0f); });
     mover.attachTo (editor->getTimer());
     mover.start();
-    ASSERT_GT (runFor (500).paints, 5) << "the moving meter is painted while shown";
+    // Frames are paced to what the renderer manages (a software one under
+    // load: a few a second), so "moving" is a few paints, not every tick.
+    ASSERT_GT (runFor (500).paints, 2) << "the moving meter is painted while shown";
 
     struct Case
     {
@@ -322,8 +324,8 @@ TEST_F (ShownEditor, DrawsNoFramesWhileHiddenOrUnmappedAndResumesWhenShown)
         Zo::Testing::pumpMessagesUntil ([] { return false; }, 400);
         EXPECT_TRUE (editor->isViewable()) << c.name;
         const auto back = runFor (500);
-        EXPECT_GT (back.frames, 5) << c.name;
-        EXPECT_GT (back.paints, 5) << c.name;
+        EXPECT_GT (back.frames, 2) << c.name;
+        EXPECT_GT (back.paints, 2) << c.name;
     }
     mover.detach();
 }
