@@ -158,7 +158,16 @@ struct AudioProcessorEditor::ShowingWatcher : juce::ComponentMovementWatcher
     using juce::ComponentMovementWatcher::componentMovedOrResized;
     using juce::ComponentMovementWatcher::componentVisibilityChanged;
     void componentMovedOrResized (bool, bool) override {}
-    void componentPeerChanged() override { editor.updateViewable(); }
+    void componentPeerChanged() override
+    {
+        // A new window for the editor: drawing may start again in it.
+        if (editor.windowGone && editor.getPeer() != nullptr && ! editor.closing)
+        {
+            editor.windowGone = false;
+            editor.openGLContext.attachTo (editor);
+        }
+        editor.updateViewable();
+    }
     void componentVisibilityChanged() override { editor.updateViewable(); }
 
     AudioProcessorEditor& editor;
@@ -390,7 +399,16 @@ void AudioProcessorEditor::parentHierarchyChanged()
 void AudioProcessorEditor::updateViewable()
 {
     auto* peer = getPeer();
-    const bool now = ! closing && isShowing() && peer != nullptr && isPeerWindowViewable (*peer);
+    const auto state = peer != nullptr ? getPeerWindowState (*peer) : PeerWindowState::hidden;
+    if (state == PeerWindowState::gone && ! windowGone && ! closing)
+    {
+        // The host destroyed the window around the editor (its own first,
+        // ours with it): every frame would only be drawn into nothing while
+        // holding the X connection the rest of the editor needs.
+        windowGone = true;
+        openGLContext.detach();
+    }
+    const bool now = ! closing && isShowing() && state == PeerWindowState::viewable;
     if (viewable.exchange (now) == now || ! now)
         return;
     // Shown again: what was invalidated meanwhile is painted now.
@@ -457,6 +475,14 @@ void AudioProcessorEditor::handleAsyncUpdate()
     // of what the next one costs: the wait is bounded.
     if (juce::Time::getMillisecondCounterHiRes() < lastFrameEnd.load() + std::clamp (lastFrameCost.load(), minimumFrameGapMs, 100.0))
         return; // the next tick offers
+
+    // The window may have gone from the screen since the last look; an
+    // offer then would only draw into a window nobody sees, or none.
+    if (auto* peer = getPeer(); peer == nullptr || getPeerWindowState (*peer) != PeerWindowState::viewable)
+    {
+        updateViewable();
+        return;
+    }
 
     renderReady = false;
     offeredArea.swapWith (invalid);

@@ -157,6 +157,7 @@ private:
     std::atomic<bool> closing { false }, viewable { false }, wantsEverything { false }, stalled { false };
     std::atomic<int> framesDrawn { 0 };
     std::atomic<bool> renderReady { true }, offerWaiting { false };
+    bool windowGone = false; // detached from a window the host destroyed
     std::atomic<double> lastFrameEnd { 0.0 }, lastFrameCost { 0.0 };
     int paintsDone = 0, framesAtStall = 0;
     juce::Rectangle<int> lastPainted;

@@ -6,21 +6,21 @@
 
 namespace Zo::Products::Qel3::Correction
 {
-bool isPeerWindowViewable (juce::ComponentPeer& peer)
+PeerWindowState getPeerWindowState (juce::ComponentPeer& peer)
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
     const auto window = (::Window) peer.getNativeHandle();
     if (display == nullptr || window == 0)
-        return true;
+        return PeerWindowState::viewable;
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     XWindowAttributes attributes {};
     if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0)
-        return false;
-    return attributes.map_state == IsViewable;
+        return PeerWindowState::gone;
+    return attributes.map_state == IsViewable ? PeerWindowState::viewable : PeerWindowState::hidden;
 #else
     juce::ignoreUnused (peer);
-    return true;
+    return PeerWindowState::viewable;
 #endif
 }
 } // namespace Zo::Products::Qel3::Correction

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -499,6 +500,9 @@ struct Watchdog
               {
                   std::fprintf (stderr, "HUNG for %d s: %s\n", seconds, what.c_str());
                   std::fflush (stderr);
+                  // Where every thread waits, for the log, where a debugger is at hand.
+                  const auto command = "gdb -p " + std::to_string (getpid()) + " -batch -ex 'thread apply all bt 40' 1>&2 2>/dev/null";
+                  [[maybe_unused]] const auto shown = std::system (command.c_str());
                   std::_Exit (3);
               }
           })
