@@ -260,7 +260,14 @@ struct ShownEditor : Editor
     void settle()
     {
         ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([this] { return counts().paints > 0 && counts().frames > 0; }));
-        Zo::Testing::pumpMessagesUntil ([] { return false; }, 800);
+        // Quiet for half a second running, however long a loaded machine
+        // takes to get there.
+        for (int waited = 0; waited < 5000; waited += 500)
+        {
+            const auto during = runFor (500);
+            if (during.frames == 0 && during.paints == 0)
+                break;
+        }
     }
 
     juce::DocumentWindow window { "Qel 3", juce::Colours::black, 0, true };
