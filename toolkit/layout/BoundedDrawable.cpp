@@ -178,16 +178,22 @@ namespace
                 }
                 pending.insert (pending.end(), children.rbegin(), children.rend());
             }
-            // Clip paths a class may give: every one the style sheets name.
+            // What a class may refer to: every clip path and paint the style
+            // sheets name.
             for (const auto* e : styleElements())
             {
                 const auto css = e->getAllSubText();
-                for (int i = css.indexOf ("clip-path"); i >= 0; i = css.indexOf (i + 1, "clip-path"))
-                {
-                    const auto value = css.substring (i).fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (";", false, false).upToFirstOccurrenceOf ("}", false, false).trim();
-                    if (const auto id = urlId (value); id.isNotEmpty())
-                        classClipIds.add (id);
-                }
+                for (const auto* property : referringProperties)
+                    for (int i = css.indexOf (property); i >= 0; i = css.indexOf (i + 1, property))
+                    {
+                        const auto value = css.substring (i)
+                                               .fromFirstOccurrenceOf (":", false, false)
+                                               .upToFirstOccurrenceOf (";", false, false)
+                                               .upToFirstOccurrenceOf ("}", false, false)
+                                               .trim();
+                        if (const auto id = urlId (value); id.isNotEmpty())
+                            classUrlIds[property].addIfNotAlreadyThere (id);
+                    }
             }
         }
 
@@ -252,6 +258,7 @@ namespace
                 walkElement (*child);
                 if (withClipPaths)
                     walkClipPaths (*child);
+                walkPaints (*child);
             }
         }
 
@@ -322,34 +329,55 @@ namespace
             styleScanned += style.getAllSubText().length();
         }
 
-        // The clip path an element takes: its own, or its nearest
-        // ancestor's, as JUCE's reader looks them up.
-        juce::StringArray clipIds (const juce::XmlElement& e) const
+        // The ids a property of an element refers to by url(#id): its own
+        // value, or its nearest ancestor's, as JUCE's reader looks them up;
+        // for a class, every id the style sheets give the property.
+        juce::StringArray urlIds (const juce::XmlElement& e, const char* property) const
         {
+            juce::StringArray found;
             for (const auto* at = &e; at != nullptr;)
             {
-                if (at->hasAttribute ("clip-path"))
-                    return juce::StringArray (urlId (at->getStringAttribute ("clip-path")));
+                if (at->hasAttribute (property))
+                {
+                    found.add (urlId (at->getStringAttribute (property)));
+                    break;
+                }
                 const auto style = at->getStringAttribute ("style");
                 if (style.isNotEmpty())
                 {
-                    if (const auto value = styleListValue (style, "clip-path"); value.isNotEmpty())
-                        return juce::StringArray (urlId (value));
+                    if (const auto value = styleListValue (style, property); value.isNotEmpty())
+                    {
+                        found.add (urlId (value));
+                        break;
+                    }
                 }
-                else if (at->hasAttribute ("class") && ! classClipIds.isEmpty())
-                    return classClipIds;
+                else if (at->hasAttribute ("class"))
+                {
+                    if (const auto css = classUrlIds.find (property); css != classUrlIds.end())
+                        found.addArray (css->second);
+                }
                 const auto parent = parents.find (at);
                 at = parent == parents.end() ? nullptr : parent->second;
             }
-            return {};
+            found.removeEmptyStrings();
+            return found;
+        }
+
+        // A paint by url(#id) is a gradient, found by a search, whose stops
+        // may be those of another, found by one more.
+        void walkPaints (const juce::XmlElement& e)
+        {
+            for (const auto* property : { "fill", "stroke" })
+                for (const auto& id : urlIds (e, property))
+                    if (const auto* gradient = lookUp (id))
+                        if (const auto stops = linkedId (*gradient); stops.isNotEmpty())
+                            lookUp (stops);
         }
 
         void walkClipPaths (const juce::XmlElement& e)
         {
-            for (const auto& id : clipIds (e))
+            for (const auto& id : urlIds (e, "clip-path"))
             {
-                if (id.isEmpty())
-                    continue;
                 follow (lookUp (id), [this] (const juce::XmlElement& target) {
                     if (isTag (target, "clipPath"))
                         walkChildren (target, false);
@@ -369,7 +397,8 @@ namespace
         std::map<juce::String, std::pair<const juce::XmlElement*, int64_t>> ids;
         std::map<const juce::XmlElement*, const juce::XmlElement*> parents;
         std::map<const juce::XmlElement*, int64_t> imagePixels;
-        juce::StringArray classClipIds;
+        static constexpr const char* referringProperties[] = { "clip-path", "fill", "stroke" };
+        std::map<juce::String, juce::StringArray> classUrlIds;
         std::vector<const juce::XmlElement*> followed;
         int64_t elementCount = 0, drawnElements = 0, searchSteps = 0, imagePixelsDrawn = 0;
         int64_t styleScanned = 0;

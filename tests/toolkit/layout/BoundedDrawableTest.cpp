@@ -117,6 +117,10 @@ TEST (BoundedDrawable, HostileDrawingsAreRefusedOrLoseTheirImages)
         { "clip paths multiplying at every level", svg (clipFanOut (7)), false },
         { "clip paths nested twice", svg (clipFanOut (2)), true },
         { "thousands of references searched for in vain", svg (repeated (9000, [] (int) { return "<rect clip-path=\"url(#m)\"/>"; })), false },
+        { "thousands of paints searched for in vain", svg (repeated (9000, [] (int) { return "<rect fill=\"url(#m)\"/>"; })), false },
+        { "a paint by gradient, stops by another", svg ("<linearGradient id=\"a\"><stop offset=\"0\" stop-color=\"red\"/></linearGradient>"
+                                                        "<linearGradient id=\"b\" xlink:href=\"#a\"/><rect width=\"9\" height=\"9\" fill=\"url(#b)\"/>"),
+          true },
         { "an image linking a FIFO", svg (rect + image (fifo.getFullPathName())), true },
         { "an image linking /dev/zero", svg (rect + image (zero.getFullPathName())), true },
         { "an image linking a relative name", svg (rect + image ("picture.png")), true },
