@@ -218,6 +218,19 @@ TEST (SafeImage, DamagedImagesAreMissingImagesAndIntactOnesDecodeAsBefore)
         for (int x = 0; x < jpegOurs.getWidth(); ++x)
             ASSERT_EQ (jpegOurs.getPixelAt (x, y).getARGB(), jpegTheirs.getPixelAt (x, y).getARGB());
 
+    // A GIF as an image program writes it (codes widening as its table grows, the
+    // rows interlaced) decodes to exactly what JUCE's own decoder gives.
+    const auto plasma = readBytes (juce::File (QEL_CORE_TEST_DATA).getChildFile ("Plasma.gif"));
+    const auto plasmaOurs = loadImageSafely (plasma.data(), plasma.size());
+    juce::MemoryInputStream plasmaStream (plasma.data(), plasma.size(), false);
+    const auto plasmaTheirs = juce::GIFImageFormat().decodeImage (plasmaStream);
+    ASSERT_TRUE (plasmaOurs.isValid());
+    ASSERT_EQ (plasmaOurs.getBounds(), juce::Rectangle<int> (64, 48));
+    ASSERT_EQ (plasmaOurs.getBounds(), plasmaTheirs.getBounds());
+    for (int y = 0; y < plasmaOurs.getHeight(); ++y)
+        for (int x = 0; x < plasmaOurs.getWidth(); ++x)
+            ASSERT_EQ (plasmaOurs.getPixelAt (x, y).getARGB(), plasmaTheirs.getPixelAt (x, y).getARGB()) << x << ", " << y;
+
     for (const int transparent : { -1, indices[7] })
     {
         const auto bytes = gifOf (6, 4, indices, transparent);
