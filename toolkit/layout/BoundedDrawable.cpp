@@ -129,6 +129,7 @@ namespace
             return reason.isEmpty();
         }
 
+    private:
         void removeUnsafeImages()
         {
             std::vector<std::pair<juce::XmlElement*, juce::XmlElement*>> doomed;
@@ -137,7 +138,6 @@ namespace
                 parent->removeChildElement (image, true);
         }
 
-    private:
         void collectImages (juce::XmlElement& parent, std::vector<std::pair<juce::XmlElement*, juce::XmlElement*>>& doomed)
         {
             for (auto* child : parent.getChildIterator())
