@@ -10,11 +10,15 @@ namespace Zo::Pim
 
 /** Images from packs and from files a user picks.
 
-    JUCE's PNG reader does not survive libpng's error path: a damaged PNG
-    crashes the process. Every PNG is therefore decoded once by libpng behind
-    a guard of ours before JUCE sees it, and one that fails, or that would
-    ask for more than maxImageSide pixels a side or maxImagePixels in all, is
-    a missing image. Other formats go to JUCE as before. Any thread. */
+    JUCE's readers do not survive hostile data: its PNG reader crashes on
+    libpng's error path, its JPEG reader lets libjpeg carry on after errors,
+    its GIF reader indexes its tables with codes from the file unchecked, and
+    each sizes its image from the file's header. The format is told from the
+    bytes as JUCE tells it; a PNG or JPEG is then decoded once by libpng or
+    libjpeg behind a guard of ours before JUCE decodes it, and a GIF is
+    decoded here alone. One that fails, or that would ask for more than
+    maxImageSide pixels a side or maxImagePixels in all, is a missing image,
+    and so is anything JUCE would not take for an image. Any thread. */
 inline constexpr int maxImageSide = 16384;
 inline constexpr int64_t maxImagePixels = 64 * 1024 * 1024;
 

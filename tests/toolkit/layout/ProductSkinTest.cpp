@@ -1,7 +1,10 @@
+#include "tests/support/AllocationGuard.h"
 #include "tests/toolkit/layout/ProductSkinSupport.h"
 #include "toolkit/layout/PropertyComponents.h"
 #include "toolkit/layout/DynamicSlider.h"
 #include "toolkit/layout/LayoutIds.h"
+#include "toolkit/layout/PanelRules.h"
+#include "toolkit/widgets/effects/GlowEffect.h"
 
 using namespace Zo::Testing::Layout;
 namespace Skin = Zo::Tools::Facewright;
@@ -276,6 +279,35 @@ TEST_F (ProductPainters, GlowButtonAtTwiceThePixelScale)
     const juce::Rectangle<int> labelArea (10, 4, 80, 22);
     const auto tint = [] (juce::Colour p) { return p.getRed() > p.getBlue() + 12; };
     EXPECT_GT (countWhere (twice, labelArea * 2, tint), 2 * countWhere (single, labelArea, tint));
+}
+
+// A pack may make a glow button as large as a panel may be, and a display
+// may double its pixels: the label's offscreen pictures then stay within the
+// glow's pixel budget (drawn at a lower scale) instead of asking for
+// gigabytes at every paint, and the label still shows where it belongs.
+TEST_F (ProductPainters, GlowButtonOfAPacksSizePaintsWithinItsPixelBudget)
+{
+    const int side = (int) Zo::PimLayout::PanelLimits::maxSide;
+    Painted<TestButton> b ("LambdaButtonGlowPainter", side, side);
+    b.element.setProperty ("Text", "I", nullptr);
+    setState (b.widget, State::on);
+
+    // The middle of the button, 64 logical pixels square, at twice the pixels.
+    juce::Image middle (juce::Image::ARGB, 128, 128, true);
+    std::size_t largest = 0;
+    {
+        juce::Graphics g (middle);
+        g.addTransform (juce::AffineTransform::translation ((float) (-side / 2 + 32), (float) (-side / 2 + 32)).scaled (2.0f));
+        Zo::Testing::AllocationGuard guard;
+        static_cast<juce::Component&> (b.widget).paint (g);
+        largest = guard.largest();
+    }
+    EXPECT_LE (largest, (std::size_t) (Zo::Pim::GlowEffect::maxImagePixels * 4 + 65536));
+    EXPECT_GT (countNear (middle, middle.getBounds(), grey (20), 30), 100) << "the label's ink";
+
+    // Within the budget the scale is the display's, exactly.
+    EXPECT_EQ (Zo::Pim::GlowEffect::scaleWithinPixelBudget (1140.0f, 700.0f, 2.0f), 2.0f);
+    EXPECT_LT (Zo::Pim::GlowEffect::scaleWithinPixelBudget ((float) side, (float) side, 2.0f), 0.2f);
 }
 
 TEST_F (ProductPainters, EmptyAreasDrawNothing)

@@ -62,8 +62,11 @@ void LambdaButtonGlowPainterModifier::apply (juce::Component* component)
         g.strokePath (shape, juce::PathStrokeType (2.0f));
 
         // The label is drawn offscreen at the physical scale so that its glow
-        // is blurred over real pixels, not stretched ones.
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        // is blurred over real pixels, not stretched ones; a button of a
+        // pack's asking, tens of thousands of pixels a side, is drawn at a
+        // lower scale rather than asking for gigabytes at every paint.
+        const auto scale = Zo::Pim::GlowEffect::scaleWithinPixelBudget (area.getWidth(), area.getHeight(),
+                                                                        g.getInternalContext().getPhysicalPixelScaleFactor());
         const int imageWidth = (int) (area.getWidth() * scale), imageHeight = (int) (area.getHeight() * scale);
         if (imageWidth > 0 && imageHeight > 0)
         {

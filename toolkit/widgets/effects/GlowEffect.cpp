@@ -1,5 +1,7 @@
 #include "toolkit/widgets/effects/GlowEffect.h"
 
+#include <cmath>
+
 namespace Zo::Pim
 {
 
@@ -9,9 +11,17 @@ GlowEffect::GlowEffect()
     blur.setGain (gain);
 }
 
+float GlowEffect::scaleWithinPixelBudget (float width, float height, float scale) noexcept
+{
+    const auto pixels = (double) width * (double) height * (double) scale * (double) scale;
+    if (! (pixels > maxImagePixels))
+        return scale;
+    return (float) ((double) scale * std::sqrt (maxImagePixels / pixels));
+}
+
 void GlowEffect::setGlowProperties (int newRadius, juce::Colour newColour)
 {
-    radius = newRadius;
+    radius = juce::jlimit (0, maxRadius, newRadius);
     colour = newColour;
     blur.setRadius ((float) radius);
 }
@@ -24,7 +34,7 @@ void GlowEffect::setBlurGain (float newGain)
 
 void GlowEffect::setIterations (int newPasses)
 {
-    passes = newPasses;
+    passes = juce::jlimit (1, maxPasses, newPasses);
     blur.setIterations (passes);
 }
 

@@ -14,6 +14,17 @@ class GlowEffect : public juce::ImageEffectFilter
 public:
     GlowEffect();
 
+    /** Pixels an offscreen glow image may hold: a glow is drawn through two
+        or three such images at every paint. Ours are a few thousand. */
+    static constexpr double maxImagePixels = 4.0 * 1024 * 1024;
+    /** The radius and passes a glow may spread over. */
+    static constexpr int maxRadius = 256, maxPasses = 16;
+
+    /** The pixel scale at which an offscreen picture of the size is drawn:
+        the scale given while the picture stays within maxImagePixels,
+        lower beyond. */
+    static float scaleWithinPixelBudget (float width, float height, float scale) noexcept;
+
     void setGlowProperties (int newRadius, juce::Colour newColour);
     void setBlurGain (float newGain);
     void setIterations (int newPasses);
