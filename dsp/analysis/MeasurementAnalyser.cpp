@@ -46,8 +46,6 @@ void MeasurementAnalyser::prepare()
     if (prepared)
         release();
 
-    deconvolver.init (deconvolverTaps, 0);
-    deconvolver.setMaxBlockSize (deconvolverMaxBlock);
     for (auto& follower : followers)
         follower.prepare();
     prepared = true;
@@ -80,7 +78,6 @@ void MeasurementAnalyser::setSampleRate (float rate)
     tablesLoaded = false;
     if (prepared && TestSweep::isSupportedRate (rate))
         loadTables();
-    deconvolver.reset();
 
     const auto curve = MicrophoneCorrection::getCurve();
     std::vector<float> xs, levels, seconds;
@@ -102,12 +99,11 @@ void MeasurementAnalyser::loadTables()
     const auto n = static_cast<int32_t> (sweep.size());
     const auto r = static_cast<int32_t> (sampleRate);
 
-    deconvolver.setImpulseResponse (inverse.data(), static_cast<int32_t> (inverse.size()));
-    deconvolver.reset();
+    deconvolver.setImpulseResponse (inverse.data(), std::min (static_cast<int32_t> (inverse.size()), deconvolverTaps));
     std::fill (referenceInput.begin(), referenceInput.end(), 0.0f);
     std::copy (sweep.begin(), sweep.end(), referenceInput.begin());
-    deconvolver.process (referenceInput.data(), referenceResponse.data(), std::min (r, 2 * n));
-    deconvolver.reset();
+    const int32_t referenceLength = std::min (r, 2 * n);
+    deconvolver.process (referenceInput.data(), referenceLength, referenceResponse.data(), 0, referenceLength);
     tablesLoaded = true;
 
     if (capturesRate != sampleRate)
@@ -173,8 +169,7 @@ CaptureStatus MeasurementAnalyser::addCapture (const float* capture, int32_t num
     if (capture == nullptr || numSamples < searchLength)
         return CaptureStatus::TooShort;
 
-    deconvolver.reset();
-    deconvolver.process (capture, peakSearch.data(), searchLength);
+    deconvolver.process (capture, searchLength, peakSearch.data(), 0, searchLength);
 
     const int32_t peak = findPeak (peakSearch.data(), searchLength);
     int32_t start = peak + static_cast<int32_t> (sampleRate * -0.5f);
@@ -288,8 +283,9 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
 
     for (int32_t c = 0; c < captureCount; ++c)
     {
-        deconvolver.reset();
-        deconvolver.process (captures[static_cast<std::size_t> (c)].data(), deconvolved.data(), period);
+        // Only the frame's part of the deconvolved second is computed; the
+        // frame reads zeros past the second's end.
+        deconvolver.process (captures[static_cast<std::size_t> (c)].data(), period, deconvolved.data() + s, s, period);
 
         float* frame = captureSpectra[static_cast<std::size_t> (c)].data();
         const float* ir = deconvolved.data() + s;

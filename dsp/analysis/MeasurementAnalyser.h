@@ -2,7 +2,7 @@
 
 #include "dsp/meters/EnvelopeFollower.h"
 #include "dsp/analysis/MicrophoneCorrection.h"
-#include "dsp/convolution/PartitionedConvolver.h"
+#include "dsp/convolution/OfflineConvolver.h"
 
 #include <array>
 #include <cstdint>
@@ -160,9 +160,9 @@ private:
     Buffer<numBins> curveSecond {};
     int32_t irCalcMode = 0;
     float captureStartMs = 0.0f;
-    PartitionedConvolver deconvolver;
-    bool tablesLoaded = false; // the inverse filter and reference of sampleRate are in place
-    float capturesRate = 0.0f; // the rate the stored captures were taken at
+    OfflineConvolver deconvolver; // the whole capture is in hand: no zero-latency layout needed
+    bool tablesLoaded = false;    // the inverse filter and reference of sampleRate are in place
+    float capturesRate = 0.0f;    // the rate the stored captures were taken at
 };
 
 /** Whether a room spectrum (magnitudes, as computeAverageResponse gives) is
