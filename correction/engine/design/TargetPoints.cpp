@@ -201,11 +201,20 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
         // Positions carry the frequency to within 1e-8 of the axis; below
         // this margin a sample's frequency is surely below f.
         const double below = (std::log10 (static_cast<double> (f)) - log10Lowest) / log10Span - 1.0e-6;
+        // Galloping: strides double while they stay below, then halve.
         bool moved = false;
-        while (lo + 1 < last && spline.position (lo + 1) < below)
+        for (int stride = 1; stride > 0;)
         {
-            ++lo;
-            moved = true;
+            if (lo + stride < last && spline.position (lo + stride) < below)
+            {
+                lo += stride;
+                moved = true;
+                stride *= 2;
+            }
+            else
+            {
+                stride /= 2;
+            }
         }
         if (moved)
         {
