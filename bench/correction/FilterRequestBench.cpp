@@ -5,7 +5,8 @@
 //
 // After Google Benchmark's report, each request against its limit: the same
 // 32768-point transforms (4 for linear phase, 12 for natural phase) through
-// FFTW plans made with FFTW_MEASURE, taken in turns within each of 5 rounds;
+// FFTW plans made with FFTW_MEASURE, taken in turns within each of 5 rounds (CPU time of
+// the thread);
 // the median ratio and its spread. Goal: at most 1.5x.
 #include "common/state/CorrectionIds.h"
 #include "common/state/Node.h"
@@ -20,7 +21,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -162,8 +163,6 @@ BENCHMARK (BM_SmoothingPrefixSums)->DenseRange (0, 2)->Unit (benchmark::kMillise
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 // The limit: a design's transforms and nothing else, through measured plans.
 struct MeasuredTransforms
 {
@@ -213,13 +212,21 @@ Spread spreadOf (std::vector<double> values)
     return { values[values.size() / 2], values.front(), values.back() };
 }
 
+double threadMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_nsec);
+}
+
+// CPU time of this thread: the figures hold on a machine busy with other work.
 template <typename Function>
 double millisecondsOf (int repeats, Function&& f)
 {
-    const auto start = Clock::now();
+    const double start = threadMilliseconds();
     for (int i = 0; i < repeats; ++i)
         f();
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count() / repeats;
+    return (threadMilliseconds() - start) / repeats;
 }
 
 void printRequestsAgainstTheirTransforms()

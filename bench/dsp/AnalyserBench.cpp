@@ -5,7 +5,8 @@
 // After Google Benchmark's report, the average and the whole save against
 // their limit: the same transforms through FFTW plans made with
 // FFTW_MEASURE (the deconvolution's 65536-point pairs, the frames'
-// 32768-point transforms), taken in turns within each of 5 rounds; the
+// 32768-point transforms), taken in turns within each of 5 rounds (CPU time of
+// the thread); the
 // median ratio and its spread. Goal: at most 1.5x.
 #include "dsp/analysis/MeasurementAnalyser.h"
 #include "dsp/analysis/TestSweep.h"
@@ -14,7 +15,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -101,8 +102,6 @@ BENCHMARK (BM_TwentyOnePositionSave)->Unit (benchmark::kMillisecond);
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 struct MeasuredTransforms
 {
     explicit MeasuredTransforms (int size)
@@ -151,13 +150,21 @@ Spread spreadOf (std::vector<double> values)
     return { values[values.size() / 2], values.front(), values.back() };
 }
 
+double threadMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_nsec);
+}
+
+// CPU time of this thread: the figures hold on a machine busy with other work.
 template <typename Function>
 double millisecondsOf (int repeats, Function&& f)
 {
-    const auto start = Clock::now();
+    const double start = threadMilliseconds();
     for (int i = 0; i < repeats; ++i)
         f();
-    return std::chrono::duration<double, std::milli> (Clock::now() - start).count() / repeats;
+    return (threadMilliseconds() - start) / repeats;
 }
 
 void printAgainstTransforms()
