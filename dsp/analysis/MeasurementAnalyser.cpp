@@ -46,6 +46,8 @@ void MeasurementAnalyser::prepare()
     if (prepared)
         release();
 
+    deconvolver.init (deconvolverTaps, 0);
+    deconvolver.setMaxBlockSize (deconvolverMaxBlock);
     for (auto& follower : followers)
         follower.prepare();
     prepared = true;
@@ -58,6 +60,7 @@ void MeasurementAnalyser::prepare()
 void MeasurementAnalyser::release()
 {
     deconvolver.release();
+    averageDeconvolver.release();
     for (auto& follower : followers)
         follower.release();
     prepared = false;
@@ -78,6 +81,7 @@ void MeasurementAnalyser::setSampleRate (float rate)
     tablesLoaded = false;
     if (prepared && TestSweep::isSupportedRate (rate))
         loadTables();
+    deconvolver.reset();
 
     const auto curve = MicrophoneCorrection::getCurve();
     std::vector<float> xs, levels, seconds;
@@ -99,11 +103,13 @@ void MeasurementAnalyser::loadTables()
     const auto n = static_cast<int32_t> (sweep.size());
     const auto r = static_cast<int32_t> (sampleRate);
 
-    deconvolver.setImpulseResponse (inverse.data(), std::min (static_cast<int32_t> (inverse.size()), deconvolverTaps));
+    deconvolver.setImpulseResponse (inverse.data(), static_cast<int32_t> (inverse.size()));
+    deconvolver.reset();
     std::fill (referenceInput.begin(), referenceInput.end(), 0.0f);
     std::copy (sweep.begin(), sweep.end(), referenceInput.begin());
-    const int32_t referenceLength = std::min (r, 2 * n);
-    deconvolver.process (referenceInput.data(), referenceLength, referenceResponse.data(), 0, referenceLength);
+    deconvolver.process (referenceInput.data(), referenceResponse.data(), std::min (r, 2 * n));
+    deconvolver.reset();
+    averageDeconvolver.setImpulseResponse (inverse.data(), std::min (static_cast<int32_t> (inverse.size()), deconvolverTaps));
     tablesLoaded = true;
 
     if (capturesRate != sampleRate)
@@ -169,7 +175,8 @@ CaptureStatus MeasurementAnalyser::addCapture (const float* capture, int32_t num
     if (capture == nullptr || numSamples < searchLength)
         return CaptureStatus::TooShort;
 
-    deconvolver.process (capture, searchLength, peakSearch.data(), 0, searchLength);
+    deconvolver.reset();
+    deconvolver.process (capture, peakSearch.data(), searchLength);
 
     const int32_t peak = findPeak (peakSearch.data(), searchLength);
     int32_t start = peak + static_cast<int32_t> (sampleRate * -0.5f);
@@ -285,7 +292,7 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
     {
         // Only the frame's part of the deconvolved second is computed; the
         // frame reads zeros past the second's end.
-        deconvolver.process (captures[static_cast<std::size_t> (c)].data(), period, deconvolved.data() + s, s, period);
+        averageDeconvolver.process (captures[static_cast<std::size_t> (c)].data(), period, deconvolved.data() + s, s, period);
 
         float* frame = captureSpectra[static_cast<std::size_t> (c)].data();
         const float* ir = deconvolved.data() + s;
