@@ -2,18 +2,31 @@
 // filter pair and the predicted response) for each smoothing, phase and
 // filter length; goal: every request under 150 ms on one core. Beside it,
 // the smoothing passes alone, the direct sum against the prefix-sum form.
+//
+// After Google Benchmark's report, each request against its limit: the same
+// 32768-point transforms (4 for linear phase, 12 for natural phase) through
+// FFTW plans made with FFTW_MEASURE, taken in turns within each of 5 rounds (CPU time of
+// the thread);
+// the median ratio and its spread. Goal: at most 1.5x.
 #include "common/state/CorrectionIds.h"
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
 #include "correction/engine/CorrectionSchema.h"
 #include "correction/engine/design/CorrectionDesign.h"
 #include "correction/engine/design/FilterCalc.h"
+#include "correction/engine/design/FilterDesigner.h"
 #include "correction/engine/design/FractionalOctaveSmoother.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -148,4 +161,123 @@ static void BM_SmoothingPrefixSums (benchmark::State& state) { smoothingPasses (
 BENCHMARK (BM_SmoothingDirect)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SmoothingPrefixSums)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace
+{
+// The limit: a design's transforms and nothing else, through measured plans.
+struct MeasuredTransforms
+{
+    explicit MeasuredTransforms (int size)
+        : n (size), buffer (fftwf_alloc_real (static_cast<std::size_t> (n) + 2)), source (static_cast<std::size_t> (n) + 2)
+    {
+        auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
+        forward = fftwf_plan_dft_r2c_1d (n, buffer, spectrum, FFTW_MEASURE);
+        inverse = fftwf_plan_dft_c2r_1d (n, spectrum, buffer, FFTW_MEASURE);
+        std::mt19937 rng (7);
+        std::normal_distribution<float> noise;
+        for (auto& v : source)
+            v = noise (rng);
+    }
+    ~MeasuredTransforms()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+        fftwf_free (buffer);
+    }
+    // Each transform starts from fresh samples (unscaled transforms in turn
+    // would overflow): the copy is counted in the limit.
+    void run (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            std::memcpy (buffer, source.data(), source.size() * sizeof (float));
+            fftwf_execute (i % 2 == 0 ? inverse : forward);
+        }
+        benchmark::DoNotOptimize (buffer[1]);
+    }
+
+    int n;
+    float* buffer;
+    std::vector<float> source;
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+struct Spread
+{
+    double median = 0.0, low = 0.0, high = 0.0;
+};
+
+Spread spreadOf (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return { values[values.size() / 2], values.front(), values.back() };
+}
+
+double threadMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_nsec);
+}
+
+// CPU time of this thread: the figures hold on a machine busy with other work.
+template <typename Function>
+double millisecondsOf (int repeats, Function&& f)
+{
+    const double start = threadMilliseconds();
+    for (int i = 0; i < repeats; ++i)
+        f();
+    return (threadMilliseconds() - start) / repeats;
+}
+
+void printRequestsAgainstTheirTransforms()
+{
+    MeasuredTransforms transforms (FilterDesigner::transformSize);
+    const auto left = makeRoom (1), right = makeRoom (2);
+    const CorrectionDesign::Measurement measurement { left.data(), right.data(), N, 2, rate };
+    std::vector<float> filterL (16384), filterR (16384), afterL (N / 2), afterR (N / 2);
+
+    std::printf ("\nFilter request / its transforms with measured plans, median of 5 rounds (min..max), goal <= 1.5\n");
+    for (int smoothing = 0; smoothing < 3; ++smoothing)
+        for (int linear = 1; linear >= 0; --linear)
+            for (int size : { 0, 3, 5 })
+            {
+                CorrectionDesign::Settings settings;
+                settings.smoothingType = smoothingNames[smoothing];
+                settings.phaseType = linear != 0 ? "Linear" : "Natural";
+                settings.irSizeLinear = settings.irSizeNatural = size;
+                settings.targetPoints = { { 41.0f, 2.0f }, { 140.0f, 0.0f }, { 501.0f, -1.0f }, { 1600.0f, 0.0f }, { 5100.0f, 1.0f }, { 16000.0f, -3.0f } };
+                const auto request = [&] {
+                    CorrectionDesign design;
+                    design.prepare (settings, measurement, {});
+                    float latency = 0.0f;
+                    design.designFilters (filterL.data(), filterR.data(), latency);
+                    design.predictResponse (afterL.data(), afterR.data());
+                    benchmark::DoNotOptimize (afterR.data());
+                };
+                const int count = linear != 0 ? 4 : 12;
+                request(); // warm: first-use tables and plans
+                std::vector<double> designs, limits, ratios;
+                for (int round = 0; round < 5; ++round)
+                {
+                    designs.push_back (millisecondsOf (20, request));
+                    limits.push_back (millisecondsOf (20, [&] { transforms.run (count); }));
+                    ratios.push_back (designs.back() / limits.back());
+                }
+                const auto d = spreadOf (designs), l = spreadOf (limits), r = spreadOf (ratios);
+                std::printf ("  %-3s %-7s %5d taps  request %6.2f ms  transforms %6.2f ms  ratio %5.2f x (%.2f..%.2f)\n",
+                             smoothingNames[smoothing], linear != 0 ? "linear" : "natural", 512 << size, d.median, l.median,
+                             r.median, r.low, r.high);
+            }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRequestsAgainstTheirTransforms();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include "common/state/RefCountedAudioBuffer.h"
 #include "correction/engine/AudioProcessor.h"
 #include "dsp/convolution/PartitionedConvolver.h"
+#include "tests/support/StubAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -193,26 +194,10 @@ double threadCpuSeconds()
 }
 
 /** The least a plug-in can do: hand the block back. */
-class PassThrough final : public juce::AudioProcessor
+struct PassThrough final : Zo::Testing::StubAudioProcessor
 {
-public:
-    PassThrough() : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())) {}
+    PassThrough() : StubAudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())) {}
     const juce::String getName() const override { return "pass-through"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 /** One second of host audio through a processor, CPU seconds of this thread. */

@@ -1,11 +1,24 @@
 // Cost of the measurement analyser at 48 kHz: adding one position's capture,
 // averaging 21 stored captures, and a whole 21-position save (target: under
 // 0.25 s on one core).
+//
+// After Google Benchmark's report, the average and the whole save against
+// their limit: the same transforms through FFTW plans made with
+// FFTW_MEASURE (the deconvolution's 65536-point pairs, the frames'
+// 32768-point transforms), taken in turns within each of 5 rounds (CPU time of
+// the thread); the
+// median ratio and its spread. Goal: at most 1.5x.
 #include "dsp/analysis/MeasurementAnalyser.h"
 #include "dsp/analysis/TestSweep.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -87,4 +100,136 @@ static void BM_TwentyOnePositionSave (benchmark::State& state)
 }
 BENCHMARK (BM_TwentyOnePositionSave)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace
+{
+struct MeasuredTransforms
+{
+    explicit MeasuredTransforms (int size)
+        : n (size), buffer (fftwf_alloc_real (static_cast<std::size_t> (n) + 2)), source (static_cast<std::size_t> (n) + 2)
+    {
+        auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
+        forward = fftwf_plan_dft_r2c_1d (n, buffer, spectrum, FFTW_MEASURE);
+        inverse = fftwf_plan_dft_c2r_1d (n, spectrum, buffer, FFTW_MEASURE);
+        std::mt19937 rng (7);
+        std::normal_distribution<float> noise;
+        for (auto& v : source)
+            v = noise (rng);
+    }
+    ~MeasuredTransforms()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+        fftwf_free (buffer);
+    }
+    // Each transform starts from fresh samples (unscaled transforms in turn
+    // would overflow): the copy is counted in the limit.
+    void run (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            std::memcpy (buffer, source.data(), source.size() * sizeof (float));
+            fftwf_execute (i % 2 == 0 ? forward : inverse);
+        }
+        benchmark::DoNotOptimize (buffer[1]);
+    }
+
+    int n;
+    float* buffer;
+    std::vector<float> source;
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+struct Spread
+{
+    double median = 0.0, low = 0.0, high = 0.0;
+};
+
+Spread spreadOf (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return { values[values.size() / 2], values.front(), values.back() };
+}
+
+double threadMilliseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_nsec);
+}
+
+// CPU time of this thread: the figures hold on a machine busy with other work.
+template <typename Function>
+double millisecondsOf (int repeats, Function&& f)
+{
+    const double start = threadMilliseconds();
+    for (int i = 0; i < repeats; ++i)
+        f();
+    return (threadMilliseconds() - start) / repeats;
+}
+
+void printAgainstTransforms()
+{
+    MeasuredTransforms large (2 * MeasurementAnalyser::fftSize), frame (MeasurementAnalyser::fftSize);
+    std::vector<std::vector<float>> captures;
+    for (unsigned p = 0; p < 21; ++p)
+        captures.push_back (makeCapture (p));
+    auto stored = makeAnalyser();
+    for (const auto& capture : captures)
+        stored->addCapture (capture.data(), static_cast<int32_t> (capture.size()));
+
+    const auto average = [&] { benchmark::DoNotOptimize (stored->computeAverageResponse()); };
+    const auto save = [&] {
+        auto analyser = makeAnalyser();
+        for (const auto& capture : captures)
+            analyser->addCapture (capture.data(), static_cast<int32_t> (capture.size()));
+        benchmark::DoNotOptimize (analyser->computeAverageResponse());
+    };
+    // Average: per capture one 65536-point pair and its frame's transform,
+    // then the microphone's and the reference's frames. The save adds the
+    // inverse filter's transform and the reference's two pairs when the
+    // rate is set, and two pairs per capture for the peak search.
+    const auto averageLimit = [&] {
+        large.run (2 * 21);
+        frame.run (21 + 2);
+    };
+    const auto saveLimit = [&] {
+        large.run (1 + 2 * 2 + 21 * 2 * 2 + 2 * 21);
+        frame.run (21 + 2);
+    };
+
+    std::printf ("\nMeasurement analyser / its transforms with measured plans, median of 5 rounds (min..max), goal <= 1.5\n");
+    struct Row
+    {
+        const char* name;
+        std::function<void()> work, limit;
+        int repeats;
+    };
+    const Row rows[] = { { "average of 21 captures", average, averageLimit, 5 },
+                         { "21-position save, one channel", save, saveLimit, 3 } };
+    for (const auto& row : rows)
+    {
+        row.work();
+        std::vector<double> works, limits, ratios;
+        for (int round = 0; round < 5; ++round)
+        {
+            works.push_back (millisecondsOf (row.repeats, row.work));
+            limits.push_back (millisecondsOf (row.repeats, row.limit));
+            ratios.push_back (works.back() / limits.back());
+        }
+        const auto w = spreadOf (works), l = spreadOf (limits), r = spreadOf (ratios);
+        std::printf ("  %-30s %7.2f ms  transforms %7.2f ms  ratio %5.2f x (%.2f..%.2f)\n", row.name, w.median, l.median,
+                     r.median, r.low, r.high);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printAgainstTransforms();
+    return 0;
+}

@@ -11,6 +11,7 @@
 // installed for the run through a private machine-settings folder.
 
 #include "analysis/app/MainComponent.h"
+#include "toolkit/widgets/windows/WindowManagerAtoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,6 +54,10 @@ double residentMegabytes()
 
 int child (const std::string& kind, Clock::time_point start)
 {
+    // A bare X server (xvfb-run) has no window manager to have made the
+    // atoms JUCE only looks up: without them its first window fails with
+    // BadAtom. The program makes them at its start, so both kinds do here.
+    const Zo::Pim::WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
     double ms = -1.0, megabytes = 0.0;
     {

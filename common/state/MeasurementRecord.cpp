@@ -191,6 +191,36 @@ namespace
         return Zo::Pim::Wav::writeFloatFile (out, juce::roundToInt (rate), channels, numChannels, numSamples);
     }
 
+    // As encodeWav, but a single channel's samples, which on a little-endian
+    // machine are the file's data bytes as they are, stay where they are:
+    // `data` gets the header and `samples` points at the samples to follow
+    // it. Saving a measurement then copies its 40 MB of recordings once, into
+    // the file, instead of first into memory.
+    bool encodeWavInPlace (juce::MemoryBlock& data, const void*& samples, size_t& sampleBytes, double rate,
+                           const float* const* channels, int numChannels, int numSamples)
+    {
+        samples = nullptr;
+        sampleBytes = 0;
+        if (numChannels != 1 || juce::ByteOrder::isBigEndian())
+            return encodeWav (data, rate, channels, numChannels, numSamples);
+        if (! (rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()) || numSamples < 0 || channels[0] == nullptr)
+            return false;
+        const auto bytes = (uint64_t) numSamples * 4;
+        if (bytes + 36 > 0xFFFFFFFFull)
+            return false;
+        Zo::Pim::Wav::Format format;
+        format.formatTag = Zo::Pim::Wav::formatFloat;
+        format.numChannels = 1;
+        format.sampleRate = juce::roundToInt (rate);
+        format.bitsPerSample = 32;
+        juce::MemoryOutputStream out (data, false);
+        Zo::Pim::Wav::writeHeader (out, format, (uint32_t) bytes);
+        out.flush();
+        samples = channels[0];
+        sampleBytes = (size_t) bytes;
+        return true;
+    }
+
     bool writeWav (const juce::File& file, double rate, const float* const* channels, int numChannels, int numSamples)
     {
         if (! (rate >= 1.0 && rate <= (double) std::numeric_limits<int>::max()))
@@ -351,13 +381,22 @@ void MeasurementRecord::computeSpectra()
     for (auto* analyser : { left.get(), right.get() })
         analyser->setIRCalcMode ((int32_t) irCalcMode);
 
-    std::vector<std::vector<float>> leftCaptures, rightCaptures;
+    // Each position's capture is put together in one buffer used over and
+    // over and handed to its analyser at once, which keeps what it needs:
+    // holding all 42 captures first took 40 MB of fresh memory.
+    // The first refusal of a channel tells why it ends without a spectrum.
+    std::vector<float> samples;
+    Lor::TK::MeasurementAnalyser* analysers[] = { left.get(), right.get() };
+    Lor::TK::CaptureStatus refusals[] = { Lor::TK::CaptureStatus::Ok, Lor::TK::CaptureStatus::Ok };
+    bool anyCapture = false;
     for (const auto& step : steps)
     {
         if (step.tail.size() < 2)
             continue; // read back from a file: no capture to analyse
-        auto capture = [&step] (size_t side) {
-            std::vector<float> samples;
+        anyCapture = true;
+        for (size_t side = 0; side < 2; ++side)
+        {
+            samples.clear();
             auto append = [&samples] (const RefCountedAudioBuffer& b) {
                 const auto* p = b.buffer.getReadPointer (0);
                 samples.insert (samples.end(), p, p + b.buffer.getNumSamples());
@@ -365,32 +404,22 @@ void MeasurementRecord::computeSpectra()
             for (const auto& sweep : step.sweeps)
                 append (*sweep[side]);
             append (*step.tail[side]);
-            return samples;
-        };
-        leftCaptures.push_back (capture (0));
-        rightCaptures.push_back (capture (1));
+            if (samples.empty())
+                continue;
+            if (const auto status = analysers[side]->addCapture (samples.data(), (int32_t) samples.size());
+                status != Lor::TK::CaptureStatus::Ok && refusals[side] == Lor::TK::CaptureStatus::Ok)
+                refusals[side] = status;
+        }
     }
-
-    // The first refusal of a channel tells why it ends without a spectrum.
-    auto addCaptures = [] (Lor::TK::MeasurementAnalyser& analyser, const std::vector<std::vector<float>>& captures) {
-        auto refusal = Lor::TK::CaptureStatus::Ok;
-        for (const auto& c : captures)
-            if (! c.empty())
-                if (const auto status = analyser.addCapture (c.data(), (int32_t) c.size());
-                    status != Lor::TK::CaptureStatus::Ok && refusal == Lor::TK::CaptureStatus::Ok)
-                    refusal = status;
-        return refusal;
-    };
-    const auto refusalLeft = addCaptures (*left, leftCaptures);
-    const auto refusalRight = addCaptures (*right, rightCaptures);
+    const auto refusalLeft = refusals[0], refusalRight = refusals[1];
 
     fftLeft = left->computeAverageResponse();
     fftRight = right->computeAverageResponse();
     spectrumProblem = {};
     if (fftLeft.empty())
-        spectrumProblem = describeRefusal (refusalLeft, leftCaptures.empty()) + " (left monitor)";
+        spectrumProblem = describeRefusal (refusalLeft, ! anyCapture) + " (left monitor)";
     else if (fftRight.empty())
-        spectrumProblem = describeRefusal (refusalRight, rightCaptures.empty()) + " (right monitor)";
+        spectrumProblem = describeRefusal (refusalRight, ! anyCapture) + " (right monitor)";
     left->release();
     right->release();
 }
@@ -436,9 +465,11 @@ juce::File MeasurementRecord::saveToFolder (const juce::File& folder, const juce
     const auto addWav = [&entries] (const juce::String& entryName, double rate, const float* const* channels,
                                     int numChannels, int numSamples) {
         juce::MemoryBlock data;
-        if (! encodeWav (data, rate, channels, numChannels, numSamples))
+        const void* samples = nullptr;
+        size_t sampleBytes = 0;
+        if (! encodeWavInPlace (data, samples, sampleBytes, rate, channels, numChannels, numSamples))
             return false;
-        entries.push_back ({ entryName.toStdString(), std::move (data) });
+        entries.push_back ({ entryName.toStdString(), std::move (data), samples, sampleBytes });
         return true;
     };
 

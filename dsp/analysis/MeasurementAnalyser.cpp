@@ -60,6 +60,7 @@ void MeasurementAnalyser::prepare()
 void MeasurementAnalyser::release()
 {
     deconvolver.release();
+    averageDeconvolver.release();
     for (auto& follower : followers)
         follower.release();
     prepared = false;
@@ -108,6 +109,7 @@ void MeasurementAnalyser::loadTables()
     std::copy (sweep.begin(), sweep.end(), referenceInput.begin());
     deconvolver.process (referenceInput.data(), referenceResponse.data(), std::min (r, 2 * n));
     deconvolver.reset();
+    averageDeconvolver.setImpulseResponse (inverse.data(), std::min (static_cast<int32_t> (inverse.size()), deconvolverTaps));
     tablesLoaded = true;
 
     if (capturesRate != sampleRate)
@@ -288,8 +290,9 @@ std::vector<float> MeasurementAnalyser::computeAverageResponse()
 
     for (int32_t c = 0; c < captureCount; ++c)
     {
-        deconvolver.reset();
-        deconvolver.process (captures[static_cast<std::size_t> (c)].data(), deconvolved.data(), period);
+        // Only the frame's part of the deconvolved second is computed; the
+        // frame reads zeros past the second's end.
+        averageDeconvolver.process (captures[static_cast<std::size_t> (c)].data(), period, deconvolved.data() + s, s, period);
 
         float* frame = captureSpectra[static_cast<std::size_t> (c)].data();
         const float* ir = deconvolved.data() + s;

@@ -2,6 +2,7 @@
 
 #include "dsp/meters/EnvelopeFollower.h"
 #include "dsp/analysis/MicrophoneCorrection.h"
+#include "dsp/convolution/OfflineConvolver.h"
 #include "dsp/convolution/PartitionedConvolver.h"
 
 #include <array>
@@ -160,7 +161,10 @@ private:
     Buffer<numBins> curveSecond {};
     int32_t irCalcMode = 0;
     float captureStartMs = 0.0f;
-    PartitionedConvolver deconvolver;
+    PartitionedConvolver deconvolver; // the peak search and the reference
+    // The average's: the stored second is all in hand, so the frame's part
+    // alone is computed in large transforms.
+    OfflineConvolver averageDeconvolver;
     bool tablesLoaded = false; // the inverse filter and reference of sampleRate are in place
     float capturesRate = 0.0f; // the rate the stored captures were taken at
 };

@@ -214,18 +214,23 @@ void applyHammingWindow (float* buffer, int32_t n, WindowPart part) noexcept
     applyWindow (buffer, n, hannPhase (n, part), [] (float t) { return 0.54348f + 0.45652f * std::cos (t); });
 }
 
+// The harmonics come from the fundamental's cosine by the multiple-angle
+// identities (cos 2p = 2c^2 - 1, cos 3p = c (4c^2 - 3), cos 4p = 2 cos^2 2p - 1):
+// one cosine per sample instead of three or four, the same window to float
+// rounding.
 void applyBlackmanHarrisWindow (float* buffer, int32_t n, WindowPart part) noexcept
 {
     applyWindow (buffer, n, blackmanPhase (n, part), [] (float p) {
-        return 0.35875f - 0.48829f * std::cos (p) + 0.14128f * std::cos (2.0f * p) - 0.01168f * std::cos (3.0f * p);
+        const double c = std::cos (p), c2 = 2.0 * c * c - 1.0, c3 = c * (4.0 * c * c - 3.0);
+        return static_cast<float> (0.35875 - 0.48829 * c + 0.14128 * c2 - 0.01168 * c3);
     });
 }
 
 void applyFlatTopWindow (float* buffer, int32_t n, WindowPart part) noexcept
 {
     applyWindow (buffer, n, blackmanPhase (n, part), [] (float p) {
-        return 1.0f - 1.93f * std::cos (p) + 1.29f * std::cos (2.0f * p) - 0.388f * std::cos (3.0f * p)
-               + 0.028f * std::cos (4.0f * p);
+        const double c = std::cos (p), c2 = 2.0 * c * c - 1.0, c3 = c * (4.0 * c * c - 3.0), c4 = 2.0 * c2 * c2 - 1.0;
+        return static_cast<float> (1.0 - 1.93 * c + 1.29 * c2 - 0.388 * c3 + 0.028 * c4);
     });
 }
 

@@ -10,9 +10,21 @@ namespace Zo::Pim
 ImageLoader::ImageLoader (ScaleManager& manager)
     : juce::Thread ("ImageLoader"), scaleManager (manager)
 {
-    displayScale = scaleManager.getDisplayScale();
+    // The display's scale and the thread wait for the first image: asking
+    // the desktop for its displays starts JUCE's desktop, which runs a
+    // program to learn the theme, and a plug-in instance that is only
+    // loaded (no editor) should not pay for that.
     scaleManager.addListener (this);
-    startThread();
+}
+
+void ImageLoader::startOnFirstUse()
+{
+    if (started)
+        return;
+    started = true;
+    displayScale = scaleManager.getDisplayScale();
+    if (! stopped)
+        startThread();
 }
 
 ImageLoader::~ImageLoader()
@@ -24,6 +36,7 @@ ImageLoader::~ImageLoader()
 
 bool ImageLoader::stop()
 {
+    stopped = true;
     return stopThread (10000);
 }
 
@@ -72,6 +85,7 @@ juce::Image ImageLoader::loadImageNow (const juce::String& name)
 
 juce::Image ImageLoader::getImage (const juce::String& name)
 {
+    startOnFirstUse();
     const auto baseName = getBaseName (name);
     const auto highResName = getHighResName (name);
     const auto key = getKey (highResName);

@@ -50,7 +50,8 @@ public:
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
-    /** Stops the thread, waiting up to 10 s. */
+    /** Stops the thread, waiting up to 10 s; it is not started again. The
+        thread starts with the first getImage. */
     bool stop();
 
     ScaleManager& getScaleManager() noexcept { return scaleManager; }
@@ -87,6 +88,7 @@ private:
     void run() override;
     void handleAsyncUpdate() override;
     juce::Image load (const juce::String& name);
+    void startOnFirstUse();
 
     ScaleManager& scaleManager;
     juce::Array<Listener*> listeners;
@@ -102,6 +104,7 @@ private:
     // reloaded ten times a second for as long as the window stays put).
     std::set<juce::String> failed;
     std::atomic<bool> resetPending { false };
+    bool started = false, stopped = false; // message thread
     mutable juce::CriticalSection lock;
 
     JUCE_DECLARE_NON_COPYABLE (ImageLoader)

@@ -343,7 +343,7 @@ bool Pak::createFromEntries (std::vector<MemoryEntry> entries, const juce::File&
     for (const auto& entry : entries)
     {
         tableSize += (int64_t) entry.name.size() + entryOverhead;
-        bodySize += (int64_t) entry.data.getSize();
+        bodySize += (int64_t) entry.size();
     }
 
     const auto parent = packFile.getParentDirectory();
@@ -386,16 +386,19 @@ bool Pak::createFromEntries (std::vector<MemoryEntry> entries, const juce::File&
         {
             head.write (entry.name.c_str(), entry.name.size() + 1);
             head.writeInt64 (offset);
-            head.writeInt64 ((juce::int64) entry.data.getSize());
-            offset += (int64_t) entry.data.getSize();
+            head.writeInt64 ((juce::int64) entry.size());
+            offset += (int64_t) entry.size();
         }
 
         int error = writeAll (head.getData(), head.getDataSize());
         int64_t written = (int64_t) head.getDataSize();
         for (size_t i = 0; i < entries.size() && error == 0; ++i)
         {
-            error = writeAll (entries[i].data.getData(), entries[i].data.getSize());
-            written += (int64_t) entries[i].data.getSize();
+            const auto& entry = entries[i];
+            error = writeAll (entry.data.getData(), entry.data.getSize());
+            if (error == 0 && entry.borrowed != nullptr)
+                error = writeAll (entry.borrowed, entry.borrowedSize);
+            written += (int64_t) entry.size();
             // The last share is the sync and the move.
             report (0.95 * (double) written / (double) total);
         }

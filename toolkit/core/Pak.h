@@ -97,11 +97,18 @@ public:
         beside the target, which no listing of packs includes. */
     static bool createFromFolder (const juce::File& folder, const juce::File& packFile);
 
-    /** One entry of a pack put together in memory. */
+    /** One entry of a pack put together in memory: `data`, then the
+        borrowed bytes when given. Borrowed bytes are written from where they
+        are, not copied: the caller keeps them alive and unchanged until
+        createFromEntries returns (a recording's samples behind its header). */
     struct MemoryEntry
     {
         std::string name; // a relative path with '/' between folders
         juce::MemoryBlock data;
+        const void* borrowed = nullptr;
+        size_t borrowedSize = 0;
+
+        size_t size() const noexcept { return data.getSize() + (borrowed != nullptr ? borrowedSize : 0); }
     };
 
     /** The pack createFromFolder would write for a folder holding these

@@ -42,7 +42,7 @@ FilterDesigner::FilterDesigner()
       inverseL (spectrumSize), inverseR (spectrumSize),
       target (transformSize), correction (spectrumSize),
       magnitude (numBins, 1.0f), smoothed (numBins, 1.0f), work (spectrumSize),
-      cacheL (maxIRLength), cacheR (maxIRLength)
+      fade (maxIRLength / 4), cacheL (maxIRLength), cacheR (maxIRLength)
 {
     for (int i = 0; i < transformSize; ++i)
     {
@@ -260,16 +260,32 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
 
     const int length = irLength;
     const int q = length / 4;
-    const auto fq = static_cast<float> (q);
+    // fade[j] = 0.5 - 0.5 cos ((j + 1) pi / q), the rising quarter of the
+    // taper; the cosines come from a rotation in double precision, one
+    // multiplication per tap instead of a cosine.
+    {
+        const double step = static_cast<double> (pi) / q;
+        const double cosStep = std::cos (step), sinStep = std::sin (step);
+        double c = cosStep, s = sinStep;
+        for (int j = 0; j < q; ++j)
+        {
+            fade[static_cast<std::size_t> (j)] = static_cast<float> (0.5 - 0.5 * c);
+            const double next = c * cosStep - s * sinStep;
+            s = s * cosStep + c * sinStep;
+            c = next;
+        }
+    }
 
     if (linearPhase == 1)
     {
         const int start = halfSize - length / 2;
         std::copy (work.begin() + start, work.begin() + start + length, out);
+        // The falling quarter is the rising one mirrored: 0.5 + 0.5 cos x = 1 - fade.
         for (int i = 0; i < q; ++i)
-            out[i] *= 0.5f - 0.5f * std::cos (static_cast<float> (i + 1) * pi / fq);
-        for (int i = length - q; i < length; ++i)
-            out[i] *= 0.5f + 0.5f * std::cos (static_cast<float> (i - (length - q) + 1) * pi / fq);
+        {
+            out[i] *= fade[static_cast<std::size_t> (i)];
+            out[length - q + i] *= 1.0f - fade[static_cast<std::size_t> (i)];
+        }
         return;
     }
 
@@ -305,7 +321,7 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
     fft.inverse (w);
     std::copy (w, w + length, out);
     for (int j = 0; j < q; ++j)
-        out[length - 1 - j] *= 0.5f - 0.5f * std::cos (static_cast<float> (j + 1) * pi / fq);
+        out[length - 1 - j] *= fade[static_cast<std::size_t> (j)];
 }
 
 void FilterDesigner::setAbortCheck (std::function<bool()> check)

@@ -107,6 +107,7 @@ private:
     double sampleRateL = 0.0, sampleRateR = 0.0;
     std::vector<float> spectrumL, spectrumR, inverseL, inverseR;
     std::vector<float> target, correction, magnitude, smoothed, work;
+    std::vector<float> fade; // the taper's rising quarter
     std::vector<float> cacheL, cacheR;
     bool cacheValidL = false, cacheValidR = false;
 

@@ -14,12 +14,32 @@ namespace
     using SingleWeights = Lor::TK::LogFrequencyWeights<float>;
 
     // The window of bin k at a width of x octaves: round (k 2^(-x/2)) ..
-    // round (k 2^(x/2)), never below bin 1.
+    // round (k 2^(x/2)), never below bin 1. `below` and `above` are
+    // 2^(-x/2) and 2^(x/2).
+    void window (int k, float below, float above, long& first, long& last) noexcept
+    {
+        first = std::max (1L, static_cast<long> (static_cast<float> (k) * below + 0.5f));
+        last = std::max (first, static_cast<long> (static_cast<float> (k) * above + 0.5f));
+    }
+
     void window (int k, float octaves, long& first, long& last) noexcept
     {
         const float half = std::max (octaves, 0.0f) * 0.5f;
-        first = std::max (1L, static_cast<long> (static_cast<float> (k) * std::exp2 (-half) + 0.5f));
-        last = std::max (first, static_cast<long> (static_cast<float> (k) * std::exp2 (half) + 0.5f));
+        window (k, std::exp2 (-half), std::exp2 (half), first, last);
+    }
+
+    // The bins' weights are the same for every spectrum: made once per
+    // process (a logarithm each) for the bins a design smooths.
+    constexpr int tabledBins = 32769;
+    const std::vector<double>& weightTable()
+    {
+        static const std::vector<double> table = [] {
+            std::vector<double> t (tabledBins);
+            for (int i = 0; i < tabledBins; ++i)
+                t[static_cast<std::size_t> (i)] = Weights::ofBin (i);
+            return t;
+        }();
+        return table;
     }
 } // namespace
 
@@ -34,9 +54,14 @@ void FractionalOctaveSmoother::prepare (const float* magnitude, int n, int lowes
 
     // Bin 0 stays out of every window, so the sums start at bin 1.
     prefix.resize (static_cast<std::size_t> (highest) + 1);
-    Weights::prefixSums (prefix.data(), 1, highest, Weights::ofBin, [&] (int64_t i) {
+    const auto& weights = weightTable();
+    const auto weightOf = [&weights] (int64_t i) {
+        return i < tabledBins ? weights[static_cast<std::size_t> (i)] : Weights::ofBin (i);
+    };
+    Weights::prefixSums (prefix.data(), 1, highest, weightOf, [&] (int64_t i) {
         return i <= lowest ? logLowest : std::log (static_cast<double> (magnitude[i]));
     });
+    windowOctaves = -1.0f;
 }
 
 double FractionalOctaveSmoother::cumulative (long i) const noexcept
@@ -52,8 +77,16 @@ float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
 {
     if (k <= 0)
         return bin0;
+    // Callers sweep many bins at one width: its two factors are kept.
+    if (octaves != windowOctaves)
+    {
+        const float half = std::max (octaves, 0.0f) * 0.5f;
+        windowBelow = std::exp2 (-half);
+        windowAbove = std::exp2 (half);
+        windowOctaves = octaves;
+    }
     long first = 0, last = 0;
-    window (k, octaves, first, last);
+    window (k, windowBelow, windowAbove, first, last);
     const double weights = Weights::ofBins (first, last);
     const double sum = cumulative (last) - cumulative (first - 1);
     return static_cast<float> (std::exp (sum / weights));

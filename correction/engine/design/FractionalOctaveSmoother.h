@@ -18,7 +18,8 @@ namespace Zo::Products::Qel3::Correction::Engine
     `smoothDirect` to well within 0.01 dB.
 
     `prepare` allocates on first use (or when n grows); `smooth` allocates
-    nothing. A plain single-threaded object. */
+    nothing. A plain single-threaded object (`smooth` keeps the factors of
+    the last width it was asked for). */
 class FractionalOctaveSmoother
 {
 public:
@@ -39,6 +40,8 @@ private:
 
     std::vector<double> prefix; // prefix[i]: sum over j = 1 .. i of w_j ln(sample_j)
     double logLowest = 0.0, logHighest = 0.0;
+    // The window factors 2^(-x/2) and 2^(x/2) of the last width x asked for.
+    mutable float windowOctaves = -1.0f, windowBelow = 1.0f, windowAbove = 1.0f;
     float bin0 = 1.0f;
     int lowest = 0, highest = 0;
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Zo::Lor::TK;
@@ -224,6 +225,43 @@ TEST (Windows, WholeWindowsArePeriodicWithThePeakAtTheMiddle)
         for (int i = 1; i < n / 2; ++i)
             EXPECT_NEAR (w[static_cast<std::size_t> (i)], w[static_cast<std::size_t> (n - i)], 1e-5f);
     }
+}
+
+// Every sample of the cosine-sum windows against the textbook sum of
+// cosines in double precision, over a long window and each part.
+TEST (Windows, CosineSumWindowsMatchTheirDefinitionAtEverySample)
+{
+    struct Case
+    {
+        const char* name;
+        void (*apply) (float*, int32_t, WindowPart);
+        std::vector<double> terms; // a0 - a1 cos p + a2 cos 2p - ...
+    };
+    const Case cases[] = {
+        { "Blackman-Harris", applyBlackmanHarrisWindow, { 0.35875, 0.48829, 0.14128, 0.01168 } },
+        { "flat top", applyFlatTopWindow, { 1.0, 1.93, 1.29, 0.388, 0.028 } },
+    };
+    const int n = 4096;
+    const double pi = 3.14159265358979323846;
+    for (const auto& c : cases)
+        for (const auto part : { WindowPart::Whole, WindowPart::RisingHalf, WindowPart::FallingHalf })
+        {
+            SCOPED_TRACE (std::string (c.name) + " part " + std::to_string (static_cast<int> (part)));
+            std::vector<float> w (n, 1.0f);
+            c.apply (w.data(), n, part);
+            const double step = (part == WindowPart::Whole ? 2.0 : 1.0) * pi / n;
+            const double offset = part == WindowPart::FallingHalf ? pi : 0.0;
+            double scale = 0.0;
+            for (double a : c.terms)
+                scale += a;
+            for (int i = 0; i < n; i += 7)
+            {
+                double expected = 0.0, sign = 1.0;
+                for (std::size_t m = 0; m < c.terms.size(); ++m, sign = -sign)
+                    expected += sign * c.terms[m] * std::cos (static_cast<double> (m) * (step * i + offset));
+                ASSERT_NEAR (w[static_cast<std::size_t> (i)], expected, 2e-6 * scale) << i;
+            }
+        }
 }
 
 TEST (AllocationGuard, SeesEveryAllocationEntryPointOfItsOwnThread)

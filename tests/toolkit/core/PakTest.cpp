@@ -82,6 +82,37 @@ TEST (Pak, TwoFilePackByteForByteWithoutHiddenFiles)
     EXPECT_EQ (fileBytes (scratch / "out.pak"), expected);
 }
 
+// Entries whose bytes are partly borrowed (a head in memory, the body read
+// where the caller holds it) give the pack of the same bytes held whole, in
+// every split: none, head only, body only, both, and an empty body.
+TEST (Pak, BorrowedBytesPackLikeTheSameBytesHeldWhole)
+{
+    ScratchFolder scratch;
+    const std::string body = "0123456789abcdef", other = "xyz";
+    const auto block = [] (const std::string& text) { return juce::MemoryBlock (text.data(), text.size()); };
+
+    std::vector<Pak::MemoryEntry> whole;
+    whole.push_back ({ "b/whole.bin", block ("head" + body) });
+    whole.push_back ({ "a.txt", block (other) });
+    whole.push_back ({ "c.bin", block (body) });
+    whole.push_back ({ "d.bin", block ("only a head") });
+    ASSERT_TRUE (Pak::createFromEntries (std::move (whole), scratch / "whole.pak"));
+
+    std::vector<Pak::MemoryEntry> split;
+    split.push_back ({ "b/whole.bin", block ("head"), body.data(), body.size() });
+    split.push_back ({ "a.txt", {}, other.data(), other.size() });
+    split.push_back ({ "c.bin", block (body.substr (0, 5)), body.data() + 5, body.size() - 5 });
+    split.push_back ({ "d.bin", block ("only a head"), body.data(), 0 });
+    double last = -1.0;
+    ASSERT_TRUE (Pak::createFromEntries (std::move (split), scratch / "split.pak", nullptr, [&last] (double p) { last = p; }));
+    EXPECT_EQ (last, 1.0);
+
+    EXPECT_EQ (fileBytes (scratch / "split.pak"), fileBytes (scratch / "whole.pak"));
+    const Pak pak (scratch / "split.pak");
+    EXPECT_EQ (entryText (pak, "b/whole.bin"), "head" + body);
+    EXPECT_EQ (entryText (pak, "a.txt"), other);
+}
+
 TEST (Pak, FolderRoundTripsThroughPackAndExtraction)
 {
     ScratchFolder scratch;

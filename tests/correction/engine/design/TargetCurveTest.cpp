@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Zo::Products::Qel3::Correction::Engine;
@@ -75,6 +76,47 @@ TEST (TargetCurve, UnityPointsGiveExactlyOneInEveryBin)
             ASSERT_EQ (curve[static_cast<std::size_t> (2 * i + 1)], 0.0f) << i;
         }
     }
+}
+
+// The bins' curve computes only the spline samples around each bin; the
+// graph's form samples the whole spline into an interpolator. Asked for as
+// many frequencies as the transform has (the bins, then some beyond the
+// curve's end), the graph's form samples the spline at the same points, so
+// the two must agree to the bit, for points spread, bunched, stacked on one
+// frequency, at the ends of the axis and silent, at both rates.
+TEST (TargetCurve, BinsMatchTheWholeSampledCurveExactly)
+{
+    struct Case
+    {
+        const char* name;
+        float hz[6], db[6];
+    };
+    const Case cases[] = {
+        { "spread", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { 2.0f, 0.0f, -1.0f, 0.0f, 1.0f, -3.0f } },
+        { "bunched", { 90.0f, 95.0f, 100.0f, 105.0f, 110.0f, 115.0f }, { 6.0f, -6.0f, 6.0f, -6.0f, 6.0f, -6.0f } },
+        { "stacked", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { 3.0f, -3.0f, 1.0f, -12.0f, 9.0f, 0.0f } },
+        { "ends", { 20.0f, 20.0f, 20.0f, 20000.0f, 20000.0f, 20000.0f }, { -6.0f, 0.0f, 6.0f, 6.0f, 0.0f, -6.0f } },
+        { "silent", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f } },
+    };
+    for (const auto& c : cases)
+        for (float fs : { 44100.0f, 48000.0f })
+        {
+            SCOPED_TRACE (std::string (c.name) + " at " + std::to_string (fs));
+            TargetPoints points;
+            for (int i = 0; i < 6; ++i)
+                points.setPoint (i, c.hz[i], c.db[i] > -100.0f ? std::pow (10.0f, 0.05f * c.db[i]) : 0.0f);
+
+            const auto curve = curveAt (points, fs);
+            const float binWidth = fs / static_cast<float> (transformSize);
+            std::vector<float> frequencies (transformSize, 23000.0f);
+            for (int i = 1; i < transformSize / 2; ++i)
+                frequencies[static_cast<std::size_t> (i - 1)] = static_cast<float> (i) * binWidth;
+            const auto whole = points.evaluate (frequencies);
+            for (int i = 1; i < transformSize / 2; ++i)
+                ASSERT_EQ (curve[static_cast<std::size_t> (2 * i)], whole[static_cast<std::size_t> (i - 1)]) << "bin " << i;
+            EXPECT_EQ (curve[0], points.evaluate ({ 0.0f, 23000.0f })[0]);
+            EXPECT_EQ (curve[1], whole.back()) << "above the curve's end it is flat";
+        }
 }
 
 TEST (TargetCurve, SplinePassesNearNotThroughARaisedPoint)
