@@ -144,6 +144,42 @@ TEST_F (ProductWindows, HelpOpensOnlyARegularFileAsOneArgumentWithoutAShell)
         EXPECT_TRUE (makeOpenDocumentCommand (refused).isEmpty()) << refused;
 }
 
+TEST_F (ProductWindows, TheGearOpensSettingsOnlyOnANodeWithBrightness)
+{
+    // A node like the measurement program's: no GammaCorrection. Its bar
+    // offers no gear, and nothing it binds can end the process.
+    const juce::Identifier plainType { "NodeWithoutBrightness" };
+    Common::State::NodeTypeRegistry::registerNodeType (
+        plainType, [] (Common::State::NodeTypeDefinition& d) { d.properties["Other"] = Common::State::PropertyDefinition::makeBool (false); });
+    Common::State::Node plain { plainType };
+    Common::State::ValueTreeWidgetController plainController { &queue, plain };
+
+    struct Case
+    {
+        const char* what;
+        Common::State::ValueTreeWidgetController* controller;
+        bool gearShown;
+    };
+    for (const auto& c : { Case { "correction node", &controller, true }, Case { "node without the key", &plainController, false },
+                           Case { "no controller", nullptr, false } })
+    {
+        TopBar bar (context, c.controller);
+        holder.addAndMakeVisible (bar);
+        auto* gear = dynamic_cast<Zo::Pim::LambdaButton*> (bar.getBuilder()->getComponent ("SettingsButton"));
+        ASSERT_NE (gear, nullptr) << c.what;
+        EXPECT_EQ (gear->isVisible(), c.gearShown) << c.what;
+        gear->triggerClick();
+        Zo::Testing::pumpMessagesUntil ([this] { return holder.hasModalWindows(); }, c.gearShown ? 2000 : 100);
+        EXPECT_EQ (shownWindow<GeneralSettingsTab>() != nullptr, c.gearShown) << c.what;
+        if (auto* window = shownWindow<GeneralSettingsTab>())
+        {
+            window->getCloseButton().triggerClick();
+            Zo::Testing::pumpMessagesUntil ([this] { return ! holder.hasModalWindows(); }, 2000);
+        }
+        holder.removeChildComponent (&bar);
+    }
+}
+
 TEST_F (ProductWindows, SettingsWindowBindsBrightnessAndLetsGoWhenClosed)
 {
     root.setProperty (Keys::GammaCorrection, 0.0);
