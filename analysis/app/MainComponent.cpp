@@ -10,6 +10,7 @@
 #include "analysis/app/RoomAnalysisComponent.h"
 #include "analysis/app/RoomAnalysisLayerComponent.h"
 #include "analysis/app/SaveComponent.h"
+#include "common/gui/ResourcePackNotice.h"
 #include "common/state/AnalysisIds.h"
 #include "toolkit/layout/Builder.h"
 
@@ -109,6 +110,8 @@ MainComponent::MainComponent (Engine::DeviceBackend backend)
     viewedStepFunction.setImmediate (true);
     viewedStepFunction.attachTo (widgetController.get(), true);
     resized();
+    // Without its pack every page would be empty: say why instead.
+    Common::Components::ResourcePackNotice::showIfNeeded (*context, *modalHolder);
 }
 
 MainComponent::~MainComponent()

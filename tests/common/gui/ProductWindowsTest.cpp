@@ -1,9 +1,12 @@
 #include "common/gui/AlertWindow.h"
 #include "common/gui/GeneralSettingsTab.h"
+#include "common/gui/ResourcePackNotice.h"
 #include "common/gui/TopBar.h"
 #include "common/state/CorrectionIds.h"
+#include "common/state/ProductFolders.h"
 #include "correction/engine/design/CorrectionContext.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestHome.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
 #include "toolkit/layout/Builder.h"
@@ -177,6 +180,61 @@ TEST_F (ProductWindows, TheGearOpensSettingsOnlyOnANodeWithBrightness)
             Zo::Testing::pumpMessagesUntil ([this] { return ! holder.hasModalWindows(); }, 2000);
         }
         holder.removeChildComponent (&bar);
+    }
+}
+
+TEST_F (ProductWindows, AMissingOrDamagedPackIsNamedInTheWindowWithItsFix)
+{
+    Zo::Testing::ScratchFolder scratch;
+    const auto damaged = scratch / "Damaged.pak";
+    damaged.replaceWithText ("not a pack at all");
+    const auto empty = scratch / "Empty";
+    empty.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        juce::File pack;
+        const char* says;
+    };
+    for (const auto& c : { Case { "missing", scratch / "Missing.pak", "was not found" }, Case { "damaged", damaged, "could not be read" },
+                           Case { "empty folder", empty, "could not be read" }, Case { "the built pack", juce::File (QEL_TEST_RESOURCE_PACK), "" } })
+    {
+        auto descriptor = context.getDescriptor();
+        descriptor.title = "Qel3 Pack Notice Test";
+        descriptor.resourcePath = c.pack;
+        Common::ProductContext other (descriptor);
+        const auto problem = other.getResourcePackProblem();
+        EXPECT_EQ (problem.isEmpty(), juce::String (c.says).isEmpty()) << c.what;
+
+        auto* notice = ResourcePackNotice::showIfNeeded (other, holder);
+        EXPECT_EQ (notice != nullptr, problem.isNotEmpty()) << c.what;
+        if (notice == nullptr)
+            continue;
+        for (const auto& part : { juce::String (c.says), juce::String ("make run"), juce::String ("ResPath"),
+                                  Common::getProductInstallFolder().getFullPathName(), Common::getResourcePathSettingsFile().getFullPathName() })
+            EXPECT_TRUE (notice->getText().contains (part)) << c.what << ": no \"" << part << "\" in\n"
+                                                            << notice->getText();
+        if (c.pack.exists())
+        {
+            EXPECT_TRUE (notice->getText().contains (c.pack.getFullPathName())) << c.what;
+        }
+        EXPECT_EQ (notice->getBounds(), holder.getLocalBounds()) << c.what;
+        holder.setSize (900, 600);
+        EXPECT_EQ (notice->getBounds(), holder.getLocalBounds()) << c.what << ": follows the window";
+        holder.setSize (1140, 700);
+
+        // What the user sees: the reason on top, the places and fix below,
+        // nothing cut off at this size.
+        const auto image = holder.createComponentSnapshot (holder.getLocalBounds(), true, 1.0f);
+        if (const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR"))
+        {
+            juce::FileOutputStream out (juce::File (folder).getChildFile (juce::String ("pack-notice-") + c.what + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+        holder.closeAllModalWindows();
     }
 }
 
