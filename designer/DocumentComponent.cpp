@@ -94,6 +94,7 @@ bool DocumentComponent::isTemporary (const juce::File& f)
 //==============================================================================
 void DocumentComponent::loadDocument()
 {
+    unreadable = {};
     if (! file.existsAsFile())
     {
         panelTree = juce::ValueTree (panelType);
@@ -103,12 +104,19 @@ void DocumentComponent::loadDocument()
     }
     else
     {
-        const auto xml = juce::parseXML (file);
-        if (xml == nullptr)
+        // A panel that cannot be read opens empty; the user is told why, and
+        // nothing is written over the file (see write).
+        juce::XmlDocument document (file);
+        const auto xml = document.getDocumentElement();
+        if (xml == nullptr || ! (panelTree = juce::ValueTree::fromXml (*xml)).isValid())
+        {
+            const auto why = xml == nullptr ? document.getLastParseError() : juce::String ("it holds no panel");
+            unreadable = "The panel " + file.getFullPathName() + " could not be read: "
+                         + (why.isNotEmpty() ? why : juce::String ("the file is empty or cannot be opened")) + ".";
+            if (Dialogs::get().showError)
+                Dialogs::get().showError ("Open failed", unreadable);
             return;
-        panelTree = juce::ValueTree::fromXml (*xml);
-        if (! panelTree.isValid())
-            return;
+        }
     }
 
     if (listenedSelection != nullptr)
@@ -134,7 +142,12 @@ bool DocumentComponent::save()
 bool DocumentComponent::write (bool reportEveryFailure)
 {
     if (! panelTree.isValid())
+    {
+        if (reportEveryFailure && Dialogs::get().showError)
+            Dialogs::get().showError ("Nothing to save", unreadable.isNotEmpty() ? unreadable + " It is left as it is."
+                                                                                 : juce::String ("The document holds no panel."));
         return false;
+    }
     const auto xml = panelTree.createXml();
     const bool written = xml != nullptr && xml->writeTo (file);
     if (! written)
@@ -158,11 +171,19 @@ bool DocumentComponent::saveAs()
     const auto chosen = Dialogs::get().chooseFileToSave ? Dialogs::get().chooseFileToSave() : juce::File();
     if (chosen == juce::File())
         return false;
+    // The document becomes the new file only once it is written there: a
+    // failed write keeps the window's title and the recent list on the file
+    // that still holds the document.
+    const auto original = file;
     file = chosen;
-    const bool saved = save();
+    if (! save())
+    {
+        file = original;
+        return false;
+    }
     CommonData::getInstance()->addRecentDocument (file);
     updateTitle();
-    return saved;
+    return true;
 }
 
 bool DocumentComponent::saveOrSaveAs()
@@ -170,7 +191,8 @@ bool DocumentComponent::saveOrSaveAs()
     if (isTemporary (file))
         return saveAs();
     const bool saved = save();
-    CommonData::getInstance()->addRecentDocument (file);
+    if (saved)
+        CommonData::getInstance()->addRecentDocument (file);
     return saved;
 }
 

@@ -174,13 +174,19 @@ void MicSelectionComponent::loadCalibrationFrom (const juce::File& file)
         response = Common::State::MicResponse::fromTextStream (stream);
 
     // A file that gives no point would leave the measurement uncorrected
-    // while the page claims a calibration: the one loaded before stays.
+    // while the page claims a calibration: the one loaded before stays, and
+    // the alert says which one is in use, or that none is.
     if (response == nullptr || response->frequencies.empty())
     {
+        const auto before = Common::State::MicResponse::fromVar (root.getProperty (Keys::CustomMicResponse));
+        const auto beforeName = root.getProperty (Keys::CustomMicResponseName).toString();
+        const auto inUse = before != nullptr && ! before->frequencies.empty()
+                               ? "The calibration \"" + beforeName + "\" loaded before stays in use."
+                               : juce::String ("No calibration is in use: the measurement is not corrected for the microphone.");
         auto* alert = new Common::Components::AlertWindow (getContext());
         alert->setTitle ("No calibration loaded");
         alert->setMessage ("\"" + file.getFileName() + "\" holds no line of whole numbers (frequency and level) "
-                                                       "that a calibration file needs. The calibration loaded before is kept.");
+                           + "that a calibration file needs. " + inUse);
         alert->setButton0 (false, {}, {});
         alert->setButton1 (true, "OK", [alert] { alert->closeModalWindow(); });
         if (auto* builder = alert->getBuilder()) // one button: centred
