@@ -1,4 +1,5 @@
 #include "correction/editor/AudioProcessorEditor.h"
+#include "common/gui/windows/ResourcePackNotice.h"
 #include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
@@ -159,6 +160,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     modalHolder->addChildComponent (*editSection);
     modalHolder->addAndMakeVisible (*topBar);
     addAndMakeVisible (*modalHolder);
+    Common::Components::ResourcePackNotice::showIfNeeded (context, *modalHolder);
 
     // The graph lies over the band of the play and edit sections: clicks
     // that hit none of its widgets fall through to the section beneath.
