@@ -111,9 +111,15 @@ TEST_F (Documents, AFailedSaveKeepsTheEditsAndTellsTheUser)
 
 TEST_F (Documents, AFailedSaveAsKeepsTheOriginalNameUntilAWriteSucceeds)
 {
-    auto& document = open (write ("Original.xml", "<Panel Id=\"p\" Width=\"100\" Height=\"50\"/>"));
+    // Opened as a user opens a file, through the chooser: that road puts it
+    // first in the recent list (openDocument alone does not).
+    const auto original = write ("Original.xml", "<Panel Id=\"p\" Width=\"100\" Height=\"50\"/>");
+    dialogs->filesToOpen.add (original);
+    app->openWithChooser();
+    ASSERT_EQ (app->getNumDocumentWindows(), 1);
+    auto& document = app->getDocumentWindow (0)->getDocument();
     auto& recent = Zo::Facewright::CommonData::getInstance()->getRecentDocuments();
-    const auto original = document.getFile();
+    ASSERT_EQ (document.getFile(), original);
     ASSERT_EQ (recent.getFile (0), original);
     document.getPanelTree().setProperty ("Width", 123, &document.getUndoManager());
 
