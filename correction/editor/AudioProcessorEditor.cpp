@@ -118,6 +118,23 @@ struct AudioProcessorEditor::ShowingWatcher : juce::ComponentMovementWatcher
     AudioProcessorEditor& editor;
 };
 
+struct AudioProcessorEditor::LockWatchdog : juce::HighResolutionTimer
+{
+    static constexpr double giveUpAfterMs = 250.0;
+
+    explicit LockWatchdog (AudioProcessorEditor& e) : editor (e) { startTimer (50); }
+    ~LockWatchdog() override { stopTimer(); }
+
+    void hiResTimerCallback() override
+    {
+        const auto started = editor.lockWaitStartMs.load();
+        if (started > 0.0 && juce::Time::getMillisecondCounterHiRes() - started > giveUpAfterMs)
+            editor.renderLock.abort();
+    }
+
+    AudioProcessorEditor& editor;
+};
+
 //==============================================================================
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     : juce::AudioProcessorEditor (owner),
@@ -137,6 +154,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
 
     openGLContext.setComponentPaintingEnabled (false);
     openGLContext.setRenderer (this);
+    lockWatchdog = std::make_unique<LockWatchdog> (*this);
     openGLContext.attachTo (*this);
     showingWatcher = std::make_unique<ShowingWatcher> (*this);
     updateRenderSuspension();
@@ -231,6 +249,7 @@ AudioProcessorEditor::~AudioProcessorEditor()
     renderLock.abort();
     showingWatcher.reset();
     openGLContext.detach();
+    lockWatchdog.reset();
 
     // Windows still open (the alert, the info panel, the settings window)
     // go while the controller they are bound through and the screens still
@@ -365,7 +384,9 @@ void AudioProcessorEditor::compositeFrame()
 {
     // The component tree belongs to the message thread: it is painted while
     // that thread is held.
+    lockWaitStartMs = juce::Time::getMillisecondCounterHiRes();
     const juce::MessageManager::Lock::ScopedTryLockType lock (renderLock);
+    lockWaitStartMs = 0.0;
     if (! lock.isLocked() || closing || suspended)
     {
         // A wait given up for a change that has passed already: try again.

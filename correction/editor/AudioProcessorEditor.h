@@ -107,11 +107,18 @@ private:
     // the render thread from the message thread (editor closing, hidden,
     // taken off its window) that wait is given up first, or the two threads
     // would wait for each other.
+    // JUCE stops the render thread before it tells the editor that it left
+    // its parent, so a wait that lasts gives up by itself: the watchdog,
+    // on a thread of its own, aborts a wait older than a quarter second
+    // (the frame is tried again).
     struct Compositor;
     struct ShowingWatcher;
+    struct LockWatchdog;
     std::unique_ptr<Compositor> compositor;
     std::unique_ptr<ShowingWatcher> showingWatcher;
+    std::unique_ptr<LockWatchdog> lockWatchdog;
     juce::MessageManager::Lock renderLock;
+    std::atomic<double> lockWaitStartMs { 0.0 };
     std::atomic<bool> closing { false }, suspended { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorEditor)
