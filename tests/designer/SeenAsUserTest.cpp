@@ -1,5 +1,7 @@
 #include "designer/Application.h"
 #include "designer/CanvasComponent.h"
+#include "designer/InspectorWindow.h"
+#include "designer/PanelComponent.h"
 #include "designer/PreferencesPanel.h"
 #include "designer/TestWindow.h"
 #include "tests/designer/DesignerTestSupport.h"
@@ -251,6 +253,13 @@ TEST_F (SeenAsUser, EveryControlOfEveryWindowSurvivesAClick)
         ASSERT_NE (window, nullptr) << w.name;
         ASSERT_TRUE (window->isOnDesktop()) << w.name;
         Zo::Testing::ClickEverything user (*window);
+        // The inspector's rows take clicks (they select); the canvas takes
+        // the clicks and drags meant for its widgets (select, move).
+        user.ownControl = [] (juce::Component& c, Zo::Testing::ClickEverything::Gesture& gesture) {
+            gesture = Zo::Testing::ClickEverything::Gesture::click;
+            return dynamic_cast<Zo::Facewright::InspectorItem*> (&c) != nullptr;
+        };
+        user.editingSurface = [] (juce::Component& c) { return dynamic_cast<Zo::Facewright::PanelComponent*> (&c) != nullptr; };
         user.run();
         EXPECT_TRUE (user.failures.isEmpty()) << w.name << ": " << user.failures.joinIntoString ("\n");
         EXPECT_GT (user.clicked.size(), 0u) << w.name;

@@ -42,6 +42,7 @@ struct ClickEverything
     {
         juce::String what;
         Gesture gesture;
+        double ms = 0; // the gesture, the answer and the restore
     };
 
     /** The window to click through: a component on the desktop. */
@@ -61,6 +62,21 @@ struct ClickEverything
         end the test, such as a quit button). */
     std::function<bool (juce::Component&)> skip;
 
+    /** Controls of the window's own kinds that are none of JUCE's (a list's
+        rows): true, with the gesture they take, for those. */
+    std::function<bool (juce::Component&, Gesture&)> ownControl;
+
+    /** A surface that takes the clicks meant for the widgets on it (an
+        editing canvas, whose widgets are edited, not used): those widgets
+        are clicked and dragged through it. */
+    std::function<bool (juce::Component&)> editingSurface;
+
+    /** Clicks the controls that something in front covers as well, where
+        they show: a user clicks at a control behind an alert, and the alert
+        must take the click. Counted in `covered`, not in `clicked`. */
+    bool clickCovered = false;
+    int covered = 0;
+
     std::vector<Clicked> clicked;
     juce::StringArray failures;
 
@@ -79,8 +95,10 @@ struct ClickEverything
         return text;
     }
 
-    static bool gestureFor (juce::Component& c, Gesture& gesture)
+    bool gestureFor (juce::Component& c, Gesture& gesture) const
     {
+        if (ownControl && ownControl (c, gesture))
+            return true;
         if (dynamic_cast<juce::ComboBox*> (&c) != nullptr)
             gesture = Gesture::openMenu;
         else if (dynamic_cast<juce::TextEditor*> (&c) != nullptr)
@@ -102,7 +120,7 @@ struct ClickEverything
         return true;
     }
 
-    static void collect (juce::Component& c, juce::Array<juce::Component::SafePointer<juce::Component>>& controls)
+    void collect (juce::Component& c, juce::Array<juce::Component::SafePointer<juce::Component>>& controls) const
     {
         Gesture gesture;
         if (gestureFor (c, gesture))
@@ -124,18 +142,30 @@ struct ClickEverything
         return pumpMessagesUntil ([handled] { return *handled; }, limitMs);
     }
 
+    /** Lets what a gesture set off happen: every message posted so far is
+        handled, then the loop runs for about one tick of the widgets' 60 Hz
+        timers. Waiting on the messages rather than a fixed time keeps the
+        click-through fast and as thorough on a slow machine. */
+    static void settle()
+    {
+        answers();
+        pumpMessagesUntil ([] { return false; }, 10);
+    }
+
     static void closeMenusAndDialogs()
     {
-        juce::PopupMenu::dismissAllActiveMenus();
+        bool closed = juce::PopupMenu::dismissAllActiveMenus();
         for (int i = 0; i < 10; ++i)
         {
             auto* modal = juce::Component::getCurrentlyModalComponent();
             if (modal == nullptr)
                 break;
             modal->exitModalState (0);
-            pumpMessagesUntil ([] { return false; }, 20);
+            closed = true;
+            answers();
         }
-        pumpMessagesUntil ([] { return false; }, 30);
+        if (closed)
+            settle();
     }
 
     /** Clicks through `root` (the window itself unless given) and, one level
@@ -148,16 +178,35 @@ struct ClickEverything
         {
             if (control == nullptr || ! control->isShowing() || ! control->isEnabled() || (skip && skip (*control)))
                 continue;
-            // Only what the pointer can reach: something in front takes the click.
+            // Only what the pointer can reach: something in front takes the
+            // click, but for the surface the widget is edited on.
             const auto centre = window.getLocalPoint (control, control->getLocalBounds().getCentre());
             auto* hit = window.getComponentAt (centre);
-            if (hit == nullptr || (hit != control && ! control->isParentOf (hit)))
+            const bool onSurface = hit != nullptr && hit->isParentOf (control) && editingSurface && editingSurface (*hit);
+            const bool reachable = hit != nullptr && (hit == control || control->isParentOf (hit) || onSurface);
+            if (! reachable && ! (clickCovered && hit != nullptr))
                 continue;
 
             Gesture gesture;
             gestureFor (*control, gesture);
             const auto what = describe (*control);
+            const auto taker = reachable ? juce::String() : describe (*hit);
+            const auto started = juce::Time::getMillisecondCounterHiRes();
             act (*control, gesture);
+            if (! reachable)
+            {
+                ++covered;
+                if (! answers())
+                {
+                    failures.add ("the window stopped answering after a click on " + taker + " over " + what);
+                    return;
+                }
+                closeMenusAndDialogs();
+                if (restore && depth == 0)
+                    restore();
+                continue;
+            }
+            const auto index = clicked.size();
             clicked.push_back ({ what, gesture });
 
             if (! answers())
@@ -167,12 +216,30 @@ struct ClickEverything
             }
             if (depth == 0 && openedWindows)
                 for (auto* opened : openedWindows())
-                    run (opened, depth + 1);
+                    if (firstOfItsKind (*opened))
+                        run (opened, depth + 1);
             closeMenusAndDialogs();
-            if (restore)
+            // Inside an opened window the clicking goes on in that window:
+            // the restore that closes it waits until it is through.
+            if (restore && depth == 0)
                 restore();
-            pumpMessagesUntil ([] { return false; }, 20);
+            clicked[index].ms = juce::Time::getMillisecondCounterHiRes() - started;
         }
+    }
+
+    /** An opened window is clicked through the first time one with the
+        same controls opens (every page's info button opens the same panel). */
+    bool firstOfItsKind (juce::Component& opened)
+    {
+        juce::Array<juce::Component::SafePointer<juce::Component>> controls;
+        collect (opened, controls);
+        auto kind = describe (opened);
+        for (auto& c : controls)
+            kind << "|" << describe (*c);
+        if (openedKinds.contains (kind))
+            return false;
+        openedKinds.add (kind);
+        return true;
     }
 
     void act (juce::Component& control, Gesture gesture)
@@ -186,15 +253,17 @@ struct ClickEverything
                 break;
             case Gesture::openMenu:
                 mouse.click (centre, {}, {}, &control);
-                // The menu opens a message later, as a modal window.
-                pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }, 500);
+                // The menu opens a message later, as a modal window: once
+                // the messages posted by the click are through, it is open
+                // (or the combo opens none).
+                settle();
                 juce::PopupMenu::dismissAllActiveMenus();
                 break;
             case Gesture::type:
                 mouse.click (centre, {}, {}, &control);
                 if (auto* label = dynamic_cast<juce::Label*> (safe.getComponent()); label != nullptr && ! label->isBeingEdited())
                     mouse.doubleClick (centre, {}, label);
-                pumpMessagesUntil ([] { return false; }, 20);
+                answers();
                 if (auto* editor = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()))
                 {
                     editor->insertTextAtCaret ("12");
@@ -206,19 +275,30 @@ struct ClickEverything
                 mouse.click (centre, {}, {}, &control);
                 break;
         }
-        pumpMessagesUntil ([] { return false; }, 30);
+        settle();
     }
 
     /** "n controls: a, b, ..." for a test's log. */
     juce::String summary() const
     {
         juce::StringArray names;
+        double total = 0;
+        const Clicked* slowest = nullptr;
         for (const auto& c : clicked)
+        {
             names.add (c.what);
-        return juce::String ((int) clicked.size()) + " controls: " + names.joinIntoString (", ");
+            total += c.ms;
+            if (slowest == nullptr || c.ms > slowest->ms)
+                slowest = &c;
+        }
+        auto text = juce::String ((int) clicked.size()) + " controls in " + juce::String (total / 1000.0, 1) + " s";
+        if (slowest != nullptr)
+            text << " (slowest " << slowest->what << ", " << juce::roundToInt (slowest->ms) << " ms)";
+        return text + ": " + names.joinIntoString (", ");
     }
 
     juce::Component& window;
     WindowMouse mouse;
+    juce::StringArray openedKinds;
 };
 } // namespace Zo::Testing

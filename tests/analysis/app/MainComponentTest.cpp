@@ -275,7 +275,9 @@ TEST_F (Program, EveryControlOfEveryPageSurvivesAClick)
     const auto folder = Zo::Testing::getTestHome().getChildFile ("stub-bin");
     folder.createDirectory();
     const auto stub = folder.getChildFile ("xdg-open");
-    stub.replaceWithText ("#!/bin/sh\nexit 0\n");
+    // Unix line ends: a "#!/bin/sh\r" line finds no shell, and the launch
+    // would fall through to any real browser on the machine.
+    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\nexit 0\n", false, false, "\n"));
     ASSERT_EQ (::chmod (stub.getFullPathName().toRawUTF8(), 0755), 0);
     const juce::String oldPath (std::getenv ("PATH"));
     ::setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);

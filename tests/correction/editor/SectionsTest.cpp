@@ -763,16 +763,30 @@ TEST_F (Sections, EveryControlOfBothViewsSurvivesAClickWithAndWithoutAMeasuremen
                     holder.removeModalWindow (child);
                 if (root().getProperty (Keys::ViewedMainPanelId).toString() != view)
                     root().setProperty (Keys::ViewedMainPanelId, juce::String (view));
-                settle();
+                editor->getUpdateQueue().processAll();
+                Zo::Testing::ClickEverything::settle();
+                editor->getUpdateQueue().processAll();
                 editor->getPanelAnimator().advance (1.0);
             };
+            // Without a measurement the alert covers the editor and has no
+            // button: every control is clicked where it shows, and the alert
+            // takes every click.
+            user.clickCovered = ! withMeasurement;
             user.run();
             EXPECT_TRUE (user.failures.isEmpty()) << view << ": " << user.failures.joinIntoString ("\n");
             if (withMeasurement)
             {
                 EXPECT_GT (user.clicked.size(), 10u) << view << " " << user.summary();
             }
-            std::cout << (withMeasurement ? "with" : "without") << " a measurement, " << view << ": " << user.summary() << std::endl;
+            else
+            {
+                EXPECT_EQ (user.clicked.size(), 0u) << view << ": reached behind the alert: " << user.summary();
+                EXPECT_GT (user.covered, 10) << view;
+                EXPECT_EQ (holder.getNumModalWindows(), 1) << view << ": the alert stays";
+                EXPECT_EQ (root().getProperty (Keys::ViewedMainPanelId).toString(), view);
+            }
+            std::cout << (withMeasurement ? "with" : "without") << " a measurement, " << view << ": " << user.summary() << ", "
+                      << user.covered << " covered controls clicked" << std::endl;
 
             window.clearContentComponent();
             juce::PopupMenu::dismissAllActiveMenus();
