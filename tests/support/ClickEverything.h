@@ -193,10 +193,13 @@ struct ClickEverything
             const auto taker = reachable ? juce::String() : describe (*hit);
             const auto started = juce::Time::getMillisecondCounterHiRes();
             act (*control, gesture);
+            // What the gesture set off happens, and the window answers.
+            const bool answered = answers();
+            pumpMessagesUntil ([] { return false; }, 10);
             if (! reachable)
             {
                 ++covered;
-                if (! answers())
+                if (! answered)
                 {
                     failures.add ("the window stopped answering after a click on " + taker + " over " + what);
                     return;
@@ -209,7 +212,7 @@ struct ClickEverything
             const auto index = clicked.size();
             clicked.push_back ({ what, gesture });
 
-            if (! answers())
+            if (! answered)
             {
                 failures.add ("the window stopped answering after " + what);
                 return;
@@ -275,7 +278,6 @@ struct ClickEverything
                 mouse.click (centre, {}, {}, &control);
                 break;
         }
-        settle();
     }
 
     /** "n controls: a, b, ..." for a test's log. */

@@ -759,12 +759,20 @@ TEST_F (Sections, EveryControlOfBothViewsSurvivesAClickWithAndWithoutAMeasuremen
                 return opened;
             };
             user.restore = [&, view] {
+                bool changed = false;
                 for (auto* child : user.openedWindows())
+                {
                     holder.removeModalWindow (child);
+                    changed = true;
+                }
                 if (root().getProperty (Keys::ViewedMainPanelId).toString() != view)
+                {
                     root().setProperty (Keys::ViewedMainPanelId, juce::String (view));
+                    changed = true;
+                }
                 editor->getUpdateQueue().processAll();
-                Zo::Testing::ClickEverything::settle();
+                if (changed)
+                    Zo::Testing::ClickEverything::settle();
                 editor->getUpdateQueue().processAll();
                 editor->getPanelAnimator().advance (1.0);
             };
