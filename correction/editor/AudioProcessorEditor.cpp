@@ -120,7 +120,7 @@ struct AudioProcessorEditor::ShowingWatcher : juce::ComponentMovementWatcher
 
 struct AudioProcessorEditor::LockWatchdog : juce::HighResolutionTimer
 {
-    static constexpr double giveUpAfterMs = 250.0;
+    static constexpr double giveUpAfterMs = 1000.0;
 
     explicit LockWatchdog (AudioProcessorEditor& e) : editor (e) { startTimer (50); }
     ~LockWatchdog() override { stopTimer(); }

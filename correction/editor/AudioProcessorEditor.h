@@ -109,8 +109,9 @@ private:
     // would wait for each other.
     // JUCE stops the render thread before it tells the editor that it left
     // its parent, so a wait that lasts gives up by itself: the watchdog,
-    // on a thread of its own, aborts a wait older than a quarter second
-    // (the frame is tried again).
+    // on a thread of its own, aborts a wait older than a second (the frame
+    // is tried again; a busy message thread on a loaded machine answers
+    // well within that, so frames are not starved).
     struct Compositor;
     struct ShowingWatcher;
     struct LockWatchdog;
