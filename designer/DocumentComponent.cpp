@@ -99,6 +99,7 @@ bool DocumentComponent::isTemporary (const juce::File& f)
 //==============================================================================
 void DocumentComponent::loadDocument()
 {
+    unreadable = {};
     if (! file.existsAsFile())
     {
         panelTree = juce::ValueTree (panelType);
@@ -108,14 +109,22 @@ void DocumentComponent::loadDocument()
     }
     else
     {
-        const auto xml = Zo::Pim::parseBoundedXmlFile (file, maxDocumentBytes);
-        if (xml == nullptr)
+        // A document may be anyone's: it is read through the bounded reader,
+        // and what it asks for is bounded before a widget is made from it. A
+        // panel that cannot be read opens empty; the user is told why, and
+        // nothing is written over the file (see write).
+        juce::String why;
+        const auto xml = Zo::Pim::parseBoundedXmlFile (file, maxDocumentBytes, Zo::Pim::defaultMaxXmlDepth, &why);
+        if (xml == nullptr || ! (panelTree = juce::ValueTree::fromXml (*xml)).isValid())
+        {
+            if (xml != nullptr)
+                why = "it holds no panel";
+            unreadable = "The panel " + file.getFullPathName() + " could not be read: "
+                         + (why.isNotEmpty() ? why : juce::String ("the file is empty or cannot be opened")) + ".";
+            if (Dialogs::get().showError)
+                Dialogs::get().showError ("Open failed", unreadable);
             return;
-        panelTree = juce::ValueTree::fromXml (*xml);
-        if (! panelTree.isValid())
-            return;
-        // A document may be anyone's: what it asks for is bounded before a
-        // widget is made from it.
+        }
         Zo::PimLayout::boundPanelTree (panelTree);
     }
 
@@ -142,7 +151,12 @@ bool DocumentComponent::save()
 bool DocumentComponent::write (bool reportEveryFailure)
 {
     if (! panelTree.isValid())
+    {
+        if (reportEveryFailure && Dialogs::get().showError)
+            Dialogs::get().showError ("Nothing to save", unreadable.isNotEmpty() ? unreadable + " It is left as it is."
+                                                                                 : juce::String ("The document holds no panel."));
         return false;
+    }
     const auto xml = panelTree.createXml();
     const bool written = xml != nullptr && xml->writeTo (file);
     if (! written)
@@ -166,11 +180,19 @@ bool DocumentComponent::saveAs()
     const auto chosen = Dialogs::get().chooseFileToSave ? Dialogs::get().chooseFileToSave() : juce::File();
     if (chosen == juce::File())
         return false;
+    // The document becomes the new file only once it is written there: a
+    // failed write keeps the window's title and the recent list on the file
+    // that still holds the document.
+    const auto original = file;
     file = chosen;
-    const bool saved = save();
+    if (! save())
+    {
+        file = original;
+        return false;
+    }
     CommonData::getInstance()->addRecentDocument (file);
     updateTitle();
-    return saved;
+    return true;
 }
 
 bool DocumentComponent::saveOrSaveAs()
@@ -178,7 +200,8 @@ bool DocumentComponent::saveOrSaveAs()
     if (isTemporary (file))
         return saveAs();
     const bool saved = save();
-    CommonData::getInstance()->addRecentDocument (file);
+    if (saved)
+        CommonData::getInstance()->addRecentDocument (file);
     return saved;
 }
 

@@ -105,6 +105,8 @@ private:
     std::unique_ptr<juce::MenuBarComponent> menuBar;
     juce::SelectedItemSet<juce::ValueTree>* listenedSelection = nullptr;
     bool writeFailed = false;
+    // Why the file could not be read as a panel; empty when it could.
+    juce::String unreadable;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DocumentComponent)
 };

@@ -71,9 +71,22 @@ void FilePathPropertyComponent::browse()
                                      : juce::FileBrowserComponent::canSelectFiles);
     chooser->launchAsync (flags,
                           [safe = juce::Component::SafePointer<FilePathPropertyComponent> (this)] (const juce::FileChooser& fc) {
+                              repaintAfterDialog (safe);
                               if (safe != nullptr && fc.getResult() != juce::File())
                                   safe->setPath (fc.getResult().getFullPathName());
                           });
+}
+
+void FilePathPropertyComponent::repaintAfterDialog (juce::Component::SafePointer<FilePathPropertyComponent> safe)
+{
+    // Not every X server tells the window below a closed dialog that it
+    // shows again: without this it keeps the dialog's pixels until the
+    // mouse moves over it.
+    juce::MessageManager::callAsync ([safe] {
+        if (safe != nullptr)
+            if (auto* top = safe->getTopLevelComponent())
+                top->repaint();
+    });
 }
 
 void FilePathPropertyComponent::chooseExportDestination()
@@ -84,6 +97,7 @@ void FilePathPropertyComponent::chooseExportDestination()
                        | juce::FileBrowserComponent::warnAboutOverwriting;
     chooser->launchAsync (flags,
                           [safe = juce::Component::SafePointer<FilePathPropertyComponent> (this)] (const juce::FileChooser& fc) {
+                              repaintAfterDialog (safe);
                               if (safe != nullptr && fc.getResult() != juce::File())
                                   safe->exportPack (fc.getResult());
                           });

@@ -56,6 +56,7 @@ private:
     static bool namesSomething (const juce::String& path);
     void browse();
     void chooseExportDestination();
+    static void repaintAfterDialog (juce::Component::SafePointer<FilePathPropertyComponent> safe);
 
     juce::Value value;
     juce::String name;

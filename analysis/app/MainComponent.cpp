@@ -10,6 +10,7 @@
 #include "analysis/app/steps/RoomAnalysisComponent.h"
 #include "analysis/app/steps/RoomAnalysisLayerComponent.h"
 #include "analysis/app/steps/SaveComponent.h"
+#include "common/gui/windows/ResourcePackNotice.h"
 #include "common/state/AnalysisIds.h"
 #include "toolkit/layout/Builder.h"
 
@@ -111,6 +112,8 @@ MainComponent::MainComponent (Engine::DeviceBackend backend)
     viewedStepFunction.setImmediate (true);
     viewedStepFunction.attachTo (widgetController.get(), true);
     resized();
+    // Without its pack every page would be empty: say why instead.
+    Common::Components::ResourcePackNotice::showIfNeeded (*context, *modalHolder);
 }
 
 MainComponent::~MainComponent()

@@ -7,29 +7,79 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zo::Products::Qel3::Analysis
 {
 //==============================================================================
+namespace
+{
+    // The owner of a running process, from its /proc entry.
+    bool runsAsThisUser (pid_t pid)
+    {
+        struct stat info
+        {};
+        const auto entry = "/proc/" + std::to_string (pid);
+        return pid > 0 && ::stat (entry.c_str(), &info) == 0 && info.st_uid == ::getuid();
+    }
+} // namespace
+
 InstanceLock::InstanceLock (const juce::File& lockFile)
 {
+    const auto path = lockFile.getFullPathName();
+    const auto fail = [this, &path] (const juce::String& why) { problem = "the lock file " + path + " " + why; };
+
     lockFile.getParentDirectory().createDirectory();
-    const int handle = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Not through a link: the lock is this file in this folder, or none.
+    const int handle = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (handle < 0)
+    {
+        const auto error = errno;
+        fail (error == ELOOP ? juce::String ("is a link") : "cannot be opened (" + juce::String (std::strerror (error)) + ")");
         return;
+    }
+
+    struct stat info
+    {};
+    if (::fstat (handle, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (handle);
+        fail ("is not a regular file");
+        return;
+    }
 
     struct flock lock
     {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl (handle, F_SETLK, &lock) != 0)
+    if (::fcntl (handle, F_SETLK, &lock) == 0)
     {
-        ::close (handle);
+        fd = handle;
         return;
     }
-    fd = handle;
+
+    const auto error = errno;
+    if (error == EACCES || error == EAGAIN)
+    {
+        struct flock holder
+        {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if (::fcntl (handle, F_GETLK, &holder) == 0 && holder.l_type != F_UNLCK && runsAsThisUser (holder.l_pid))
+            heldElsewhere = true;
+        else
+            fail ("is locked by a process of another user");
+    }
+    else
+    {
+        fail ("cannot be locked (" + juce::String (std::strerror (error)) + ")");
+    }
+    ::close (handle);
 }
 
 InstanceLock::~InstanceLock()
@@ -133,11 +183,14 @@ void Qel3AnalysisApplication::initialise (const juce::String&)
     // JUCE's own check locks a machine-wide file named after the program in
     // /var/tmp, which any user can take first; the lock is ours, per user.
     instanceLock = std::make_unique<InstanceLock> (InstanceLock::getProgramLockFile());
-    if (! instanceLock->isHeld())
+    if (instanceLock->isHeldByAnotherInstance())
     {
         quit();
         return;
     }
+    // A lock that cannot be taken must not keep the user from measuring.
+    if (! instanceLock->isHeld())
+        std::cerr << "Qel 3 Analysis: starting without the one-instance check: " << instanceLock->getProblem() << "." << std::endl;
 
     // A save or measurement killed mid-way leaves recordings and a partial
     // pack behind; with the lock held, no other instance of ours writes them.

@@ -25,12 +25,13 @@ namespace AnalysisError
     constexpr AnalysisErrorFlags leftTooMuchDelay = 0x100;
     constexpr AnalysisErrorFlags rightTooMuchDelay = 0x200;
     constexpr AnalysisErrorFlags tooMuchNoise = 0x400;
+    constexpr AnalysisErrorFlags deviceStopped = 0x800; // the interface went away (unplugged, its JACK client or server gone)
 } // namespace AnalysisError
 
 /** The lines that tell the user what to do about a failed capture, grouped
-    (unknown, interface, overload, weak signal, delay, noise) with each group
-    at most once however many of its bits are set. Bits above 0x400 and the
-    sign bit add nothing. Pure function, any thread. */
+    (unknown, interface, stopped interface, overload, weak signal, delay,
+    noise) with each group at most once however many of its bits are set.
+    Bits above 0x800 and the sign bit add nothing. Pure function, any thread. */
 juce::StringArray explainAnalysisErrors (AnalysisErrorFlags flags);
 
 } // namespace Zo::Products::Qel3::Analysis::Engine

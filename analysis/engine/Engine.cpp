@@ -198,7 +198,10 @@ void Engine::bindToState()
 
     publishDeviceState();
 
-    timer.setCallback ([this] { drainEngineMessages(); });
+    timer.setCallback ([this] {
+        drainEngineMessages();
+        watchDevice();
+    });
     timer.setInterval (16);
     timer.start();
 }
@@ -351,6 +354,12 @@ juce::StringArray Engine::getDeviceNames (bool wantInputs) const
     return {};
 }
 
+void Engine::rescanDevices()
+{
+    if (auto* type = deviceManager->getCurrentDeviceTypeObject())
+        type->scanForDevices();
+}
+
 juce::StringArray Engine::getChannelNames (bool wantInputs) const
 {
     if (auto* device = deviceManager->getCurrentAudioDevice())
@@ -413,6 +422,7 @@ void Engine::releaseResources()
 
 void Engine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    callbackCount.fetch_add (1, std::memory_order_relaxed);
     auto& buffer = *info.buffer;
     if (buffer.getNumChannels() < 2 || info.numSamples <= 0)
     {
@@ -427,6 +437,129 @@ void Engine::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 }
 
 //==============================================================================
+namespace
+{
+    // A running device calls back every few milliseconds; a second without
+    // one is a device that stopped. Recovery is tried at the same pace.
+    constexpr juce::uint32 stallLimitMs = 1000;
+    constexpr juce::uint32 recoveryIntervalMs = 1000;
+} // namespace
+
+void Engine::watchDevice()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (const auto count = callbackCount.load (std::memory_order_relaxed); count != watchedCount)
+    {
+        watchedCount = count;
+        lastCallbackMs = now;
+        callbacksSeen = true;
+    }
+
+    if (deviceLost)
+    {
+        if (now - lastRecoveryMs >= recoveryIntervalMs)
+        {
+            lastRecoveryMs = now;
+            recoverDevice();
+        }
+        return;
+    }
+
+    auto* device = deviceManager->getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+
+    // JACK closes a device whose server went away but leaves it current;
+    // when the client at the other end goes, its ports disconnect and JUCE
+    // stops calling back without a word. A device that never called back
+    // (one driven by hand) is not judged by its silence.
+    const bool wantsChannels = ! settings.inputChannels.empty() || ! settings.outputChannels.empty();
+    const bool closed = ! device->isOpen();
+    const bool portsGone = ! closed && wantsChannels && device->getActiveInputChannels().isZero()
+                           && device->getActiveOutputChannels().isZero();
+    const bool silent = callbacksSeen && device->isPlaying() && now - lastCallbackMs > stallLimitMs;
+    if (closed || portsGone || silent)
+        handleDeviceLost (device->getName());
+}
+
+void Engine::handleDeviceLost (const juce::String& deviceName)
+{
+    deviceLost = true;
+    lostSettings = settings;
+    lostDeviceName = deviceName;
+    lastRecoveryMs = juce::Time::getMillisecondCounter();
+    lastError = "The audio interface \"" + deviceName
+                + "\" stopped: it was disconnected, or its JACK client or server went away. It is used again as soon as it is back.";
+    publishDeviceState();
+
+    // A start still waiting in the queue must not begin a capture when the
+    // device returns: the stop behind it ends it at once.
+    processor.stopCapture();
+    processor.stopLevelTest();
+    root.setProperty (Keys::IsPlayingTest, false);
+    markDeviceStopped();
+
+    for (int i = listeners.size(); --i >= 0;)
+        if (i < listeners.size())
+            listeners.getUnchecked (i)->audioSetupChanged (*this);
+}
+
+// The point being captured (or whose capture the lost device cut short)
+// says that the interface stopped, and the page is unlocked.
+void Engine::markDeviceStopped (bool captureAskedFor)
+{
+    const bool capturing = static_cast<bool> (root.getProperty (Keys::CaptureInProgress));
+    root.setProperty (Keys::CaptureInProgress, false);
+
+    auto layer = root.getChild (static_cast<int> (root.getProperty (Keys::CurrentLayerIndex)));
+    const int index = static_cast<int> (root.getProperty (Keys::SelectedMeasureStepIndex));
+    if (! layer.isValid() || index < 0 || index >= layer.getNumChildren())
+        return;
+    auto point = layer.getChild (index);
+    const auto state = point.getProperty (Keys::MeasureStepState).toString();
+    const bool cutShort = state == stateError && static_cast<int> (point.getProperty (Keys::MeasureStepErrorFlags)) == flagInterrupted;
+    if (! captureAskedFor && ! capturing && state != stateInProgress && ! cutShort)
+        return;
+    point.removeAllChildren();
+    point.setProperty (Keys::AnalysisProgress, 0.0f);
+    advance (layer, index, stateError, AnalysisError::deviceStopped);
+}
+
+bool Engine::recoverDevice()
+{
+    if (! deviceLost)
+        return true;
+
+    // Reopened only once the interface is offered again: opening a name the
+    // type does not list would fall back to some other device.
+    rescanDevices();
+    const auto& wanted = lostSettings;
+    if ((wanted.outputDevice.isNotEmpty() && ! getDeviceNames (false).contains (wanted.outputDevice))
+        || (wanted.inputDevice.isNotEmpty() && ! getDeviceNames (true).contains (wanted.inputDevice)))
+        return false;
+
+    deviceManager->closeAudioDevice();
+    applyDeviceSetup (wanted);
+    auto* device = deviceManager->getCurrentAudioDevice();
+    const bool running = lastError.isEmpty() && device != nullptr && device->isOpen() && device->isPlaying()
+                         && ! (device->getActiveInputChannels().isZero() && device->getActiveOutputChannels().isZero());
+    if (! running)
+    {
+        // Still away: the set-up to come back to stays the lost one.
+        settings = wanted;
+        lastError = "The audio interface \"" + lostDeviceName
+                    + "\" stopped: it was disconnected, or its JACK client or server went away. It is used again as soon as it is back.";
+        publishDeviceState();
+        return false;
+    }
+
+    deviceLost = false;
+    callbacksSeen = false;
+    lastCallbackMs = juce::Time::getMillisecondCounter();
+    publishDeviceState();
+    return true;
+}
+
 void Engine::drainEngineMessages()
 {
     EngineMessage message;
@@ -506,6 +639,8 @@ void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
                 advance (layer, index, stateError, flagClipped);
                 break;
             case CaptureResult::Interrupted:
+                advance (layer, index, stateError, deviceLost ? AnalysisError::deviceStopped : flagInterrupted);
+                break;
             case CaptureResult::RateMismatch:
             default:
                 advance (layer, index, stateError, flagInterrupted);

@@ -81,6 +81,28 @@ public:
     /** The name of the one device type the engine opens ("JACK" unless told otherwise). */
     juce::String getDeviceTypeName() const;
     juce::StringArray getDeviceNames (bool wantInputs) const;
+    /** True from the moment the running interface went away (its JACK
+        client or server gone, its ports gone, or no callback for a second)
+        until it is open and running again. While lost the engine tries to
+        reopen it once a second, and the device error says it stopped. */
+    bool isDeviceLost() const noexcept { return deviceLost; }
+
+    /** The timer's device check, public for tests: notices a lost interface
+        and, while lost, tries to get it back. */
+    void watchDevice();
+
+    /** Tries now to reopen a lost interface with the set-up it had; true
+        when it runs again (or was never lost). */
+    bool recoverDevice();
+
+    /** Ends a capture the lost interface will not finish and shows on the
+        selected point that the interface stopped: always when asked for a
+        capture, otherwise only when a capture ran or was cut short. */
+    void markDeviceStopped (bool captureAskedFor = false);
+
+    /** Asks the device type for its devices again: a JACK server started
+        after the program, or an interface plugged in since, is then offered. */
+    void rescanDevices();
     juce::StringArray getChannelNames (bool wantInputs) const;
     juce::Array<double> getAvailableSampleRates() const;
     juce::Array<int> getAvailableBufferSizes() const;
@@ -112,6 +134,8 @@ private:
     void publishDeviceState();
     void clearMeasurements();
 
+    void handleDeviceLost (const juce::String& deviceName);
+
     void handleCaptureEnded (EngineMessage& message, Common::State::Node& layer, int index);
     void storeRecordings (const SweepSequence& plan, Common::State::Node& point);
     int analyseRecordings (const SweepSequence& plan);
@@ -128,6 +152,14 @@ private:
     juce::Array<Listener*> listeners;
     bool prepared = false;
     std::atomic<double> deviceRate { 0.0 };
+
+    // The device watch: the audio thread counts its callbacks, the message
+    // thread notices when they stop.
+    std::atomic<juce::uint32> callbackCount { 0 };
+    juce::uint32 watchedCount = 0, lastCallbackMs = 0, lastRecoveryMs = 0;
+    bool callbacksSeen = false, deviceLost = false;
+    DeviceSettings lostSettings;
+    juce::String lostDeviceName;
     AnalysisEngine processor;
     std::unique_ptr<Lor::TK::MeasurementAnalyser> analyserLeft, analyserRight;
 

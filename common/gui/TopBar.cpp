@@ -1,6 +1,7 @@
 #include "common/gui/TopBar.h"
 #include "common/gui/windows/GeneralSettingsTab.h"
 #include "common/gui/windows/GenericAlertWindow.h"
+#include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "toolkit/core/RegularFile.h"
 #include "toolkit/layout/Builder.h"
@@ -32,13 +33,21 @@ TopBar::TopBar (ProductContext& productContext, State::ValueTreeWidgetController
 
     if (builder->contains ("SettingsButton"))
         if (auto* settings = dynamic_cast<Pim::LambdaButton*> (builder->getComponent ("SettingsButton")))
-            settings->setClickFunction ([this] (Pim::LambdaButton*) {
-                auto* window = new GeneralSettingsTab (context, controller);
-                window->showModalWindow (this, true);
-                // Without a holder above the bar nobody owns the window.
-                if (window->getParentComponent() == nullptr)
-                    delete window;
-            });
+        {
+            // The settings window sets the interface brightness of the
+            // controller's node; a node without that key (the measurement
+            // program's) has nothing for it to set, so the gear is not offered.
+            if (controller == nullptr || ! controller->getNode().hasDefinition (State::CorrectionIds::GammaCorrection))
+                settings->setVisible (false);
+            else
+                settings->setClickFunction ([this] (Pim::LambdaButton*) {
+                    auto* window = new GeneralSettingsTab (context, controller);
+                    window->showModalWindow (this, true);
+                    // Without a holder above the bar nobody owns the window.
+                    if (window->getParentComponent() == nullptr)
+                        delete window;
+                });
+        }
 
     if (auto* help = dynamic_cast<Pim::LambdaButton*> (builder->getComponent ("HelpButton")))
         help->setClickFunction ([this] (Pim::LambdaButton*) { openUserManual(); });

@@ -116,6 +116,26 @@ juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
     return data;
 }
 
+juce::String ProductContext::getResourcePackProblem() const
+{
+    const auto& pack = descriptor.resourcePath;
+    juce::String text;
+    if (pack == juce::File() || ! pack.exists())
+        text << "The resource pack was not found.";
+    // The top bar's panel is the first thing either product builds.
+    else if (loadPanelXml ("TopBar.xml") == nullptr)
+        text << "The resource pack " << pack.getFullPathName() << " could not be read: it is damaged or incomplete.";
+    else
+        return {};
+
+    text << "\n\nSearched, in this order:";
+    for (const auto& place : getResourcePackCandidates())
+        text << "\n    " << place.getFullPathName();
+    text << "\n\nTo fix it, run \"make run\" in the source folder, which builds the pack and installs it,"
+         << " or set ResPath=<pack file or folder> in " << getResourcePathSettingsFile().getFullPathName() << ".";
+    return text;
+}
+
 std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml (const juce::String& name) const
 {
     auto stream = panelResources.getImageResources()->createInputStream ("Panels/" + name);

@@ -76,6 +76,11 @@ public:
         calls either does not link. */
     std::unique_ptr<juce::Drawable> loadDrawable (const juce::String& path) const;
 
+    /** Empty while the resource pack answers; otherwise, for the window to
+        show, that it was not found or could not be read, the places searched
+        and how to fix it. */
+    juce::String getResourcePackProblem() const;
+
     /** "Panels/<name>" parsed as XML; null when missing or not XML. */
     std::unique_ptr<juce::XmlElement> loadPanelXml (const juce::String& name) const;
 

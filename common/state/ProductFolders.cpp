@@ -2,6 +2,8 @@
 
 #include "common/state/RegistrySettings.h"
 
+#include <dlfcn.h>
+
 #ifndef QEL_INSTALL_DATA_DIR
     #define QEL_INSTALL_DATA_DIR "/usr/local/share"
 #endif
@@ -52,22 +54,79 @@ juce::File ensureDirectoryExists (const juce::File& folder)
     return folder;
 }
 
-juce::File findResourcePackFile()
+namespace
 {
-    std::string path;
-    if (RegistrySettings (0, productKey, makerName).readString ("ResPath", path) && ! path.empty())
+    // The shared object or program that holds this code: the plug-in's .so
+    // inside a host, the program itself otherwise.
+    juce::File ownBinary()
     {
-        // Only an absolute path names a place; anything else would depend on
-        // the working folder of whoever started the process.
+        Dl_info info {};
+        if (::dladdr (reinterpret_cast<const void*> (&ownBinary), &info) == 0 || info.dli_fname == nullptr)
+            return {};
+        const juce::String path (juce::CharPointer_UTF8 (info.dli_fname));
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    // "ResPath", when it is set to an absolute path. Only an absolute path
+    // names a place; anything else would depend on the working folder of
+    // whoever started the process.
+    juce::File resourcePathSetting()
+    {
+        std::string path;
+        if (! RegistrySettings (0, productKey, makerName).readString ("ResPath", path) || path.empty())
+            return {};
         const juce::String text (juce::CharPointer_UTF8 (path.c_str()));
-        if (juce::File::isAbsolutePath (text) && juce::File (text).exists())
-            return juce::File (text);
+        return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+    }
+} // namespace
+
+juce::File getPackFolderBeside (const juce::File& binary)
+{
+    // A VST3 bundle keeps its binary in Contents/<architecture>-linux and
+    // its data in Contents/Resources.
+    const auto folder = binary.getParentDirectory();
+    const auto contents = folder.getParentDirectory();
+    if (folder.getFileName().endsWith ("-linux") && contents.getFileName() == "Contents"
+        && contents.getParentDirectory().getFileExtension().equalsIgnoreCase (".vst3"))
+        return contents.getChildFile ("Resources");
+    return folder;
+}
+
+std::vector<juce::File> getResourcePackCandidates()
+{
+    std::vector<juce::File> places;
+    if (const auto setting = resourcePathSetting(); setting != juce::File())
+        places.push_back (setting);
+
+    if (const auto binary = ownBinary(); binary != juce::File())
+    {
+        const auto beside = getPackFolderBeside (binary);
+        places.push_back (beside.getChildFile ("Qel3"));
+        places.push_back (beside.getChildFile ("Qel3.pak"));
     }
 
     const auto install = getProductInstallFolder();
-    if (const auto folder = install.getChildFile ("Qel3"); folder.isDirectory())
-        return folder;
-    return install.getChildFile ("Qel3.pak");
+    places.push_back (install.getChildFile ("Qel3"));
+    places.push_back (install.getChildFile ("Qel3.pak"));
+    return places;
+}
+
+juce::File findResourcePackFile()
+{
+    // "ResPath" is taken as it is, pack file or folder, whatever its name.
+    const auto setting = resourcePathSetting();
+    for (const auto& place : getResourcePackCandidates())
+    {
+        if (place == setting ? place.exists() : place.getFileExtension() == ".pak" ? place.existsAsFile()
+                                                                                   : place.isDirectory())
+            return place;
+    }
+    return getProductInstallFolder().getChildFile ("Qel3.pak");
+}
+
+juce::File getResourcePathSettingsFile()
+{
+    return juce::File (juce::CharPointer_UTF8 (RegistrySettings (0, productKey, makerName).getFilePath().c_str()));
 }
 
 juce::File getResourcePackFile()

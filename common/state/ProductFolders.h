@@ -36,10 +36,25 @@ juce::File getProductInstallFolder();
 /** The folder after creating it when it does not exist. */
 juce::File ensureDirectoryExists (const juce::File& folder);
 
-/** "ResPath" when it names something that exists (pack file or folder, used
-    unchanged); else the install folder's "Qel3" folder; else its "Qel3.pak",
-    whether or not that exists. */
+/** The places the resource pack is looked for, in this order: "ResPath"
+    (when it is an absolute path); beside the binary this code runs in, so
+    that a copied plug-in finds its own pack (in a VST3 bundle its
+    "Contents/Resources", else the binary's folder), first a "Qel3" folder,
+    then "Qel3.pak"; last the install folder's "Qel3" folder and
+    "Qel3.pak". */
+std::vector<juce::File> getResourcePackCandidates();
+
+/** Where a binary keeps a pack of its own: a VST3 bundle's
+    "Contents/Resources" for a binary in its "Contents/<arch>-linux", else the
+    binary's folder. */
+juce::File getPackFolderBeside (const juce::File& binary);
+
+/** The first of getResourcePackCandidates that exists; else the install
+    folder's "Qel3.pak", whether or not that exists. */
 juce::File findResourcePackFile();
+
+/** The settings file in which "ResPath" is read. */
+juce::File getResourcePathSettingsFile();
 
 /** `findResourcePackFile`, once per process. */
 juce::File getResourcePackFile();

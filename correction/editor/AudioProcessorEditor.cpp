@@ -1,4 +1,5 @@
 #include "correction/editor/AudioProcessorEditor.h"
+#include "common/gui/windows/ResourcePackNotice.h"
 #include "common/gui/windows/GenericAlertWindow.h"
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
@@ -215,6 +216,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& owner)
     modalHolder->addChildComponent (*editSection);
     modalHolder->addAndMakeVisible (*topBar);
     addAndMakeVisible (*modalHolder);
+    Common::Components::ResourcePackNotice::showIfNeeded (context, *modalHolder);
     modalHolder->setCachedComponentImage (new InvalidationCollector (*this, *modalHolder));
 
     // The graph lies over the band of the play and edit sections: clicks

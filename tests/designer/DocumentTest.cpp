@@ -109,13 +109,52 @@ TEST_F (Documents, AFailedSaveKeepsTheEditsAndTellsTheUser)
     EXPECT_EQ (app->getNumDocumentWindows(), 1);
 }
 
+TEST_F (Documents, AFailedSaveAsKeepsTheOriginalNameUntilAWriteSucceeds)
+{
+    // Opened as a user opens a file, through the chooser: that road puts it
+    // first in the recent list (openDocument alone does not).
+    const auto original = write ("Original.xml", "<Panel Id=\"p\" Width=\"100\" Height=\"50\"/>");
+    dialogs->filesToOpen.add (original);
+    app->openWithChooser();
+    ASSERT_EQ (app->getNumDocumentWindows(), 1);
+    auto& document = app->getDocumentWindow (0)->getDocument();
+    auto& recent = Zo::Facewright::CommonData::getInstance()->getRecentDocuments();
+    ASSERT_EQ (document.getFile(), original);
+    ASSERT_EQ (recent.getFile (0), original);
+    document.getPanelTree().setProperty ("Width", 123, &document.getUndoManager());
+
+    const auto unwritable = write ("Blocker", "not a folder").getChildFile ("Copy.xml");
+    dialogs->filesToSave.add (unwritable);
+    EXPECT_FALSE (document.saveAs());
+    EXPECT_EQ (document.getFile(), original);
+    EXPECT_EQ (title (document), "Original*");
+    EXPECT_EQ (recent.getFile (0), original) << "the unwritten name is not offered";
+    EXPECT_TRUE (dialogs->errors.joinIntoString ("\n").contains (unwritable.getFullPathName())) << dialogs->errors.joinIntoString ("\n");
+
+    const auto copy = scratch.folder.getChildFile ("Copy.xml");
+    dialogs->filesToSave.add (copy);
+    EXPECT_TRUE (document.saveAs());
+    EXPECT_EQ (document.getFile(), copy);
+    EXPECT_EQ (title (document), "Copy");
+    EXPECT_EQ (recent.getFile (0), copy);
+    EXPECT_TRUE (original.loadFileAsString().contains ("Width=\"100\"")) << "the original is untouched";
+}
+
 TEST_F (Documents, UnreadableFilesGiveNoSurfaceAndOtherRootsNoSurfaceButProperties)
 {
-    auto& broken = open (write ("Broken.xml", "this is not XML"));
+    const auto brokenFile = write ("Broken.xml", "this is not XML");
+    auto& broken = open (brokenFile);
     EXPECT_FALSE (broken.getPanelTree().isValid());
     EXPECT_EQ (broken.getPanelComponent(), nullptr);
     EXPECT_FALSE (broken.isModified());
+    // The user is told, at the opening and at a save, and the file is kept.
+    ASSERT_EQ (dialogs->errors.size(), 1);
+    EXPECT_TRUE (dialogs->errors[0].startsWith ("Open failed")) << dialogs->errors[0];
+    EXPECT_TRUE (dialogs->errors[0].contains (brokenFile.getFullPathName())) << dialogs->errors[0];
     EXPECT_FALSE (broken.save()) << "nothing to write";
+    ASSERT_EQ (dialogs->errors.size(), 2);
+    EXPECT_TRUE (dialogs->errors[1].contains ("could not be read")) << dialogs->errors[1];
+    EXPECT_EQ (brokenFile.loadFileAsString(), "this is not XML");
 
     auto& other = open (write ("Other.xml", "<Window Width=\"10\"/>"));
     EXPECT_EQ (other.getPanelComponent(), nullptr);

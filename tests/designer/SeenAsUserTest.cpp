@@ -1,11 +1,16 @@
 #include "designer/Application.h"
 #include "designer/CanvasComponent.h"
+#include "designer/InspectorWindow.h"
+#include "designer/PanelComponent.h"
 #include "designer/PreferencesPanel.h"
 #include "designer/TestWindow.h"
 #include "tests/designer/DesignerTestSupport.h"
+#include "tests/support/ClickEverything.h"
 #include "toolkit/layout/LayoutIds.h"
 #include "toolkit/layout/PropertyComponents.h"
 #include "toolkit/layout/product/ProductSkin.h"
+
+#include <iostream>
 
 using namespace Zo::Testing::Designer;
 namespace PC = Zo::PimLayout::PropertyComponents;
@@ -196,6 +201,71 @@ TEST_F (SeenAsUser, TheDesignersWindowsLookFinished)
     snapshot (*app.getColourConverter(), "DesignerConverter.png");
     snapshot (*document.getPreferencesWindow()->getContentComponent(), "DesignerPreferences.png");
     screenshot ("DesignerWindows.png");
+}
+
+// A user who clicks every visible, enabled control of each of the
+// designer's windows once (the document with its properties, the test
+// window, the inspector, the colour converter, the preferences): the
+// designer lives and every window still answers.
+TEST_F (SeenAsUser, EveryControlOfEveryWindowSurvivesAClick)
+{
+    Zo::Tools::Facewright::registerCustomFactory();
+    preferences().setValue ("Pak 1", juce::File (QEL_RESOURCE_PACK_FILE).getFullPathName());
+    ScriptedDialogs dialogs;
+    Zo::Facewright::Application app (false);
+    // A copy: the clicks type into the panel's properties and may save it.
+    Zo::Testing::ScratchFolder scratch;
+    const auto panelFile = scratch / "Clicked.xml";
+    ASSERT_TRUE (shownPanel().copyFileTo (panelFile));
+    app.openDocument (panelFile);
+    ASSERT_EQ (app.getNumDocumentWindows(), 1);
+    auto* documentWindow = app.getDocumentWindow (0);
+    auto& document = documentWindow->getDocument();
+    auto panel = document.getPanelTree();
+    ASSERT_GT (panel.getNumChildren(), 1);
+    // An element selected: the properties list its rows.
+    document.getSelection()->selectOnly (panel.getChild (1));
+    app.runTest (panel);
+    app.showInspector (documentWindow);
+    app.showColourConverter();
+    document.showPreferences();
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 300);
+
+    struct Window
+    {
+        const char* name;
+        std::function<juce::Component*()> find;
+    };
+    const Window windows[] = {
+        { "document", [&] { return app.getNumDocumentWindows() > 0 ? (juce::Component*) app.getDocumentWindow (0) : nullptr; } },
+        { "test window", [&] { return (juce::Component*) app.getTestWindow(); } },
+        { "inspector", [&] { return (juce::Component*) app.getInspectorWindow(); } },
+        { "colour converter", [&] { return (juce::Component*) app.getColourConverter(); } },
+        { "preferences",
+          [&] {
+              return app.getNumDocumentWindows() > 0 ? (juce::Component*) app.getDocumentWindow (0)->getDocument().getPreferencesWindow()
+                                                     : nullptr;
+          } },
+    };
+    for (const auto& w : windows)
+    {
+        auto* window = w.find();
+        ASSERT_NE (window, nullptr) << w.name;
+        ASSERT_TRUE (window->isOnDesktop()) << w.name;
+        Zo::Testing::ClickEverything user (*window);
+        // The inspector's rows take clicks (they select); the canvas takes
+        // the clicks and drags meant for its widgets (select, move).
+        user.ownControl = [] (juce::Component& c, Zo::Testing::ClickEverything::Gesture& gesture) {
+            gesture = Zo::Testing::ClickEverything::Gesture::click;
+            return dynamic_cast<Zo::Facewright::InspectorItem*> (&c) != nullptr;
+        };
+        user.editingSurface = [] (juce::Component& c) { return dynamic_cast<Zo::Facewright::PanelComponent*> (&c) != nullptr; };
+        user.run();
+        EXPECT_TRUE (user.failures.isEmpty()) << w.name << ": " << user.failures.joinIntoString ("\n");
+        EXPECT_GT (user.clicked.size(), 0u) << w.name;
+        std::cout << w.name << ": " << user.summary() << std::endl;
+        ASSERT_EQ (w.find(), window) << w.name << ": a click closed the window";
+    }
 }
 
 } // namespace

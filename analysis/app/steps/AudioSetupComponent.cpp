@@ -65,10 +65,23 @@ AudioSetupComponent::AudioSetupComponent (AnalysisContext& c) : Qel3WizardStepCo
     }
 
     getContext().getEngine().addListener (this);
+
+    // The press comes before the list opens (JUCE opens it a message later),
+    // so the list the user sees is the fresh one.
+    rescanOnOpen.rescan = [this] {
+        getContext().getEngine().rescanDevices();
+        refreshDeviceLists();
+    };
+    for (const auto* id : { "OutputDevice", "InputDevice" })
+        if (auto* combo = findWidget<juce::ComboBox> (id))
+            combo->addMouseListener (&rescanOnOpen, true);
 }
 
 AudioSetupComponent::~AudioSetupComponent()
 {
+    for (const auto* id : { "OutputDevice", "InputDevice" })
+        if (auto* combo = findWidget<juce::ComboBox> (id))
+            combo->removeMouseListener (&rescanOnOpen);
     getContext().getEngine().removeListener (this);
     meterTimer.stop();
 }

@@ -44,6 +44,18 @@ private:
     void bindDeviceCombo (const juce::String& id, const juce::Identifier& key, bool inputs, const juce::String& placeholder);
     void updateNextButton();
 
+    // Opening a device list asks the system for its devices anew.
+    struct RescanOnOpen : juce::MouseListener
+    {
+        std::function<void()> rescan;
+        void mouseDown (const juce::MouseEvent&) override
+        {
+            if (rescan)
+                rescan();
+        }
+    };
+
     Pim::Timer meterTimer;
+    RescanOnOpen rescanOnOpen;
 };
 } // namespace Zo::Products::Qel3::Analysis::Steps

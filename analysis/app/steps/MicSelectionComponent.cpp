@@ -173,15 +173,21 @@ void MicSelectionComponent::loadCalibrationFrom (const juce::File& file)
     juce::String why;
     const auto response = Common::State::MicResponse::fromFile (file, why);
 
-    // A file that gives no usable point would leave the measurement
-    // uncorrected while the page claims a calibration: the one loaded before
-    // stays.
-    if (response == nullptr)
+    // A file that gives no point would leave the measurement uncorrected
+    // while the page claims a calibration: the one loaded before stays, and
+    // the alert says which one is in use, or that none is.
+    if (response == nullptr || response->frequencies.empty())
     {
+        const auto before = Common::State::MicResponse::fromVar (root.getProperty (Keys::CustomMicResponse));
+        const auto beforeName = root.getProperty (Keys::CustomMicResponseName).toString();
+        const auto inUse = before != nullptr && ! before->frequencies.empty()
+                               ? "The calibration \"" + beforeName + "\" loaded before stays in use."
+                               : juce::String ("No calibration is in use: the measurement is not corrected for the microphone.");
         auto* alert = new Common::Components::AlertWindow (getContext());
         alert->setTitle ("No calibration loaded");
-        alert->setMessage ("\"" + file.getFileName() + "\" cannot be used as a calibration file: " + why
-                           + ". The calibration loaded before is kept.");
+        alert->setMessage ("\"" + file.getFileName() + "\" cannot be used as a calibration file: "
+                           + (why.isNotEmpty() ? why : juce::String ("it holds no line of whole numbers (frequency and level)"))
+                           + ". " + inUse);
         alert->setButton0 (false, {}, {});
         alert->setButton1 (true, "OK", [alert] { alert->closeModalWindow(); });
         if (auto* builder = alert->getBuilder()) // one button: centred

@@ -139,6 +139,13 @@ juce::var RoomAnalysisComponent::toggleCapture (const juce::var& capturing)
 
     // Without a running device nothing would ever answer the start: the key
     // would claim a capture forever and lock Prev and the points with it.
+    // A lost interface is tried once more at the click; while it stays away
+    // the page says so through the device error and the point's badge.
+    if (engine.isDeviceLost() && ! engine.recoverDevice())
+    {
+        engine.markDeviceStopped (true);
+        return false;
+    }
     engine.restartIfRateChanged();
     if (engine.getDeviceRate() <= 0.0)
         return false;

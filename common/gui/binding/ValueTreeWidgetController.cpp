@@ -74,6 +74,18 @@ bool ValueTreeWidgetController::isAlive (const juce::Component* widget) const
     return found != widgetGuards.end() && found->second->getComponent() != nullptr;
 }
 
+bool ValueTreeWidgetController::declares (const juce::Identifier& key) const
+{
+    if (node.hasDefinition (key))
+        return true;
+    // A panel or screen that names a key its node lacks is a programming or
+    // data fault, but one control must never take the whole process down:
+    // the control stays as it is, inert.
+    juce::Logger::writeToLog ("Qel 3: a control bound to \"" + key.toString() + "\" is left inert; the node "
+                              + node.getType().toString() + " declares no such key.");
+    return false;
+}
+
 juce::String ValueTreeWidgetController::displayText (const PropertyDefinition& definition, const juce::var& value) const
 {
     return definition.toDisplayText ? definition.toDisplayText (value) : value.toString();
@@ -112,6 +124,8 @@ void ValueTreeWidgetController::writeBack (Widget* widget, UpdateFunction* funct
 void ValueTreeWidgetController::bindButton (Pim::LambdaButton* button, const juce::Identifier& key,
                                             RefreshFunction<Pim::LambdaButton> refresh, ReadFunction<Pim::LambdaButton> read)
 {
+    if (! declares (key))
+        return;
     auto* function = acquireUpdateFunction (buttonFunctions, button, key);
     setRefresh (function, button, key, std::move (refresh));
 
@@ -126,8 +140,8 @@ void ValueTreeWidgetController::bindButton (Pim::LambdaButton* button, const juc
 
 void ValueTreeWidgetController::bindToggleButton (Pim::LambdaButton* button, const juce::Identifier& key)
 {
-    (void) node.getPropertyDefinition (key); // an undeclared key fails here, not at the first click
-
+    if (! declares (key))
+        return;
     bindButton (
         button, key, [] (Pim::LambdaButton* b, const juce::var& v) { b->setToggleState (static_cast<bool> (v), juce::dontSendNotification); },
         [] (Pim::LambdaButton*, const juce::var& current) { return juce::var (! static_cast<bool> (current)); });
@@ -135,6 +149,8 @@ void ValueTreeWidgetController::bindToggleButton (Pim::LambdaButton* button, con
 
 void ValueTreeWidgetController::bindCycleButton (Pim::LambdaButton* button, const juce::Identifier& key)
 {
+    if (! declares (key))
+        return;
     const auto definition = node.getPropertyDefinition (key);
     const auto allowed = definition.attributes.getWithDefault (Ids::AllowedValues, {});
 
@@ -151,6 +167,8 @@ void ValueTreeWidgetController::bindCycleButton (Pim::LambdaButton* button, cons
 
 void ValueTreeWidgetController::bindRadioButton (Pim::LambdaButton* button, const juce::Identifier& key, const juce::var& value)
 {
+    if (! declares (key))
+        return;
     bindButton (
         button, key, [value] (Pim::LambdaButton* b, const juce::var& v) { b->setToggleState (v == value, juce::dontSendNotification); },
         [value] (Pim::LambdaButton*, const juce::var&) { return value; });
@@ -166,6 +184,8 @@ void ValueTreeWidgetController::unbindButton (Pim::LambdaButton* button)
 //==============================================================================
 void ValueTreeWidgetController::bindSlider (juce::Slider* slider, const juce::Identifier& key)
 {
+    if (! declares (key))
+        return;
     const auto& definition = node.getPropertyDefinition (key);
 
     if (definition.toDisplayText)
@@ -198,6 +218,8 @@ Pim::CtrlClickReset* ValueTreeWidgetController::getCtrlClickReset (juce::Slider*
 void ValueTreeWidgetController::bindSliderWith (juce::Slider* slider, const juce::Identifier& key,
                                                 RefreshFunction<juce::Slider> refresh, ReadFunction<juce::Slider> read)
 {
+    if (! declares (key))
+        return;
     auto* function = acquireUpdateFunction (sliderFunctions, slider, key);
     setRefresh (function, slider, key, std::move (refresh));
 
@@ -253,6 +275,8 @@ void ValueTreeWidgetController::unbindSlider (juce::Slider* slider)
 //==============================================================================
 void ValueTreeWidgetController::bindComboBox (juce::ComboBox* combo, const juce::Identifier& key)
 {
+    if (! declares (key))
+        return;
     const auto& definition = node.getPropertyDefinition (key);
     const auto allowed = definition.attributes.getWithDefault (Ids::AllowedValues, {});
     const auto* values = allowed.getArray();
@@ -280,6 +304,8 @@ void ValueTreeWidgetController::bindComboBox (juce::ComboBox* combo, const juce:
 void ValueTreeWidgetController::bindComboBoxWith (juce::ComboBox* combo, const juce::Identifier& key,
                                                   RefreshFunction<juce::ComboBox> refresh, ReadFunction<juce::ComboBox> read)
 {
+    if (! declares (key))
+        return;
     auto* function = acquireUpdateFunction (comboBoxFunctions, combo, key);
     combo->addListener (this); // a second registration is ignored
     comboBoxReaders[combo] = std::move (read);
@@ -312,6 +338,8 @@ void ValueTreeWidgetController::unbindComboBox (juce::ComboBox* combo)
 //==============================================================================
 void ValueTreeWidgetController::bindLabel (juce::Label* label, const juce::Identifier& key)
 {
+    if (! declares (key))
+        return;
     const auto definition = node.getPropertyDefinition (key);
 
     bindLabelWith (
@@ -325,6 +353,8 @@ void ValueTreeWidgetController::bindLabel (juce::Label* label, const juce::Ident
 void ValueTreeWidgetController::bindLabelWith (juce::Label* label, const juce::Identifier& key,
                                                RefreshFunction<juce::Label> refresh, ReadFunction<juce::Label> read)
 {
+    if (! declares (key))
+        return;
     const auto& attributes = node.getPropertyDefinition (key).attributes;
     auto* function = acquireUpdateFunction (labelFunctions, label, key);
     setRefresh (function, label, key, std::move (refresh));

@@ -21,6 +21,9 @@ namespace Zo::Products::Qel3::Common::State
     Ranges, item lists, texts and input limits come from the key's
     PropertyDefinition, so panels and screens never repeat them.
 
+    A key the node does not declare binds nothing: it is logged and the
+    widget stays as it was, inert.
+
     The controller does not own the widgets. A widget deleted while bound
     is skipped from then on; a widget that outlives the controller keeps
     hooks that do nothing. Message thread only.
@@ -89,6 +92,9 @@ private:
     UpdateFunction* acquireUpdateFunction (FunctionMap& map, juce::Component* widget, const juce::Identifier& key);
     void forget (FunctionMap& map, const juce::Component* widget);
     bool isAlive (const juce::Component* widget) const;
+    /** True when the node declares the key; otherwise logs it, and the
+        caller leaves the widget unbound. */
+    bool declares (const juce::Identifier& key) const;
     juce::String displayText (const PropertyDefinition& definition, const juce::var& value) const;
 
     /** Reads, computes, writes and refreshes: the shared write-back step. */

@@ -2,10 +2,13 @@
 #include "analysis/app/steps/IntroComponent.h"
 #include "common/state/ProductContext.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
+#include "tests/support/ClickEverything.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/widgets/buttons/LambdaButton.h"
 
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,4 +264,62 @@ TEST_F (Program, TutorialOpensTheCompiledInAddressThroughTheBrowserCommand)
 
     ASSERT_TRUE (logged);
     EXPECT_EQ (log.loadFileAsString().trim(), "https://www.zovia-audio.com/qel3embedvideotutorial");
+}
+
+// A user who clicks every visible, enabled control of every page once, in
+// the program's window, and everything the clicks open inside it (the info
+// panel, alerts): the program lives and its window still answers.
+TEST_F (Program, EveryControlOfEveryPageSurvivesAClick)
+{
+    // Links open through a stub browser command, not a real one.
+    const auto folder = Zo::Testing::getTestHome().getChildFile ("stub-bin");
+    folder.createDirectory();
+    const auto stub = folder.getChildFile ("xdg-open");
+    // Unix line ends: a "#!/bin/sh\r" line finds no shell, and the launch
+    // would fall through to any real browser on the machine.
+    ASSERT_TRUE (stub.replaceWithText ("#!/bin/sh\nexit 0\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (stub.getFullPathName().toRawUTF8(), 0755), 0);
+    const juce::String oldPath (std::getenv ("PATH"));
+    ::setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    juce::DocumentWindow window ("Qel 3 Analysis", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (main.get(), true);
+    window.setVisible (true);
+
+    auto& holder = main->getModalHolder();
+    Zo::Testing::ClickEverything user (window);
+    user.openedWindows = [&holder] {
+        juce::Array<juce::Component*> opened;
+        for (auto* child : holder.getChildren())
+            if (dynamic_cast<Zo::Pim::ModalWindow*> (child) != nullptr)
+                opened.add (child);
+        return opened;
+    };
+
+    std::map<juce::String, int> perPage;
+    for (const auto& step : getWizardSteps())
+    {
+        const auto id = step.id.toString();
+        user.restore = [&, id] {
+            holder.closeAllModalWindows();
+            if (main->getWizard().getCurrentStep().toString() != id)
+                show (id.toRawUTF8());
+            drain();
+        };
+        user.restore();
+        const auto before = user.clicked.size();
+        user.run();
+        perPage[id] = (int) (user.clicked.size() - before);
+        EXPECT_TRUE (user.failures.isEmpty()) << id << ": " << user.failures.joinIntoString ("\n");
+        if (! user.failures.isEmpty())
+            break;
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+    window.clearContentComponent();
+
+    // Every page has something to click, the bar's buttons included.
+    for (const auto& [id, count] : perPage)
+        EXPECT_GT (count, 0) << id;
+    std::cout << user.summary() << std::endl;
 }

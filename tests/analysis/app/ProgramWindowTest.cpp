@@ -3,6 +3,7 @@
 // with xdotool. Set QEL_SCREENSHOT_DIR to keep a screenshot of every page.
 
 #include "common/state/ProductContext.h"
+#include "common/state/ProductFolders.h"
 #include "common/state/RegistrySettings.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RoomSimulator.h"
@@ -218,6 +219,24 @@ TEST_F (ProgramWindow, OneWindowPerUserAndTerminationSavesTheSettings)
     ASSERT_TRUE (settingsFile().existsAsFile());
     EXPECT_TRUE (settingsFile().loadFileAsString().contains ("SampleRate"));
     EXPECT_TRUE (waitFor ([] { return findWindows().isEmpty(); }));
+}
+
+TEST_F (ProgramWindow, StartsWhenItsLockFileCannotBeTaken)
+{
+    // A folder where the lock file belongs says nothing about another
+    // instance: the program starts (and says on stderr that it runs unchecked).
+    const auto lock = Zo::Products::Qel3::Common::getUserConfigFolder().getChildFile ("Zovia Audio/Qel3 Analysis/Qel 3 Analysis.lock");
+    lock.deleteRecursively();
+    ASSERT_TRUE (lock.createDirectory());
+
+    Program program;
+    ASSERT_GT (program.pid, 0);
+    EXPECT_TRUE (waitFor ([] { return findWindows().size() == 1; })) << "no window";
+    EXPECT_FALSE (program.hasExited());
+    ::kill (program.pid, SIGTERM);
+    ASSERT_TRUE (waitFor ([&] { return program.hasExited(); }));
+    EXPECT_TRUE (program.exitedCleanly());
+    lock.deleteRecursively();
 }
 
 TEST_F (ProgramWindow, NextLeadsToTheRoomAnalysisAndBackAndQuitSavesTheSettings)

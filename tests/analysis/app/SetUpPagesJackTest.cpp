@@ -3,6 +3,8 @@
 // choosing the room and passing the level test.
 #include "analysis/app/steps/AudioSetupComponent.h"
 #include "analysis/app/steps/LevelTestingComponent.h"
+#include "analysis/app/steps/RoomAnalysisComponent.h"
+#include "analysis/engine/AnalysisErrors.h"
 #include "tests/analysis/app/ProgramTestSupport.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/RoomSimulator.h"
@@ -83,4 +85,64 @@ TEST (SetUpPagesOnJack, TheRoomIsChosenAndPassesTheLevelTestUnlessMuted)
     EXPECT_TRUE (meter->isVisible());
     EXPECT_FALSE (done->isVisible());
     EXPECT_FALSE (level.getNextButton()->isEnabled());
+}
+
+// The room's JACK client goes away in the middle of a capture: the page says
+// the interface stopped and unlocks; once the client is back, the engine
+// reconnects by itself and CAPTURE POINT captures again.
+TEST (SetUpPagesOnJack, AnInterfaceThatVanishesMidCaptureIsSaidAndTakenBackWhenItReturns)
+{
+    JackServer jack ({});
+    ASSERT_TRUE (jack.isRunning());
+    auto room = std::make_unique<RoomSimulator> ("RoomSimulator", RoomSimulator::smallRoom());
+    ASSERT_TRUE (room->isActive());
+
+    AnalysisContext context { Engine::DeviceBackend {} };
+    auto& root = context.getRootNode();
+    auto& engine = context.getEngine();
+    Steps::AudioSetupComponent setup (context);
+    auto* outputs = setup.findWidget<juce::ComboBox> ("OutputDevice");
+    ASSERT_NE (outputs, nullptr);
+    outputs->setSelectedItemIndex (itemsOf (*outputs).indexOf ("RoomSimulator"), juce::sendNotificationSync);
+    context.getUpdateQueue().processAll();
+    ASSERT_EQ (root.getProperty (Keys::OutputDevice).toString(), "RoomSimulator");
+
+    Steps::RoomAnalysisComponent page (context);
+    auto* capture = page.findWidget<Zo::Pim::LambdaButton> ("CaptureButton");
+    ASSERT_NE (capture, nullptr);
+    const auto point = [&] {
+        return root.getChild ((int) root.getProperty (Keys::CurrentLayerIndex)).getChild ((int) root.getProperty (Keys::SelectedMeasureStepIndex));
+    };
+    const auto capturing = [&] {
+        return (bool) root.getProperty (Keys::CaptureInProgress) && (float) point().getProperty (Keys::AnalysisProgress) > 0.0f;
+    };
+
+    capture->triggerClick();
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil (capturing, 10000)) << "the capture runs";
+
+    room.reset();
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return engine.isDeviceLost(); }, 5000)) << "the loss is noticed";
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! (bool) root.getProperty (Keys::CaptureInProgress); }, 5000));
+    context.getUpdateQueue().processAll();
+    EXPECT_FALSE (capture->getToggleState());
+    EXPECT_TRUE (page.getPrevButton()->isEnabled()) << "the page is unlocked";
+    EXPECT_EQ (point().getProperty (Keys::MeasureStepState).toString(), "Error");
+    EXPECT_EQ ((int) point().getProperty (Keys::MeasureStepErrorFlags), Engine::AnalysisError::deviceStopped);
+    EXPECT_TRUE (root.getProperty (Keys::DeviceError).toString().contains ("stopped")) << root.getProperty (Keys::DeviceError).toString();
+
+    // While it is away a click claims no capture.
+    capture->triggerClick();
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_FALSE ((bool) root.getProperty (Keys::CaptureInProgress));
+    EXPECT_EQ ((int) point().getProperty (Keys::MeasureStepErrorFlags), Engine::AnalysisError::deviceStopped);
+
+    room = std::make_unique<RoomSimulator> ("RoomSimulator", RoomSimulator::smallRoom());
+    ASSERT_TRUE (room->isActive());
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! engine.isDeviceLost(); }, 10000)) << "reconnected";
+    EXPECT_TRUE (root.getProperty (Keys::DeviceError).toString().isEmpty()) << root.getProperty (Keys::DeviceError).toString();
+
+    capture->triggerClick();
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil (capturing, 10000)) << "CAPTURE POINT works again";
+    capture->triggerClick();
+    EXPECT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! (bool) root.getProperty (Keys::CaptureInProgress); }, 5000));
 }

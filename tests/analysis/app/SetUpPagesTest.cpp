@@ -84,6 +84,20 @@ TEST_F (PageRig, MicrophoneLabelsFollowTheType)
 TEST_F (PageRig, ACalibrationFileIsStoredUnderItsNameOrRefusedWithAnAlert)
 {
     auto page = show<Steps::MicSelectionComponent>();
+    const auto lastAlertText = [this] {
+        juce::String text;
+        for (auto* child : holder.getChildren())
+            if (auto* alert = dynamic_cast<Zo::Products::Qel3::Common::Components::AlertWindow*> (child))
+                text = alert->getMessageText();
+        return text;
+    };
+
+    // Refused before any calibration: the alert says none is in use.
+    page->loadCalibrationFrom (writeFile ("Empty.txt", "no numbers here\n"));
+    ASSERT_EQ (numAlerts(), 1);
+    EXPECT_TRUE (lastAlertText().contains ("No calibration is in use")) << lastAlertText();
+    EXPECT_FALSE (lastAlertText().contains ("loaded before")) << lastAlertText();
+    holder.closeAllModalWindows();
 
     page->loadCalibrationFrom (writeFile ("My.Mic.cal.txt", "Sens -3.2 dB\n20 1\n1000 0\n20000 3\n"));
     EXPECT_EQ (get (Keys::SelectedMicType).toString(), "Generic");
@@ -102,6 +116,7 @@ TEST_F (PageRig, ACalibrationFileIsStoredUnderItsNameOrRefusedWithAnAlert)
     set (Keys::SelectedMicType, "MEMS");
     page->loadCalibrationFrom (writeFile ("Decimals.txt", "20 -1.5\n1000 0.0\n20000 2.5\n"));
     EXPECT_EQ (numAlerts(), 1);
+    EXPECT_TRUE (lastAlertText().contains ("\"NoExtension\" loaded before stays in use")) << lastAlertText();
     EXPECT_EQ (get (Keys::SelectedMicType).toString(), "Generic");
     EXPECT_EQ (get (Keys::CustomMicResponseName).toString(), "NoExtension");
     EXPECT_EQ (MicResponse::fromVar (get (Keys::CustomMicResponse)), stored);

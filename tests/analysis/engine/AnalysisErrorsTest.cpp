@@ -11,6 +11,10 @@ const juce::StringArray interfaceLines {
     "It looks like the audio interface is controlled by another running application.",
     "Please close all applications using the selected audio interface except Qel 3 Analysis."
 };
+const juce::StringArray stoppedLines {
+    "The audio interface stopped: it was disconnected, or its JACK client or server went away.",
+    "Qel 3 Analysis uses it again as soon as it is back; then capture the point again."
+};
 const juce::StringArray overloadLines {
     "It looks like the microphone input is overloaded, please go back to \"Mic Setup\" and check your mic preamp levels.",
     "Also make sure no sudden noises occur during the capture of the analysis."
@@ -55,9 +59,11 @@ TEST (AnalysisErrors, GroupsAppearOnceInFixedOrder)
         { 0x300, delayLines },
         { 0x400, noiseLines },
         { 0x7FF, join ({ &unknownLines, &interfaceLines, &overloadLines, &weakLines, &delayLines, &noiseLines }) },
-        { 0x800, {} },
+        { 0x800, stoppedLines },
+        { 0x801, join ({ &interfaceLines, &stoppedLines }) },
+        { 0x1000, {} },
         { static_cast<int> (0x80000000u), {} },
-        { static_cast<int> (0xFFFFF800u) | 0x400, noiseLines },
+        { static_cast<int> (0xFFFFF000u) | 0x400, noiseLines },
     };
     for (const auto& c : cases)
         EXPECT_EQ (explainAnalysisErrors (c.flags), c.expected) << std::hex << c.flags;

@@ -1,9 +1,12 @@
+#include "common/gui/windows/ResourcePackNotice.h"
 #include "common/gui/TopBar.h"
 #include "common/gui/windows/AlertWindow.h"
 #include "common/gui/windows/GeneralSettingsTab.h"
 #include "common/state/CorrectionIds.h"
+#include "common/state/ProductFolders.h"
 #include "correction/engine/CorrectionContext.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestHome.h"
 #include "tests/toolkit/widgets/WindowMouse.h"
 #include "toolkit/layout/Builder.h"
@@ -142,6 +145,97 @@ TEST_F (ProductWindows, HelpOpensOnlyARegularFileAsOneArgumentWithoutAShell)
     for (const auto& refused : { juce::String(), folder.getFullPathName(), folder.getChildFile ("missing.pdf").getFullPathName(),
                                  juce::String ("/dev/zero"), juce::String ("relative/manual.pdf") })
         EXPECT_TRUE (makeOpenDocumentCommand (refused).isEmpty()) << refused;
+}
+
+TEST_F (ProductWindows, TheGearOpensSettingsOnlyOnANodeWithBrightness)
+{
+    // A node like the measurement program's: no GammaCorrection. Its bar
+    // offers no gear, and nothing it binds can end the process.
+    const juce::Identifier plainType { "NodeWithoutBrightness" };
+    Common::State::NodeTypeRegistry::registerNodeType (
+        plainType, [] (Common::State::NodeTypeDefinition& d) { d.properties["Other"] = Common::State::PropertyDefinition::makeBool (false); });
+    Common::State::Node plain { plainType };
+    Common::State::ValueTreeWidgetController plainController { &queue, plain };
+
+    struct Case
+    {
+        const char* what;
+        Common::State::ValueTreeWidgetController* controller;
+        bool gearShown;
+    };
+    for (const auto& c : { Case { "correction node", &controller, true }, Case { "node without the key", &plainController, false },
+                           Case { "no controller", nullptr, false } })
+    {
+        TopBar bar (context, c.controller);
+        holder.addAndMakeVisible (bar);
+        auto* gear = dynamic_cast<Zo::Pim::LambdaButton*> (bar.getBuilder()->getComponent ("SettingsButton"));
+        ASSERT_NE (gear, nullptr) << c.what;
+        EXPECT_EQ (gear->isVisible(), c.gearShown) << c.what;
+        gear->triggerClick();
+        Zo::Testing::pumpMessagesUntil ([this] { return holder.hasModalWindows(); }, c.gearShown ? 2000 : 100);
+        EXPECT_EQ (shownWindow<GeneralSettingsTab>() != nullptr, c.gearShown) << c.what;
+        if (auto* window = shownWindow<GeneralSettingsTab>())
+        {
+            window->getCloseButton().triggerClick();
+            Zo::Testing::pumpMessagesUntil ([this] { return ! holder.hasModalWindows(); }, 2000);
+        }
+        holder.removeChildComponent (&bar);
+    }
+}
+
+TEST_F (ProductWindows, AMissingOrDamagedPackIsNamedInTheWindowWithItsFix)
+{
+    Zo::Testing::ScratchFolder scratch;
+    const auto damaged = scratch / "Damaged.pak";
+    damaged.replaceWithText ("not a pack at all");
+    const auto empty = scratch / "Empty";
+    empty.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        juce::File pack;
+        const char* says;
+    };
+    for (const auto& c : { Case { "missing", scratch / "Missing.pak", "was not found" }, Case { "damaged", damaged, "could not be read" },
+                           Case { "empty folder", empty, "could not be read" }, Case { "the built pack", juce::File (QEL_TEST_RESOURCE_PACK), "" } })
+    {
+        auto descriptor = context.getDescriptor();
+        descriptor.title = "Qel3 Pack Notice Test";
+        descriptor.resourcePath = c.pack;
+        Common::ProductContext other (descriptor);
+        const auto problem = other.getResourcePackProblem();
+        EXPECT_EQ (problem.isEmpty(), juce::String (c.says).isEmpty()) << c.what;
+
+        auto* notice = ResourcePackNotice::showIfNeeded (other, holder);
+        EXPECT_EQ (notice != nullptr, problem.isNotEmpty()) << c.what;
+        if (notice == nullptr)
+            continue;
+        for (const auto& part : { juce::String (c.says), juce::String ("make run"), juce::String ("ResPath"),
+                                  Common::getProductInstallFolder().getFullPathName(), Common::getResourcePathSettingsFile().getFullPathName() })
+            EXPECT_TRUE (notice->getText().contains (part)) << c.what << ": no \"" << part << "\" in\n"
+                                                            << notice->getText();
+        if (c.pack.exists())
+        {
+            EXPECT_TRUE (notice->getText().contains (c.pack.getFullPathName())) << c.what;
+        }
+        EXPECT_EQ (notice->getBounds(), holder.getLocalBounds()) << c.what;
+        holder.setSize (900, 600);
+        EXPECT_EQ (notice->getBounds(), holder.getLocalBounds()) << c.what << ": follows the window";
+        holder.setSize (1140, 700);
+
+        // What the user sees: the reason on top, the places and fix below,
+        // nothing cut off at this size.
+        const auto image = holder.createComponentSnapshot (holder.getLocalBounds(), true, 1.0f);
+        if (const auto* folder = std::getenv ("QEL_SCREENSHOT_DIR"))
+        {
+            juce::FileOutputStream out (juce::File (folder).getChildFile (juce::String ("pack-notice-") + c.what + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+        holder.closeAllModalWindows();
+    }
 }
 
 TEST_F (ProductWindows, SettingsWindowBindsBrightnessAndLetsGoWhenClosed)

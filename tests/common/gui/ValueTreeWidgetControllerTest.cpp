@@ -289,20 +289,52 @@ TEST_F (Binding, UnboundDeletedOrOrphanedWidgetsWriteNothing)
     EXPECT_EQ (static_cast<double> (node.getProperty (gain)), 2.0);
 }
 
-TEST_F (Binding, UndeclaredKeyFailsAtBindOrAtTheFirstClick)
+TEST_F (Binding, AnUndeclaredKeyLeavesTheControlInertAndLogsIt)
 {
-    TestButton toggle, radio;
-    try
+    struct Log : juce::Logger
     {
-        controller->bindToggleButton (&toggle, undeclared);
-        FAIL() << "no error at bind";
-    }
-    catch (const std::out_of_range& e)
-    {
-        EXPECT_STREQ (e.what(), "invalid unordered_map<K, T> key");
-    }
+        juce::StringArray lines;
+        void logMessage (const juce::String& m) override { lines.add (m); }
+    } log;
+    juce::Logger::setCurrentLogger (&log);
 
-    EXPECT_NO_THROW (controller->bindRadioButton (&radio, undeclared, 1));
-    EXPECT_THROW (radio.clicked(), std::out_of_range);
+    TestButton toggle, cycle, radio, custom;
+    juce::Slider slider, customSlider;
+    juce::ComboBox combo, customCombo;
+    juce::Label label, customLabel;
+    slider.setValue (4.0);
+    label.setText ("before", juce::dontSendNotification);
+
+    EXPECT_NO_THROW ({
+        controller->bindToggleButton (&toggle, undeclared);
+        controller->bindCycleButton (&cycle, undeclared);
+        controller->bindRadioButton (&radio, undeclared, 1);
+        controller->bindButton (&custom, undeclared, {}, {});
+        controller->bindSlider (&slider, undeclared);
+        controller->bindSliderWith (&customSlider, undeclared, {}, {});
+        controller->bindComboBox (&combo, undeclared);
+        controller->bindComboBoxWith (&customCombo, undeclared, {}, {});
+        controller->bindLabel (&label, undeclared);
+        controller->bindLabelWith (&customLabel, undeclared, {}, {});
+    });
+    juce::Logger::setCurrentLogger (nullptr);
+
+    for (const juce::Component* widget : std::initializer_list<const juce::Component*> {
+             &toggle, &cycle, &radio, &custom, &slider, &customSlider, &combo, &customCombo, &label, &customLabel })
+        EXPECT_EQ (controller->getUpdateFunction (widget), nullptr) << widget->getName();
+    EXPECT_EQ (log.lines.size(), 10);
+    EXPECT_TRUE (log.lines[0].contains ("Undeclared")) << log.lines[0];
+    EXPECT_TRUE (log.lines[0].contains (nodeType.toString())) << log.lines[0];
+
+    // The widgets do what they did before, and write nothing.
+    EXPECT_NO_THROW ({
+        toggle.clicked();
+        radio.clicked();
+        slider.setValue (6.0, juce::sendNotificationSync);
+        label.setText ("typed", juce::sendNotificationSync);
+    });
+    EXPECT_DOUBLE_EQ (slider.getValue(), 6.0);
+    EXPECT_EQ (combo.getNumItems(), 0);
+    EXPECT_FALSE (node.getValueTree().hasProperty (undeclared));
 }
 } // namespace

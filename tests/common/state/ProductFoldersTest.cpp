@@ -229,6 +229,40 @@ TEST_F (ProductFoldersTest, ResourcePackLookupPrefersAnExistingResPath)
     EXPECT_NE (findResourcePackFile().getFileName(), "resources");
 }
 
+TEST_F (ProductFoldersTest, ResourcePackIsLookedForInResPathThenBesideTheBinaryThenTheInstallFolder)
+{
+    // A copied VST3 bundle or VST2 library finds the pack it carries.
+    struct Case
+    {
+        const char* binary;
+        const char* folder;
+    };
+    for (const auto& c : { Case { "/somewhere/Qel 3.vst3/Contents/x86_64-linux/Qel 3.so", "/somewhere/Qel 3.vst3/Contents/Resources" },
+                           Case { "/somewhere/.vst/Qel 3.so", "/somewhere/.vst" },
+                           Case { "/somewhere/Contents/x86_64-linux/Qel 3.so", "/somewhere/Contents/x86_64-linux" },
+                           Case { "/somewhere/bin/Qel 3 Analysis", "/somewhere/bin" } })
+        EXPECT_EQ (getPackFolderBeside (juce::File (c.binary)), juce::File (c.folder)) << c.binary;
+
+    const auto pack = Zo::Testing::getTestHome().getChildFile ("own.pak");
+    const RegistrySettings settings (0, "Qel3", "Zovia Audio");
+    settings.writeValue ("ResPath", pack.getFullPathName().toStdString());
+    const auto places = getResourcePackCandidates();
+    const auto beside = getPackFolderBeside (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    const auto install = getProductInstallFolder();
+    const std::vector<juce::File> expected { pack, beside.getChildFile ("Qel3"), beside.getChildFile ("Qel3.pak"), install.getChildFile ("Qel3"),
+                                             install.getChildFile ("Qel3.pak") };
+    EXPECT_EQ (places, expected);
+
+    // ResPath naming nothing is passed over; naming a pack, it wins. (The
+    // binary's own folder is shared by test processes running side by side:
+    // nothing is written there.)
+    EXPECT_NE (findResourcePackFile(), pack);
+    pack.replaceWithText ("pack");
+    EXPECT_EQ (findResourcePackFile(), pack);
+    pack.deleteFile();
+    EXPECT_EQ (getResourcePathSettingsFile().getFileName(), "Qel3.properties");
+}
+
 // The machine settings file may be anything an administrator (or a careless
 // script) left in its place; reading it must never block or read without end.
 TEST_F (ProductFoldersTest, MachineValuesFromDamagedOrSpecialFiles)

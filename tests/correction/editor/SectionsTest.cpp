@@ -10,6 +10,7 @@
 #include "correction/engine/analyser/RtaEngine.h"
 #include "correction/engine/CorrectionContext.h"
 #include "tests/plugin/SyntheticRoom.h"
+#include "tests/support/ClickEverything.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
 #include "tests/support/TestHome.h"
@@ -19,6 +20,9 @@
 #include "toolkit/layout/DynamicSlider.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
 
 using namespace Zo::Products::Qel3;
 using Correction::AudioProcessorEditor;
@@ -710,5 +714,92 @@ TEST (SectionsFromAnotherPack, APlayPanelWithoutItsDrawingWorks)
     EXPECT_EQ (itemsOf (*measurement), juce::StringArray ({ "Room", "Studio" }));
     juce::PopupMenu::dismissAllActiveMenus();
     editor.reset();
+}
+
+// A user who clicks every visible, enabled control of the editor once, in
+// both views, without a measurement (the alert that says so in front) and
+// with one, and everything those clicks open inside the editor (the info
+// panel, the settings window, alerts): the editor lives and answers.
+TEST_F (Sections, EveryControlOfBothViewsSurvivesAClickWithAndWithoutAMeasurement)
+{
+    for (const bool withMeasurement : { false, true })
+    {
+        if (withMeasurement)
+        {
+            ASSERT_TRUE (saveMeasurement ("Room"));
+        }
+        for (const auto* view : { "PanelPlay", "PanelEdit" })
+        {
+            root().setProperty (Keys::ViewedMainPanelId, juce::String (view));
+            open();
+            editor->getPanelAnimator().advance (1.0);
+            juce::DocumentWindow window ("Qel 3", juce::Colours::black, 0, true);
+            window.setContentNonOwned (editor.get(), true);
+            window.setVisible (true);
+            settle();
+
+            auto& holder = editor->getModalHolder();
+            const auto alertsAtOpening = holder.getNumModalWindows();
+            EXPECT_EQ (alertsAtOpening, withMeasurement ? 0 : 1) << view;
+            Zo::Testing::ClickEverything user (window);
+            // The alert that no measurement exists is part of the view: it
+            // stays; what the clicks open goes again.
+            std::vector<juce::Component::SafePointer<juce::Component>> standing;
+            for (auto* child : holder.getChildren())
+                if (dynamic_cast<Zo::Pim::ModalWindow*> (child) != nullptr)
+                    standing.emplace_back (child);
+            const auto isStanding = [&standing] (juce::Component* c) {
+                return std::any_of (standing.begin(), standing.end(), [c] (const auto& s) { return s.getComponent() == c; });
+            };
+            user.openedWindows = [&] {
+                juce::Array<juce::Component*> opened;
+                for (auto* child : holder.getChildren())
+                    if (dynamic_cast<Zo::Pim::ModalWindow*> (child) != nullptr && ! isStanding (child))
+                        opened.add (child);
+                return opened;
+            };
+            user.restore = [&, view] {
+                bool changed = false;
+                for (auto* child : user.openedWindows())
+                {
+                    holder.removeModalWindow (child);
+                    changed = true;
+                }
+                if (root().getProperty (Keys::ViewedMainPanelId).toString() != view)
+                {
+                    root().setProperty (Keys::ViewedMainPanelId, juce::String (view));
+                    changed = true;
+                }
+                editor->getUpdateQueue().processAll();
+                if (changed)
+                    Zo::Testing::ClickEverything::settle();
+                editor->getUpdateQueue().processAll();
+                editor->getPanelAnimator().advance (1.0);
+            };
+            // Without a measurement the alert covers the editor and has no
+            // button: every control is clicked where it shows, and the alert
+            // takes every click.
+            user.clickCovered = ! withMeasurement;
+            user.run();
+            EXPECT_TRUE (user.failures.isEmpty()) << view << ": " << user.failures.joinIntoString ("\n");
+            if (withMeasurement)
+            {
+                EXPECT_GT (user.clicked.size(), 10u) << view << " " << user.summary();
+            }
+            else
+            {
+                EXPECT_EQ (user.clicked.size(), 0u) << view << ": reached behind the alert: " << user.summary();
+                EXPECT_GT (user.covered, 10) << view;
+                EXPECT_EQ (holder.getNumModalWindows(), 1) << view << ": the alert stays";
+                EXPECT_EQ (root().getProperty (Keys::ViewedMainPanelId).toString(), view);
+            }
+            std::cout << (withMeasurement ? "with" : "without") << " a measurement, " << view << ": " << user.summary() << ", "
+                      << user.covered << " covered controls clicked" << std::endl;
+
+            window.clearContentComponent();
+            juce::PopupMenu::dismissAllActiveMenus();
+            editor.reset();
+        }
+    }
 }
 } // namespace

@@ -66,7 +66,9 @@ void SlicerButton::setRectangleColour (juce::Colour c)
 }
 void SlicerButton::setRectangleStep (int step)
 {
-    rectangleStep = step;
+    // A step far outside the row would overflow its pixel position: the
+    // nearest position of the row is marked instead.
+    rectangleStep = juce::jlimit (0, maxButtons - 1, step);
     resized();
     repaint();
 }

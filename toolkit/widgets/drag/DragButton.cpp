@@ -36,6 +36,9 @@ juce::String DragButton::getText() const
 
 void DragButton::setValue (float newValue, bool notify)
 {
+    // No number at all shows the default, never "nan".
+    if (std::isnan (newValue))
+        newValue = std::isnan (defaultValue) ? minimum : defaultValue;
     value = juce::jlimit (minimum, juce::jmax (minimum, maximum), newValue);
     repaint();
     if (notify)

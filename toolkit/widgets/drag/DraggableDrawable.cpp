@@ -1,5 +1,7 @@
 #include "toolkit/widgets/drag/DraggableDrawable.h"
 
+#include <cmath>
+
 namespace Zo::Pim
 {
 
@@ -8,6 +10,11 @@ namespace
     int nearest (double v) { return static_cast<int> (std::floor (v + 0.5 + 1.5e-8)); }
 
     float mapped (const DraggableDrawable::Mapping& f, float v) { return f ? f (v) : v; }
+
+    // The travel runs from proportion 0 to 1, as a drag holds it; a value
+    // beyond either end, or no number at all, sits at the nearest end
+    // instead of at a position that overflows the component's bounds.
+    double travelProportion (float p) { return std::isnan (p) ? 0.0 : juce::jlimit (0.0, 1.0, (double) p); }
 
     std::unique_ptr<juce::Drawable> drawableOf (const juce::Image& image)
     {
@@ -74,14 +81,14 @@ void DraggableDrawable::setYMapping (Mapping proportionToValue, Mapping valueToP
 
 void DraggableDrawable::setXValue (float value, juce::NotificationType notification)
 {
-    xValue = value;
+    xValue = std::isnan (value) ? mapped (xProportionToValue, 0.0f) : value;
     if (notification == juce::sendNotification || notification == juce::sendNotificationSync)
         callListeners ([this] (Listener* l) { l->draggableValueChanged (this); });
 }
 
 void DraggableDrawable::setYValue (float value, juce::NotificationType notification)
 {
-    yValue = value;
+    yValue = std::isnan (value) ? mapped (yProportionToValue, 0.0f) : value;
     if (notification == juce::sendNotification || notification == juce::sendNotificationSync)
         callListeners ([this] (Listener* l) { l->draggableValueChanged (this); });
 }
@@ -137,10 +144,10 @@ void DraggableDrawable::updatePosition()
     const double w = size.getWidth(), h = size.getHeight();
     const int x = dragArea.getWidth() <= 0
                       ? nearest (dragArea.getX() - 0.5 * w)
-                      : nearest (dragArea.getWidth() * mapped (xValueToProportion, getXValue()) + dragArea.getX() - 0.5 * w);
+                      : nearest (dragArea.getWidth() * travelProportion (mapped (xValueToProportion, getXValue())) + dragArea.getX() - 0.5 * w);
     const int y = dragArea.getHeight() <= 0
                       ? nearest (dragArea.getY() - 0.5 * h)
-                      : nearest (dragArea.getHeight() * mapped (yValueToProportion, getYValue()) + dragArea.getY() - 0.5 * h);
+                      : nearest (dragArea.getHeight() * travelProportion (mapped (yValueToProportion, getYValue())) + dragArea.getY() - 0.5 * h);
     setBounds (x, y, juce::roundToInt (w), juce::roundToInt (h));
 }
 

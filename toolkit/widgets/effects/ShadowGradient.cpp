@@ -11,6 +11,9 @@ ShadowGradient::ShadowGradient (int newDirection, float newPower, juce::Colour c
     setOpaque (false);
     setInterceptsMouseClicks (false, false);
     setBufferedToImage (true);
+    // Painted before its first resize it still needs a gradient: JUCE reads
+    // the colours of an empty one out of range.
+    rebuildGradient();
 }
 
 void ShadowGradient::setDirection (int newDirection)
@@ -21,6 +24,8 @@ void ShadowGradient::setDirection (int newDirection)
 
 void ShadowGradient::setPower (float newPower)
 {
+    if (std::isnan (newPower))
+        return;
     power = juce::jlimit (0.0001f, 4.0f, newPower);
     rebuildGradient();
 }
@@ -72,6 +77,8 @@ void ShadowGradient::rebuildGradient()
 
 void ShadowGradient::paint (juce::Graphics& g)
 {
+    if (gradient.getNumColours() < 2)
+        rebuildGradient();
     g.setGradientFill (gradient);
     g.fillAll();
 }

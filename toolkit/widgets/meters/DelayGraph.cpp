@@ -41,7 +41,9 @@ void DelayGraph::paint (juce::Graphics& g)
     const int lw = w * 10 / 100, lh = h * 11 / 100;
     const int m = w * marginPercent / 100;
     const int gb = h * 88 / 100;
-    const float dash = (float) (h * 3 / 100);
+    // JUCE's dashed line never advances along dashes of length 0: a graph
+    // under 34 pixels high would hold the message thread for ever.
+    const float dash = (float) juce::jmax (1, h * 3 / 100);
     const float dashes[] = { dash, dash };
     const juce::Font font ((float) lh);
     const juce::Justification topLeft (0);

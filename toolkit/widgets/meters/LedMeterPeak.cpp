@@ -115,7 +115,8 @@ void LedMeterPeak::setMode (int newMode)
 
 void LedMeterPeak::setStereoScale (float scale)
 {
-    stereoScale = juce::jlimit (0.0f, 1.0f, scale);
+    // No number keeps the full scale, not a value no LED matches.
+    stereoScale = std::isnan (scale) ? 1.0f : juce::jlimit (0.0f, 1.0f, scale);
 }
 
 bool LedMeterPeak::isLit (int i, int n) const

@@ -4,6 +4,7 @@
 #include "toolkit/widgets/sliders/CtrlClickReset.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Zo::Pim
 {
@@ -13,13 +14,17 @@ namespace
     // Clamps into a range given either way round.
     float clampTo (float x, float a, float b)
     {
+        if (std::isnan (x))
+            return std::min (a, b);
         return std::clamp (x, std::min (a, b), std::max (a, b));
     }
 } // namespace
 
 void RotatableKnob::setValue (float newValue, bool notify)
 {
-    value = newValue;
+    // No number is the default position: the wheel and the film strip
+    // would keep it for ever.
+    value = std::isnan (newValue) ? (std::isnan (defaultValue) ? 0.0f : defaultValue) : newValue;
     if (notify)
         notifyListeners();
     repaint();
@@ -27,7 +32,7 @@ void RotatableKnob::setValue (float newValue, bool notify)
 
 void RotatableKnob::setAngleValue (float newValue, bool notify)
 {
-    angleValue = newValue;
+    angleValue = std::isnan (newValue) ? (std::isnan (defaultAngleValue) ? horizontalRange.first : defaultAngleValue) : newValue;
     if (notify)
         notifyListeners();
     repaint();
@@ -190,7 +195,10 @@ void RotatableKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::Mouse
     if (! isOnKnob (e.getPosition()))
         return;
     const auto [start, end] = verticalRange;
-    value = clampTo (value + ((end - start) * 0.3f + start) * wheel.deltaY, start, end);
+    const auto moved = clampTo (value + ((end - start) * 0.3f + start) * wheel.deltaY, start, end);
+    if (std::isnan (moved))
+        return;
+    value = moved;
     repaint();
 }
 

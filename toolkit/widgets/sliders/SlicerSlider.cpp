@@ -20,7 +20,8 @@ void SlicerSlider::setRectangleColour (juce::Colour c)
 }
 void SlicerSlider::setRectangleStep (int step)
 {
-    rectangleStep = step;
+    // As the slicer button: the nearest band, never an overflowing position.
+    rectangleStep = juce::jlimit (0, maxBands - 1, step);
     repaint();
 }
 
