@@ -40,6 +40,7 @@ namespace
                 const float* h = histories[p] + i;
                 const float* r = reversed[p];
                 int32_t k = 0;
+#pragma GCC unroll 1
                 for (; k < whole; k += 4)
                 {
                     a0 += QEL_LOAD8 (h + k) * r[k];
@@ -68,6 +69,7 @@ namespace
                 const float* h = histories[p] + i;
                 const float* r = reversed[p];
                 int32_t k = 0;
+#pragma GCC unroll 1
                 for (; k < whole; k += 4)
                 {
                     a += QEL_LOAD8 (h + k) * r[k];
@@ -88,6 +90,7 @@ namespace
                 const float* h = histories[p] + i;
                 const float* r = reversed[p];
                 int32_t k = 0;
+#pragma GCC unroll 1
                 for (; k < whole; k += 4)
                 {
                     a += h[k] * r[k];
@@ -145,7 +148,7 @@ void PolyphaseFir::setup (const float* taps, int32_t numTaps, int32_t newFactor,
         }
         h.allocate (phaseTaps - 1 + maxLow);
     }
-    scratch.allocate (maxLow);
+    scratch.allocate (factor * maxLow);
     reset();
 }
 
@@ -179,12 +182,25 @@ void PolyphaseFir::decimate (const float* in, float* out, int32_t n) noexcept
 
     const int32_t past = phaseTaps - 1;
     // Phase p reads x[D i - p]: for i = 0 and p > 0 that is the call before's.
-    for (int32_t p = 0; p < factor; ++p)
+    if (factor == 2)
     {
-        float* h = history[static_cast<std::size_t> (p)].data() + past;
-        h[0] = p == 0 ? in[0] : carry[static_cast<std::size_t> (p)];
+        float* even = history[0].data() + past;
+        float* odd = history[1].data() + past;
+        odd[0] = carry[1];
+        for (int32_t i = 0; i < n; ++i)
+            even[i] = in[2 * i];
         for (int32_t i = 1; i < n; ++i)
-            h[i] = in[factor * i - p];
+            odd[i] = in[2 * i - 1];
+    }
+    else
+    {
+        for (int32_t p = 0; p < factor; ++p)
+        {
+            float* h = history[static_cast<std::size_t> (p)].data() + past;
+            h[0] = p == 0 ? in[0] : carry[static_cast<std::size_t> (p)];
+            for (int32_t i = 1; i < n; ++i)
+                h[i] = in[factor * i - p];
+        }
     }
     for (int32_t p = 1; p < factor; ++p)
         carry[static_cast<std::size_t> (p)] = in[factor * n - p];
@@ -225,9 +241,25 @@ void PolyphaseFir::interpolate (const float* in, float* out, int32_t n) noexcept
     for (int32_t p = 0; p < factor; ++p)
     {
         const float* tapsOfPhase[] = { reversed[static_cast<std::size_t> (p)].data() };
-        polyphaseFir (phaseHistory, tapsOfPhase, 1, phaseTaps, phaseOut, n);
+        polyphaseFir (phaseHistory, tapsOfPhase, 1, phaseTaps, phaseOut + p * n, n);
+    }
+    // Interleaved in one pass; the common factor of 2 as a loop the compiler
+    // can vectorise.
+    if (factor == 2)
+    {
+        const float* even = phaseOut;
+        const float* odd = phaseOut + n;
         for (int32_t i = 0; i < n; ++i)
-            out[factor * i + p] = gain * phaseOut[i];
+        {
+            out[2 * i] = gain * even[i];
+            out[2 * i + 1] = gain * odd[i];
+        }
+    }
+    else
+    {
+        for (int32_t p = 0; p < factor; ++p)
+            for (int32_t i = 0; i < n; ++i)
+                out[factor * i + p] = gain * phaseOut[p * n + i];
     }
     moveFloats (h, h + n, past);
 }
