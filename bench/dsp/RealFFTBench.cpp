@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -20,7 +21,18 @@ void fillNoise (float* data, int n)
         data[i] = dist (rng);
 }
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU time: on a shared machine the time other processes take
+// from the transforms is not theirs.
+struct Clock
+{
+    using duration = std::chrono::nanoseconds;
+    static std::chrono::nanoseconds now() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds (t.tv_sec) + std::chrono::nanoseconds (t.tv_nsec);
+    }
+};
 
 void recordPair (benchmark::State& state, const char* engine, Clock::duration elapsed)
 {
