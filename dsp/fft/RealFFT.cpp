@@ -58,7 +58,7 @@ namespace
     }
 
     //==========================================================================
-    // Measured plans are several times cheaper to run than estimated ones but
+    // Measured plans run up to about twice as fast as estimated ones but
     // take up to a second per size to make, so what FFTW learns is kept in a
     // file and read back by the next process: planning is paid once per
     // machine. The file is only a cache. One that is missing, cut short,
