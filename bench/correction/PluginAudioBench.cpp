@@ -1,7 +1,8 @@
 // CPU per second of stereo audio through the correction processor (FIFO,
 // inner blocks, analyser feed, trim, convolution, width) at 64- and
 // 512-sample host blocks, for the filter paths the plug-in meets; and the
-// worst single processBlock while filters switch. Goals: the 48 kHz,
+// worst single processBlock while filters switch or the correction is
+// switched off and on. Goals: the 48 kHz,
 // 16384-tap case under 1 % of one core; no block above 25 % of its period.
 #include "common/state/CorrectionIds.h"
 #include "common/state/RefCountedAudioBuffer.h"
@@ -184,6 +185,36 @@ static void BM_FilterSwitch (benchmark::State& state)
     state.SetLabel (c.name);
 }
 
+// Correction switched off and on again every few blocks, as a user toggling
+// it: the worst block meanwhile. Goal: no block over 100 %.
+static void BM_CorrectionToggle (benchmark::State& state)
+{
+    const auto& c = cases[state.range (0)];
+    const int block = (int) state.range (1);
+    Rig rig (c.hostRate, block);
+    rig.switchTo (makeFilter (c.taps, c.filterRate, 1), c.taps);
+    auto& node = rig.processor.getCorrectionNode();
+    double worstCpu = 0.0, worst = 0.0;
+    bool on = true;
+    for (auto _ : state)
+    {
+        for (int toggle = 0; toggle < 20; ++toggle)
+        {
+            on = ! on;
+            node.setProperty (Keys::CorrectionEnabled, on);
+            for (int b = 0; b < 8; ++b)
+            {
+                worst = std::max (worst, rig.processOne());
+                worstCpu = std::max (worstCpu, rig.lastCpu);
+            }
+        }
+    }
+    const double period = block / c.hostRate;
+    state.counters["worst_block_percent_of_period"] = 100.0 * worst / period;
+    state.counters["worst_block_cpu_percent_of_period"] = 100.0 * worstCpu / period;
+    state.SetLabel (c.name);
+}
+
 namespace
 {
 double threadCpuSeconds()
@@ -309,6 +340,10 @@ BENCHMARK (BM_FilterSwitch)
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })
     ->Unit (benchmark::kMillisecond)
     ->Iterations (4);
+BENCHMARK (BM_CorrectionToggle)
+    ->ArgsProduct ({ { 0, 2, 3 }, { 64, 512 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5);
 
 int main (int argc, char** argv)
 {

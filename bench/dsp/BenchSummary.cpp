@@ -68,7 +68,7 @@ int main (int argc, char** argv)
 
     const auto& summary = Zo::Bench::Summary::get();
     summary.print ("convolution", "Convolution: CPU per second of stereo audio at 48 kHz, % of one core", "qel zero-latency");
-    summary.print ("fft", "Real FFT: forward + inverse, ns per pair", "RealFFT");
+    summary.print ("fft", "Real FFT: forward + inverse, CPU ns per pair", "RealFFT");
     summary.printRatios ("zita", "Zero-latency convolver / zita-convolver, CPU time, stereo, 5 turns (goal: <= 0.5 at blocks <= 128, <= 1.0 up to 4096)");
     return 0;
 }

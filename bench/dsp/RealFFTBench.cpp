@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -20,7 +21,18 @@ void fillNoise (float* data, int n)
         data[i] = dist (rng);
 }
 
-using Clock = std::chrono::steady_clock;
+// This thread's CPU time: on a shared machine the time other processes take
+// from the transforms is not theirs.
+struct Clock
+{
+    using duration = std::chrono::nanoseconds;
+    static std::chrono::nanoseconds now() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds (t.tv_sec) + std::chrono::nanoseconds (t.tv_nsec);
+    }
+};
 
 void recordPair (benchmark::State& state, const char* engine, Clock::duration elapsed)
 {
@@ -48,14 +60,16 @@ void BM_RealFFT (benchmark::State& state)
     fftwf_free (buffer);
 }
 
-// The same transforms straight through FFTW with the same planning flags.
+// The same transforms straight through FFTW, planned the plain way: estimated,
+// and measured (the best FFTW finds for this machine, the figure to match).
+template <unsigned planning>
 void BM_RawFFTW (benchmark::State& state)
 {
     const int n = static_cast<int> (state.range (0));
     auto* buffer = fftwf_alloc_real (static_cast<std::size_t> (n) + 2);
     auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
-    auto forward = fftwf_plan_dft_r2c_1d (n, buffer, spectrum, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    auto inverse = fftwf_plan_dft_c2r_1d (n, spectrum, buffer, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+    auto forward = fftwf_plan_dft_r2c_1d (n, buffer, spectrum, planning | FFTW_DESTROY_INPUT);
+    auto inverse = fftwf_plan_dft_c2r_1d (n, spectrum, buffer, planning | FFTW_DESTROY_INPUT);
     fillNoise (buffer, n);
     const auto start = Clock::now();
     for (auto _ : state)
@@ -64,7 +78,7 @@ void BM_RawFFTW (benchmark::State& state)
         fftwf_execute (inverse);
         benchmark::DoNotOptimize (buffer);
     }
-    recordPair (state, "raw FFTW", Clock::now() - start);
+    recordPair (state, planning == FFTW_MEASURE ? "raw FFTW measured" : "raw FFTW estimated", Clock::now() - start);
     fftwf_destroy_plan (forward);
     fftwf_destroy_plan (inverse);
     fftwf_free (buffer);
@@ -72,4 +86,5 @@ void BM_RawFFTW (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RealFFT)->RangeMultiplier (2)->Range (64, 65536);
-BENCHMARK (BM_RawFFTW)->RangeMultiplier (2)->Range (64, 65536);
+BENCHMARK_TEMPLATE (BM_RawFFTW, FFTW_ESTIMATE)->RangeMultiplier (2)->Range (64, 65536);
+BENCHMARK_TEMPLATE (BM_RawFFTW, FFTW_MEASURE)->RangeMultiplier (2)->Range (64, 65536);

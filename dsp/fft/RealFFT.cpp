@@ -5,8 +5,15 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 
 namespace Zo::Lor::TK
 {
@@ -50,30 +57,191 @@ namespace
         delete plans;
     }
 
+    //==========================================================================
+    // Measured plans run up to about twice as fast as estimated ones but
+    // take up to a second per size to make, so what FFTW learns is kept in a
+    // file and read back by the next process: planning is paid once per
+    // machine. The file is only a cache. One that is missing, cut short,
+    // altered or from another version is passed over (its checksum and
+    // length are checked before FFTW parses a byte of it) and replaced.
+    constexpr const char* wisdomMagic = "qel3-fft-wisdom 1";
+    constexpr std::uintmax_t maxWisdomFileBytes = 1024 * 1024;
+
+    struct WisdomState
+    {
+        bool pathChosen = false;
+        std::string path;
+        bool loaded = false;
+    };
+
+    // Guarded by the planner lock.
+    WisdomState& wisdomState()
+    {
+        static auto* state = new WisdomState();
+        return *state;
+    }
+
+    std::string defaultWisdomPath()
+    {
+        std::string base;
+        if (const char* cache = std::getenv ("XDG_CACHE_HOME"); cache != nullptr && cache[0] == '/')
+            base = cache;
+        else if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == '/')
+            base = std::string (home) + "/.cache";
+        else
+            return {};
+        return base + "/qel3/fft-wisdom";
+    }
+
+    const std::string& wisdomPath()
+    {
+        auto& state = wisdomState();
+        if (! state.pathChosen)
+        {
+            state.path = defaultWisdomPath();
+            state.pathChosen = true;
+        }
+        return state.path;
+    }
+
+    uint64_t checksum (const char* text, std::size_t length) noexcept
+    {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            h ^= static_cast<unsigned char> (text[i]);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+
+    std::string headerFor (const char* text, std::size_t length)
+    {
+        char header[96];
+        std::snprintf (header, sizeof (header), "%s %016llx %zu\n", wisdomMagic,
+                       static_cast<unsigned long long> (checksum (text, length)), length);
+        return header;
+    }
+
+    // Called with the planner lock held.
+    void loadWisdom()
+    {
+        auto& state = wisdomState();
+        if (state.loaded)
+            return;
+        state.loaded = true;
+        const auto& path = wisdomPath();
+        if (path.empty())
+            return;
+
+        std::error_code error;
+        if (! std::filesystem::is_regular_file (path, error))
+            return;
+        const auto size = std::filesystem::file_size (path, error);
+        if (error || size > maxWisdomFileBytes)
+            return;
+        std::string contents (static_cast<std::size_t> (size), '\0');
+        {
+            std::ifstream file (path, std::ios::binary);
+            if (! file.read (contents.data(), static_cast<std::streamsize> (contents.size())))
+                return;
+        }
+        const auto lineEnd = contents.find ('\n');
+        if (lineEnd == std::string::npos)
+            return;
+        const char* text = contents.data() + lineEnd + 1;
+        const std::size_t length = contents.size() - lineEnd - 1;
+        if (contents.compare (0, lineEnd + 1, headerFor (text, length)) != 0)
+            return;
+        // FFTW keeps the wisdom it had when an import fails part way.
+        fftwf_import_wisdom_from_string (text);
+    }
+
+    // Called with the planner lock held. Written beside and renamed over the
+    // old file, so that a reader never sees half of it.
+    void saveWisdom()
+    {
+        const auto& path = wisdomPath();
+        if (path.empty())
+            return;
+        char* text = fftwf_export_wisdom_to_string();
+        if (text == nullptr)
+            return;
+        const std::string body (text);
+        std::free (text);
+
+        std::error_code error;
+        const std::filesystem::path target (path);
+        std::filesystem::create_directories (target.parent_path(), error);
+        const auto temporary = path + ".tmp" + std::to_string (static_cast<long> (::getpid()));
+        {
+            std::ofstream file (temporary, std::ios::binary | std::ios::trunc);
+            file << headerFor (body.data(), body.size()) << body;
+            if (! file.flush())
+            {
+                file.close();
+                std::filesystem::remove (temporary, error);
+                return;
+            }
+        }
+        std::filesystem::rename (temporary, target, error);
+        if (error)
+            std::filesystem::remove (temporary, error);
+    }
+
     // Called with the planner lock held.
     std::shared_ptr<const RealFFT::Plans> makePlans (int32_t n)
     {
+        loadWisdom();
         auto* plans = new RealFFT::Plans();
         const auto numFloats = static_cast<std::size_t> (n) + 2;
         auto* scratch = fftwf_alloc_real (numFloats);
         auto* complexScratch = reinterpret_cast<fftwf_complex*> (scratch);
 
-        // Measured planning costs from a tenth of a second to several seconds
-        // per size on ordinary machines, which hosts and tests cannot wait
-        // for; estimated plans are made in microseconds. Buffering solvers
-        // and indirect ones allocate on every execution: they are ruled out,
-        // so that executing a plan never allocates.
-        const unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP;
-        plans->forward = fftwf_plan_dft_r2c_1d (n, scratch, complexScratch, flags);
-        plans->inverse = fftwf_plan_dft_c2r_1d (n, complexScratch, scratch, flags);
+        // Measured plans; the wisdom file makes the measuring a one-off.
+        // Buffering solvers and indirect ones allocate on every execution:
+        // they are ruled out, so that executing a plan never allocates.
+        const unsigned flags = FFTW_MEASURE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP;
+        const unsigned known = flags | FFTW_WISDOM_ONLY;
+        // Planning with the wisdom only tells whether this size is new.
+        bool learned = false;
+        plans->forward = fftwf_plan_dft_r2c_1d (n, scratch, complexScratch, known);
+        if (plans->forward == nullptr)
+        {
+            plans->forward = fftwf_plan_dft_r2c_1d (n, scratch, complexScratch, flags);
+            learned = true;
+        }
+        plans->inverse = fftwf_plan_dft_c2r_1d (n, complexScratch, scratch, known);
+        if (plans->inverse == nullptr)
+        {
+            plans->inverse = fftwf_plan_dft_c2r_1d (n, complexScratch, scratch, flags);
+            learned = true;
+        }
         plans->alignmentOfPlanned = fftwf_alignment_of (scratch);
 
         fftwf_free (scratch);
+        if (learned)
+            saveWisdom();
         // The last owner destroys the plans; releaseFFTMemory makes sure that
         // never happens while it holds the planner lock.
         return std::shared_ptr<const RealFFT::Plans> (plans, destroyPlans);
     }
 } // namespace
+
+void setFFTWisdomFile (const std::string& path)
+{
+    std::lock_guard<std::mutex> guard (plannerLock());
+    auto& state = wisdomState();
+    state.path = path;
+    state.pathChosen = true;
+    state.loaded = false;
+}
+
+std::string getFFTWisdomFile()
+{
+    std::lock_guard<std::mutex> guard (plannerLock());
+    return wisdomPath();
+}
 
 RealFFT::RealFFT (int32_t n)
     : scratch (fftwf_alloc_real (static_cast<std::size_t> (n) + 2)), size (n), inverseScale (1.0f / static_cast<float> (n))
@@ -148,6 +316,8 @@ void releaseFFTMemory()
             ++it;
         }
         fftwf_forget_wisdom();
+        // What was forgotten is read back from the file when next needed.
+        wisdomState().loaded = false;
     }
     // `unused` is destroyed here, outside the lock its deleters take.
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Zo::Lor::TK
 {
@@ -13,7 +14,12 @@ namespace Zo::Lor::TK
       [N] Re X[N/2] again and [N+1] 0 (scratch; consumers read only 0 .. N-1).
     `forward` is unscaled; `inverse` is scaled by 1/N so inverse(forward(x)) == x.
 
-    Threads: construction and destruction allocate and may plan, so they belong
+    Plans are measured (the fastest FFTW finds on this machine), made once per
+    size and process and shared; what the measuring learns is kept in a file
+    (see setFFTWisdomFile), so that later processes plan in microseconds.
+
+    Threads: construction and destruction allocate and may plan (the first
+    time a size is met on a machine, up to about a second), so they belong
     to preparation; `forward` and `inverse` allocate nothing, take no lock and
     are real-time safe. One instance is used by one thread at a time (a buffer
     that is not SIMD-aligned passes through the instance's own aligned
@@ -46,6 +52,13 @@ private:
     int32_t size;
     float inverseScale;
 };
+
+/** The file in which measured plans are kept between processes; the default
+    is qel3/fft-wisdom in $XDG_CACHE_HOME (when absolute) or ~/.cache. An empty
+    path keeps nothing. A file that is damaged, cut short or not ours is
+    ignored and replaced. Takes effect at the next plan made. */
+void setFFTWisdomFile (const std::string& path);
+std::string getFFTWisdomFile();
 
 /** Frees the cached plans of sizes no live RealFFT uses, and the FFT library's
     accumulated planning data. Live instances keep working. */

@@ -38,6 +38,9 @@ namespace
             ::setenv ("HOME", home.c_str(), 1);
             ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
             ::setenv ("QEL3_MACHINE_SETTINGS_DIR", machine.c_str(), 1);
+            // The cache (measured FFT plans) is shared by the test processes
+            // and outlives them: each would otherwise measure every size anew.
+            ::setenv ("XDG_CACHE_HOME", (temporaryFolder() / "qel_test_cache").c_str(), 1);
             // A documents folder named in the environment would lead out of the home.
             ::unsetenv ("XDG_DOCUMENTS_DIR");
         }

@@ -15,7 +15,9 @@ namespace Zo::Testing
     QEL3_MACHINE_SETTINGS_DIR point into a fresh temporary folder that is
     removed when the process ends. The variables are set before main, so that
     no folder function has cached a real path; the folder is created when the
-    tests start (or when asked for), never by a mere listing of the tests. */
+    tests start (or when asked for), never by a mere listing of the tests.
+    XDG_CACHE_HOME points to a cache folder that all test processes share
+    and keep, so that what one measures (FFT plans) the next one reuses. */
 std::string getTestHomePath();
 
 /** The folder that stands in for /etc. */

@@ -66,6 +66,21 @@ struct Runner
 
     // Blocks of silence, with time for the module's worker, until the
     // output of a constant input settles on `expected`.
+    // Blocks of silence, with time for the module's worker, until a filter
+    // is switched in and no switch is under way.
+    bool waitUntilSwitchedIn()
+    {
+        const auto& module = p.getModule();
+        for (int i = 0; i < 5000; ++i)
+        {
+            if (module.hasFilter() && module.getSwapState() == Zo::Lor::FX::Qel3::Module::idle)
+                return true;
+            runConstant (0.0f, 256);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return false;
+    }
+
     bool settleOn (float input, float expected, float tolerance = 1e-5f)
     {
         for (int i = 0; i < 5000; ++i)
@@ -111,6 +126,9 @@ TEST (CorrectionProcessor, HostBlocksOfAnySizeComeOutDelayedByTheReportedLatency
     // The pass-through: a unit impulse at the host rate, loaded directly.
     EXPECT_EQ (p.getLatencySamples(), 3);
     Runner r { p, {}, 0 };
+    // Until the pass-through is in, the module passes its input undelayed:
+    // a settled output alone does not tell the two apart.
+    ASSERT_TRUE (r.waitUntilSwitchedIn());
     ASSERT_TRUE (r.settleOn (1.0f, 1.0f));
 
     std::mt19937 rng (3);

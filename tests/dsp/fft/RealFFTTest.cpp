@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fftw3.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
 
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -180,6 +185,155 @@ TEST (RealFFT, ReleasingMemoryKeepsLiveInstancesWorking)
     impulse[0] = 1.0f;
     again.forward (impulse.data());
     EXPECT_FLOAT_EQ (impulse[700], 1.0f);
+}
+
+//==============================================================================
+namespace
+{
+// A wisdom file of the test's own; the previous one is chosen again after.
+struct PrivateWisdomFile
+{
+    std::string path = (std::filesystem::temp_directory_path()
+                        / ("qel-fft-wisdom-test-" + std::to_string (static_cast<long> (::getpid()))))
+                           .string();
+    std::string previous = getFFTWisdomFile();
+
+    PrivateWisdomFile()
+    {
+        std::filesystem::remove (path);
+        setFFTWisdomFile (path);
+    }
+    ~PrivateWisdomFile()
+    {
+        releaseFFTMemory();
+        setFFTWisdomFile (previous);
+        std::filesystem::remove (path);
+    }
+
+    std::string read() const
+    {
+        std::ifstream file (path, std::ios::binary);
+        return { std::istreambuf_iterator<char> (file), std::istreambuf_iterator<char>() };
+    }
+    void write (const std::string& contents) const
+    {
+        std::ofstream file (path, std::ios::binary | std::ios::trunc);
+        file << contents;
+    }
+};
+
+// Whether FFTW can plan size n from the wisdom it holds now, measuring nothing.
+bool wisdomKnows (int n)
+{
+    auto* buffer = fftwf_alloc_real (static_cast<std::size_t> (n) + 2);
+    auto plan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer),
+                                       FFTW_MEASURE | FFTW_DESTROY_INPUT | FFTW_NO_BUFFERING | FFTW_NO_INDIRECT_OP
+                                           | FFTW_WISDOM_ONLY);
+    const bool known = plan != nullptr;
+    if (plan != nullptr)
+        fftwf_destroy_plan (plan);
+    fftwf_free (buffer);
+    return known;
+}
+
+// Forgets the wisdom in memory, then plans one other size: the file is read.
+void forgetAndReadTheFile()
+{
+    releaseFFTMemory();
+    RealFFT probe (80);
+}
+
+bool roundTripIsIdentity (RealFFT& fft)
+{
+    const int n = fft.getSize();
+    const auto x = noise (n, 11);
+    std::vector<float> buffer (x);
+    buffer.resize (static_cast<std::size_t> (n) + 2);
+    fft.forward (buffer.data());
+    fft.inverse (buffer.data());
+    for (int i = 0; i < n; ++i)
+        if (std::abs (buffer[static_cast<std::size_t> (i)] - x[static_cast<std::size_t> (i)]) > 1e-5f)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (RealFFT, MeasuredPlansAreKeptInTheWisdomFileForTheNextProcess)
+{
+    PrivateWisdomFile wisdom;
+    releaseFFTMemory();
+    {
+        RealFFT fft (1152);
+        EXPECT_TRUE (roundTripIsIdentity (fft));
+    }
+    EXPECT_EQ (wisdom.read().rfind ("qel3-fft-wisdom 1 ", 0), 0u);
+
+    releaseFFTMemory();
+    EXPECT_FALSE (wisdomKnows (1152)); // forgotten, as by a new process
+    forgetAndReadTheFile();
+    EXPECT_TRUE (wisdomKnows (1152));
+}
+
+TEST (RealFFT, DamagedWisdomFilesAreIgnoredAndReplaced)
+{
+    PrivateWisdomFile wisdom;
+    releaseFFTMemory();
+    {
+        RealFFT fft (1152);
+    }
+    const std::string good = wisdom.read();
+    ASSERT_GT (good.size(), 40u);
+    const auto body = good.find ('\n') + 1;
+
+    struct Damage
+    {
+        const char* name;
+        std::function<std::string (std::string)> apply;
+    };
+    const Damage damages[] = {
+        { "empty", [] (std::string) { return std::string(); } },
+        { "cut in half", [] (std::string f) { return f.substr (0, f.size() / 2); } },
+        { "header only", [body] (std::string f) { return f.substr (0, body); } },
+        { "a byte of the wisdom flipped",
+          [body] (std::string f) {
+              f[body + (f.size() - body) / 2] ^= 0x04;
+              return f;
+          } },
+        { "a byte of the checksum flipped",
+          [] (std::string f) {
+              f[f.find (' ', 16) + 1] ^= 0x01;
+              return f;
+          } },
+        { "garbage after it", [] (std::string f) { return f + "(fftw-3.3.10 fftwf_wisdom #x0 ))))"; } },
+        { "no header", [body] (std::string f) { return f.substr (body); } },
+        { "binary noise", [] (std::string) { return std::string (4096, '\xfe'); } },
+        { "beyond the size limit", [] (std::string f) { return f + std::string (2 * 1024 * 1024, ' '); } },
+    };
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.name);
+        wisdom.write (damage.apply (good));
+        forgetAndReadTheFile();
+        EXPECT_FALSE (wisdomKnows (1152)); // nothing of it was taken in
+
+        RealFFT fft (1152); // measured again, and the file replaced
+        EXPECT_TRUE (roundTripIsIdentity (fft));
+        forgetAndReadTheFile();
+        EXPECT_TRUE (wisdomKnows (1152));
+        wisdom.write (good);
+    }
+}
+
+TEST (RealFFT, WithoutAWisdomFilePlansAreStillMade)
+{
+    PrivateWisdomFile wisdom;
+    for (const std::string path : { "", "/proc/qel-no-such-folder/wisdom" })
+    {
+        setFFTWisdomFile (path);
+        releaseFFTMemory();
+        RealFFT fft (96);
+        EXPECT_TRUE (roundTripIsIdentity (fft)) << path;
+    }
 }
 
 //==============================================================================
