@@ -9,7 +9,8 @@
 //   stall_ms      the longest gap between two host timer callbacks while open
 // and, on its own, the time from a click on EDIT to the edit strip's knobs
 // on the screen (click_ms: first seen, faded_in_ms: at full strength after
-// the quarter-second fade). Five repetitions: median, min and max. The
+// the quarter-second fade), and the memory an instance keeps once its
+// editor has been opened and closed. Five repetitions: median, min and max. The
 // hidden case unmaps the host's window at the X server, as hosts hide
 // theirs.
 //
@@ -22,7 +23,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -334,10 +337,52 @@ void EditClickToStrip (benchmark::State& state)
     state.counters["faded_in_ms"] = fullMs;
 }
 
+// Heap bytes in use and resident memory, in MB.
+struct Memory
+{
+    double heapMb, residentMb;
+};
+
+Memory memoryNow()
+{
+    const auto info = mallinfo2();
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return { (double) info.uordblks / 1.0e6, (double) resident * (double) sysconf (_SC_PAGESIZE) / 1.0e6 };
+}
+
+// What an instance keeps after its editor was opened and closed again,
+// against what it held before: a session of many instances pays it each.
+void EditorMemoryKept (benchmark::State& state)
+{
+    Memory before {}, open {}, after {};
+    for (auto _ : state)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        before = memoryNow();
+        {
+            Window window (plugin());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1500);
+            open = memoryNow();
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+        after = memoryNow();
+    }
+    state.counters["heap_open_mb"] = open.heapMb - before.heapMb;
+    state.counters["heap_kept_mb"] = after.heapMb - before.heapMb;
+    state.counters["resident_kept_mb"] = after.residentMb - before.residentMb;
+}
+
 double minimum (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); }
 double maximum (const std::vector<double>& v) { return *std::max_element (v.begin(), v.end()); }
 
 BENCHMARK (EditorCost)->Arg (0)->Arg (1)->ArgName ("audio_rta")->Iterations (1)->Repetitions (5)->ComputeStatistics ("min", minimum)->ComputeStatistics ("max", maximum)->DisplayAggregatesOnly (true)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (EditorMemoryKept)->Iterations (1)->Repetitions (5)->ComputeStatistics ("min", minimum)->ComputeStatistics ("max", maximum)->DisplayAggregatesOnly (true)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (EditClickToStrip)->Iterations (1)->Repetitions (5)->ComputeStatistics ("min", minimum)->ComputeStatistics ("max", maximum)->DisplayAggregatesOnly (true)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
