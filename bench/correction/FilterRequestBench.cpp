@@ -17,6 +17,8 @@
 #include "correction/engine/design/FilterDesigner.h"
 #include "correction/engine/design/FractionalOctaveSmoother.h"
 
+#include "bench/support/TransformLimit.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -163,71 +165,9 @@ BENCHMARK (BM_SmoothingPrefixSums)->DenseRange (0, 2)->Unit (benchmark::kMillise
 
 namespace
 {
-// The limit: a design's transforms and nothing else, through measured plans.
-struct MeasuredTransforms
-{
-    explicit MeasuredTransforms (int size)
-        : n (size), buffer (fftwf_alloc_real (static_cast<std::size_t> (n) + 2)), source (static_cast<std::size_t> (n) + 2)
-    {
-        auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
-        forward = fftwf_plan_dft_r2c_1d (n, buffer, spectrum, FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d (n, spectrum, buffer, FFTW_MEASURE);
-        std::mt19937 rng (7);
-        std::normal_distribution<float> noise;
-        for (auto& v : source)
-            v = noise (rng);
-    }
-    ~MeasuredTransforms()
-    {
-        fftwf_destroy_plan (forward);
-        fftwf_destroy_plan (inverse);
-        fftwf_free (buffer);
-    }
-    // Each transform starts from fresh samples (unscaled transforms in turn
-    // would overflow): the copy is counted in the limit.
-    void run (int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            std::memcpy (buffer, source.data(), source.size() * sizeof (float));
-            fftwf_execute (i % 2 == 0 ? inverse : forward);
-        }
-        benchmark::DoNotOptimize (buffer[1]);
-    }
-
-    int n;
-    float* buffer;
-    std::vector<float> source;
-    fftwf_plan forward = nullptr, inverse = nullptr;
-};
-
-struct Spread
-{
-    double median = 0.0, low = 0.0, high = 0.0;
-};
-
-Spread spreadOf (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return { values[values.size() / 2], values.front(), values.back() };
-}
-
-double threadMilliseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1e3 * static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_nsec);
-}
-
-// CPU time of this thread: the figures hold on a machine busy with other work.
-template <typename Function>
-double millisecondsOf (int repeats, Function&& f)
-{
-    const double start = threadMilliseconds();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return (threadMilliseconds() - start) / repeats;
-}
+using Zo::Bench::MeasuredTransforms;
+using Zo::Bench::millisecondsOf;
+using Zo::Bench::spreadOf;
 
 void printRequestsAgainstTheirTransforms()
 {
@@ -260,7 +200,7 @@ void printRequestsAgainstTheirTransforms()
                 for (int round = 0; round < 5; ++round)
                 {
                     designs.push_back (millisecondsOf (20, request));
-                    limits.push_back (millisecondsOf (20, [&] { transforms.run (count); }));
+                    limits.push_back (millisecondsOf (20, [&] { transforms.run (count, true); }));
                     ratios.push_back (designs.back() / limits.back());
                 }
                 const auto d = spreadOf (designs), l = spreadOf (limits), r = spreadOf (ratios);

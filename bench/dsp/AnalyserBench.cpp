@@ -11,6 +11,8 @@
 #include "dsp/analysis/MeasurementAnalyser.h"
 #include "dsp/analysis/TestSweep.h"
 
+#include "bench/support/TransformLimit.h"
+
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -102,70 +104,9 @@ BENCHMARK (BM_TwentyOnePositionSave)->Unit (benchmark::kMillisecond);
 
 namespace
 {
-struct MeasuredTransforms
-{
-    explicit MeasuredTransforms (int size)
-        : n (size), buffer (fftwf_alloc_real (static_cast<std::size_t> (n) + 2)), source (static_cast<std::size_t> (n) + 2)
-    {
-        auto* spectrum = reinterpret_cast<fftwf_complex*> (buffer);
-        forward = fftwf_plan_dft_r2c_1d (n, buffer, spectrum, FFTW_MEASURE);
-        inverse = fftwf_plan_dft_c2r_1d (n, spectrum, buffer, FFTW_MEASURE);
-        std::mt19937 rng (7);
-        std::normal_distribution<float> noise;
-        for (auto& v : source)
-            v = noise (rng);
-    }
-    ~MeasuredTransforms()
-    {
-        fftwf_destroy_plan (forward);
-        fftwf_destroy_plan (inverse);
-        fftwf_free (buffer);
-    }
-    // Each transform starts from fresh samples (unscaled transforms in turn
-    // would overflow): the copy is counted in the limit.
-    void run (int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            std::memcpy (buffer, source.data(), source.size() * sizeof (float));
-            fftwf_execute (i % 2 == 0 ? forward : inverse);
-        }
-        benchmark::DoNotOptimize (buffer[1]);
-    }
-
-    int n;
-    float* buffer;
-    std::vector<float> source;
-    fftwf_plan forward = nullptr, inverse = nullptr;
-};
-
-struct Spread
-{
-    double median = 0.0, low = 0.0, high = 0.0;
-};
-
-Spread spreadOf (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return { values[values.size() / 2], values.front(), values.back() };
-}
-
-double threadMilliseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1e3 * static_cast<double> (t.tv_sec) + 1e-6 * static_cast<double> (t.tv_nsec);
-}
-
-// CPU time of this thread: the figures hold on a machine busy with other work.
-template <typename Function>
-double millisecondsOf (int repeats, Function&& f)
-{
-    const double start = threadMilliseconds();
-    for (int i = 0; i < repeats; ++i)
-        f();
-    return (threadMilliseconds() - start) / repeats;
-}
+using Zo::Bench::MeasuredTransforms;
+using Zo::Bench::millisecondsOf;
+using Zo::Bench::spreadOf;
 
 void printAgainstTransforms()
 {
