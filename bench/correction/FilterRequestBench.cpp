@@ -1,13 +1,16 @@
 // Time of one filter request at 48 kHz (target curve, designer set-up, the
 // filter pair and the predicted response) for each smoothing, phase and
-// filter length; goal: every request under 150 ms on one core. Beside it,
+// filter length, through one design object kept from request to request as
+// the calculator keeps it; goal: every request under 150 ms on one core. Beside it,
 // the smoothing passes alone, the direct sum against the prefix-sum form.
 //
 // After Google Benchmark's report, each request against its limit: the same
 // 32768-point transforms (4 for linear phase, 12 for natural phase) through
 // FFTW plans made with FFTW_MEASURE, taken in turns within each of 5 rounds (CPU time of
 // the thread);
-// the median ratio and its spread. Goal: at most 1.5x.
+// the median ratio and its spread. Goal: at most 1.5x. Beside it, the same
+// request through a new design object each time (its buffers allocated and
+// filled anew), as calculations ran before the calculator kept one.
 #include "common/state/CorrectionIds.h"
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
@@ -69,9 +72,9 @@ static void BM_FilterRequest (benchmark::State& state)
     const CorrectionDesign::Measurement measurement { left.data(), right.data(), N, 2, rate };
 
     std::vector<float> filterL (16384), filterR (16384), afterL (N / 2), afterR (N / 2);
+    CorrectionDesign design;
     for (auto _ : state)
     {
-        CorrectionDesign design;
         design.prepare (settings, measurement, {});
         float latency = 0.0f;
         design.designFilters (filterL.data(), filterR.data(), latency);
@@ -176,7 +179,8 @@ void printRequestsAgainstTheirTransforms()
     const CorrectionDesign::Measurement measurement { left.data(), right.data(), N, 2, rate };
     std::vector<float> filterL (16384), filterR (16384), afterL (N / 2), afterR (N / 2);
 
-    std::printf ("\nFilter request / its transforms with measured plans, median of 5 rounds (min..max), goal <= 1.5\n");
+    std::printf ("\nFilter request / its transforms with measured plans, median of 5 rounds (min..max), goal <= 1.5;\n"
+                 "the request through the calculator's kept design object, then through a new one\n");
     for (int smoothing = 0; smoothing < 3; ++smoothing)
         for (int linear = 1; linear >= 0; --linear)
             for (int size : { 0, 3, 5 })
@@ -186,27 +190,34 @@ void printRequestsAgainstTheirTransforms()
                 settings.phaseType = linear != 0 ? "Linear" : "Natural";
                 settings.irSizeLinear = settings.irSizeNatural = size;
                 settings.targetPoints = { { 41.0f, 2.0f }, { 140.0f, 0.0f }, { 501.0f, -1.0f }, { 1600.0f, 0.0f }, { 5100.0f, 1.0f }, { 16000.0f, -3.0f } };
-                const auto request = [&] {
-                    CorrectionDesign design;
+                const auto run = [&] (CorrectionDesign& design) {
                     design.prepare (settings, measurement, {});
                     float latency = 0.0f;
                     design.designFilters (filterL.data(), filterR.data(), latency);
                     design.predictResponse (afterL.data(), afterR.data());
                     benchmark::DoNotOptimize (afterR.data());
                 };
+                CorrectionDesign kept;
+                const auto request = [&] { run (kept); };
+                const auto freshRequest = [&] {
+                    CorrectionDesign fresh;
+                    run (fresh);
+                };
                 const int count = linear != 0 ? 4 : 12;
                 request(); // warm: first-use tables and plans
-                std::vector<double> designs, limits, ratios;
+                std::vector<double> designs, limits, ratios, freshRatios;
                 for (int round = 0; round < 5; ++round)
                 {
                     designs.push_back (millisecondsOf (20, request));
                     limits.push_back (millisecondsOf (20, [&] { transforms.run (count, true); }));
                     ratios.push_back (designs.back() / limits.back());
+                    freshRatios.push_back (millisecondsOf (20, freshRequest) / limits.back());
                 }
-                const auto d = spreadOf (designs), l = spreadOf (limits), r = spreadOf (ratios);
-                std::printf ("  %-3s %-7s %5d taps  request %6.2f ms  transforms %6.2f ms  ratio %5.2f x (%.2f..%.2f)\n",
+                const auto d = spreadOf (designs), l = spreadOf (limits), r = spreadOf (ratios), f = spreadOf (freshRatios);
+                std::printf ("  %-3s %-7s %5d taps  request %6.2f ms  transforms %6.2f ms  ratio %5.2f x (%.2f..%.2f)"
+                             "  new object %5.2f x (%.2f..%.2f)\n",
                              smoothingNames[smoothing], linear != 0 ? "linear" : "natural", 512 << size, d.median, l.median,
-                             r.median, r.low, r.high);
+                             r.median, r.low, r.high, f.median, f.low, f.high);
             }
 }
 } // namespace

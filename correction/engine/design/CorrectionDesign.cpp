@@ -81,8 +81,15 @@ bool CorrectionDesign::prepare (const Settings& settings, const Measurement& mea
 
     linearPhase = settings.phaseType == "Linear";
     const auto widths = smoothingWidths (settings.smoothingType, linearPhase);
-    designer = std::make_unique<FilterDesigner>();
-    designer->setAbortCheck (abortCheck);
+    // One designer serves every calculation of this object: everything it
+    // designs from is set or loaded below, so it gives what a new one would.
+    if (designer == nullptr)
+    {
+        designer = std::make_unique<FilterDesigner>();
+        designer->setAbortCheck (abortCheck);
+    }
+    else
+        designer->resetSettings();
     designer->setLinearPhase (linearPhase ? 1 : 0);
     designer->setIRSizeIndex (linearPhase ? settings.irSizeLinear : settings.irSizeNatural);
     designer->setBoostLimitDb (boostLimitDb);

@@ -16,8 +16,10 @@ namespace Zo::Products::Qel3::Correction::Engine
     nodes: target points, target curve and virtual device shaping, the
     designer's configuration, the filter pair and the predicted response.
 
-    Allocates (the designer, the curves) in `prepare`; runs on the filter
-    calculator's thread, or anywhere in tests and benchmarks. */
+    Allocates (the designer, the curves) in the first `prepare` and reuses
+    them in every later one, so that one object kept for many calculations
+    costs its 1.4 MB once. Used by one thread at a time: the filter
+    calculator's, or any in tests and benchmarks. */
 class CorrectionDesign
 {
 public:
@@ -77,7 +79,7 @@ public:
     ~CorrectionDesign();
 
     /** Builds the target curve (shaped by the device when it has points) and
-        configures a new designer with the measurement. Returns false, doing
+        configures the designer with the measurement, as a new one. Returns false, doing
         nothing else, when the settings do not hold exactly six target points
         or the measurement is not usable. */
     bool prepare (const Settings& settings, const Measurement& measurement, const Device& device);

@@ -12,6 +12,7 @@ using Common::State::RefCountedAudioBuffer;
 FilterCalc::FilterCalc()
     : juce::Thread ("FilterCalcThread")
 {
+    design.setAbortCheck ([this] { return threadShouldExit(); });
     startThread();
 }
 
@@ -159,8 +160,6 @@ void FilterCalc::calculate()
         device.width = vm->width;
     }
 
-    CorrectionDesign design;
-    design.setAbortCheck ([this] { return threadShouldExit(); });
     if (! design.prepare (current.settings, measurement, device))
         return postFinished (Validity::Valid, Validity::Invalid);
 

@@ -120,6 +120,9 @@ private:
     Pim::SpscQueue<Result> results { numSpareQueueNodes };
     Request current;
     bool carriedMeasurementChange = false; // the calculator thread's own
+    // The calculator thread's own: one design object, its buffers kept from
+    // one calculation to the next.
+    CorrectionDesign design;
     std::function<void()> calculationStartHook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterCalc)

@@ -55,6 +55,26 @@ FilterDesigner::FilterDesigner()
     smoother.prepare (magnitude.data(), numBins, 0, numBins - 1);
 }
 
+void FilterDesigner::resetSettings() noexcept
+{
+    lowRange = 40.0f;
+    highRange = 20000.0f;
+    outputGain = 1.0f;
+    linearPhase = 1;
+    combinedLR = true;
+    irLength = 4096;
+    smoothingLow = smoothingHigh = 0.5f;
+    splitLow = 150.0f;
+    splitHigh = 300.0f;
+    boostLimitDb = 9.0f;
+    peakGainL = peakGainR = 1.0f;
+    // A design writes every bin of both before reading it but for the
+    // smoothed bins its ranges do not reach, which a new designer holds at 1.
+    std::fill (magnitude.begin(), magnitude.end(), 1.0f);
+    std::fill (smoothed.begin(), smoothed.end(), 1.0f);
+    invalidateCache();
+}
+
 //==============================================================================
 void FilterDesigner::setLinearPhase (int linear) noexcept
 {

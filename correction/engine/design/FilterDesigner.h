@@ -34,6 +34,13 @@ public:
 
     FilterDesigner();
 
+    /** Every setting back to its default (the output gain to 1), the caches
+        invalid and the work buffers as new; the spectra and the target keep
+        what was loaded. For a caller that reuses one designer and loads both
+        spectra and the target anew for each design: the result is then what
+        a new designer gives, without allocating and filling 1.2 MB. */
+    void resetSettings() noexcept;
+
     //==============================================================================
     // Every setter but setOutputGainDb invalidates the cached filters.
     void setLinearPhase (int linear) noexcept;
@@ -91,6 +98,7 @@ private:
     float latencyForPhase() const noexcept { return linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f; }
     void invalidateCache() noexcept { cacheValidL = cacheValidR = false; }
 
+    // The defaults, as resetSettings restores them.
     float lowRange = 40.0f;
     float highRange = 20000.0f;
     float outputGain = 1.0f;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 using namespace Zo::Products::Qel3::Correction::Engine;
@@ -18,6 +20,22 @@ std::vector<float> flatMeasurement (float value, int n = N)
     for (int i = 0; i < n; ++i)
         if (i < 2 || i % 2 == 0)
             m[static_cast<std::size_t> (i)] = value;
+    return m;
+}
+
+// Broad modes over a fine random ripple, with phase: every bin differs.
+std::vector<float> roomMeasurement (unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> ripple (0.0f, 0.3f);
+    std::vector<float> m (N, 0.0f);
+    for (int k = 1; k < N / 2; ++k)
+    {
+        const double modes = 6.0 * std::sin (std::log (k + 10.0) * 5.0) * std::exp (-k / 1500.0);
+        m[static_cast<std::size_t> (2 * k)] = 0.01f * static_cast<float> (std::pow (10.0, modes / 20.0)) * std::exp (ripple (rng));
+        m[static_cast<std::size_t> (2 * k + 1)] = 0.001f * ripple (rng);
+    }
+    m[0] = m[1] = 0.01f;
     return m;
 }
 
@@ -162,4 +180,91 @@ TEST (CorrectionDesign, AbortCheckGivesUpTheCalculation)
     abort = true;
     EXPECT_FALSE (design.designFilters (l.data(), r.data(), latency));
     EXPECT_FALSE (design.predictResponse (afterL.data(), afterR.data()));
+}
+
+// The calculator keeps one design object for all its calculations: whatever
+// the previous one was (another rate, length, phase, range, target or
+// device, or one given up half way), the next must come out bit for bit as
+// from a new object.
+TEST (CorrectionDesign, KeptObjectDesignsWhatANewOneDesigns)
+{
+    const auto left = roomMeasurement (1), right = roomMeasurement (2);
+    const float deviceHz[] = { 40.0f, 200.0f, 8000.0f };
+    const float deviceDb[] = { 70.0f, 76.0f, 72.0f };
+    struct Case
+    {
+        double rate;
+        const char *smoothing, *phase;
+        int size;
+        bool combined;
+        float low, high, tilt;
+        bool device, abortFirst;
+    };
+    const Case cases[] = {
+        { 48000.0, "Med", "Linear", 3, false, 20.0f, 20000.0f, 0.0f, false, false },
+        { 44100.0, "Min", "Natural", 5, true, 40.0f, 14000.0f, 2.0f, true, false },
+        { 96000.0, "Max", "Linear", 0, false, 200.0f, 200.0f, -3.0f, false, false },
+        { 48000.0, "Min", "Linear", 5, false, 30.0f, 20000.0f, 1.0f, false, true },
+        { 192000.0, "Med", "Natural", 1, false, 20.0f, 16000.0f, -1.0f, true, false },
+        { 44100.0, "Max", "Natural", 4, true, 120.0f, 9000.0f, 4.0f, false, false },
+        { 48000.0, "Med", "Natural", 2, false, 20.0f, 20000.0f, 0.0f, false, true },
+        { 48000.0, "Med", "Linear", 3, false, 20.0f, 20000.0f, 0.0f, false, false },
+    };
+
+    struct Output
+    {
+        std::vector<float> left = std::vector<float> (16384), right = std::vector<float> (16384);
+        std::vector<float> afterL = std::vector<float> (N / 2), afterR = std::vector<float> (N / 2);
+        float latency = 0.0f;
+    };
+    const auto run = [&] (CorrectionDesign& design, const Case& c, Output& out) {
+        CorrectionDesign::Settings s;
+        s.smoothingType = c.smoothing;
+        s.phaseType = c.phase;
+        s.irSizeLinear = s.irSizeNatural = c.size;
+        s.combinedLR = c.combined;
+        s.lowRange = c.low;
+        s.highRange = c.high;
+        s.targetPoints = { { 41.0f, c.tilt }, { 140.0f, 0.0f }, { 501.0f, -c.tilt }, { 1600.0f, 0.0f }, { 5100.0f, c.tilt }, { 16000.0f, -3.0f } };
+        CorrectionDesign::Device device;
+        if (c.device)
+            device = { deviceHz, deviceDb, 3, 74.0f, 0.8f };
+        ASSERT_TRUE (design.prepare (s, { left.data(), right.data(), N, 2, c.rate }, device));
+        ASSERT_TRUE (design.designFilters (out.left.data(), out.right.data(), out.latency));
+        ASSERT_TRUE (design.predictResponse (out.afterL.data(), out.afterR.data()));
+    };
+
+    CorrectionDesign kept;
+    bool abortNow = false;
+    int asked = 0;
+    kept.setAbortCheck ([&] { return abortNow && ++asked > 2; });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + " " + c.smoothing + " " + c.phase + " size " + std::to_string (c.size));
+        if (c.abortFirst)
+        {
+            // Given up within the first channel's design: the buffers are half written.
+            Output lost;
+            abortNow = true;
+            asked = 0;
+            CorrectionDesign::Settings s = flatSettings();
+            s.phaseType = "Natural";
+            ASSERT_TRUE (kept.prepare (s, { right.data(), left.data(), N, 2, 44100.0 }, {}));
+            EXPECT_FALSE (kept.designFilters (lost.left.data(), lost.right.data(), lost.latency));
+            abortNow = false;
+        }
+        Output fromKept, fromNew;
+        run (kept, c, fromKept);
+        CorrectionDesign fresh;
+        run (fresh, c, fromNew);
+        EXPECT_EQ (kept.getIRLength(), fresh.getIRLength());
+        EXPECT_EQ (fromKept.latency, fromNew.latency);
+        EXPECT_EQ (kept.getMaxAllowableTrim(), fresh.getMaxAllowableTrim());
+        EXPECT_EQ (kept.getWidth(), fresh.getWidth());
+        EXPECT_EQ (kept.getTargetCurve(), fresh.getTargetCurve());
+        EXPECT_EQ (fromKept.left, fromNew.left);
+        EXPECT_EQ (fromKept.right, fromNew.right);
+        EXPECT_EQ (fromKept.afterL, fromNew.afterL);
+        EXPECT_EQ (fromKept.afterR, fromNew.afterR);
+    }
 }
