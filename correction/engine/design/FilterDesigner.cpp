@@ -30,6 +30,19 @@ namespace
             return halfSize;
         return static_cast<int> (bin);
     }
+
+    // The cepstrum's window is the same for every design: made once per
+    // process (a cosine per sample) as the window of a run of ones, so that
+    // multiplying by it gives what windowing the samples in place gives.
+    const std::vector<float>& cepstrumWindow()
+    {
+        static const std::vector<float> window = [] {
+            std::vector<float> w (FilterDesigner::transformSize, 1.0f);
+            Zo::Lor::TK::applyBlackmanHarrisWindow (w.data(), FilterDesigner::transformSize, Zo::Lor::TK::WindowPart::Whole);
+            return w;
+        }();
+        return window;
+    }
 } // namespace
 
 int FilterDesigner::irLengthForIndex (int index) noexcept
@@ -312,7 +325,9 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
     // Minimum phase through the real cepstrum: fold the log spectrum's
     // cepstrum onto positive quefrencies and exponentiate back.
     float* w = work.data();
-    Zo::Lor::TK::applyBlackmanHarrisWindow (w, transformSize, Zo::Lor::TK::WindowPart::Whole);
+    const float* window = cepstrumWindow().data();
+    for (int i = 0; i < transformSize; ++i)
+        w[i] *= window[i];
     fft.forward (w);
     w[0] = std::log (std::max (std::abs (w[0]), smallestLogArgument));
     w[1] = std::log (std::max (std::abs (w[1]), smallestLogArgument));
