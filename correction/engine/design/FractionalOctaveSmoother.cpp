@@ -41,6 +41,28 @@ namespace
         }();
         return table;
     }
+
+    // ln (i + 0.5) for the same bins: the widths of a window's bins together,
+    // ln ((last + 0.5) / (first - 0.5)), as a difference of two entries
+    // instead of a logarithm per smoothed bin.
+    const std::vector<double>& upperEdgeTable()
+    {
+        static const std::vector<double> table = [] {
+            std::vector<double> t (tabledBins);
+            for (int i = 0; i < tabledBins; ++i)
+                t[static_cast<std::size_t> (i)] = std::log (static_cast<double> (i) + 0.5);
+            return t;
+        }();
+        return table;
+    }
+
+    // first >= 1, last >= first.
+    double widthOfBins (const std::vector<double>& upperEdges, long first, long last) noexcept
+    {
+        if (last < tabledBins)
+            return upperEdges[static_cast<std::size_t> (last)] - upperEdges[static_cast<std::size_t> (first - 1)];
+        return Weights::ofBins (first, last);
+    }
 } // namespace
 
 void FractionalOctaveSmoother::prepare (const float* magnitude, int n, int lowestBin, int highestBin)
@@ -70,7 +92,7 @@ double FractionalOctaveSmoother::cumulative (long i) const noexcept
         return prefix[static_cast<std::size_t> (i)];
     // Beyond the top every sample is the top bin's; the weights of
     // highest+1 .. i sum to ln((i + 0.5) / (highest + 0.5)).
-    return prefix[static_cast<std::size_t> (highest)] + logHighest * Weights::ofBins (highest + 1, i);
+    return prefix[static_cast<std::size_t> (highest)] + logHighest * widthOfBins (upperEdgeTable(), highest + 1, i);
 }
 
 float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
@@ -87,7 +109,7 @@ float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
     }
     long first = 0, last = 0;
     window (k, windowBelow, windowAbove, first, last);
-    const double weights = Weights::ofBins (first, last);
+    const double weights = widthOfBins (upperEdgeTable(), first, last);
     const double sum = cumulative (last) - cumulative (first - 1);
     return static_cast<float> (std::exp (sum / weights));
 }
