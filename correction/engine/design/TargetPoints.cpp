@@ -3,6 +3,7 @@
 #include "dsp/analysis/CurveInterpolator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -26,12 +27,14 @@ namespace
         double gain;
     };
 
-    // Samples the spline over the sorted points into `curve` (numSamples
-    // (Hz, gain) points), flat beyond both ends.
-    void buildCurve (const TargetPoints& points, int numSamples, Zo::Lor::TK::CurveInterpolator& curve)
+    constexpr int numControl = TargetPoints::numPoints + 2;
+    using ControlPoints = std::array<ControlPoint, numControl>;
+
+    // The points sorted by position, with a copy of the first and last at
+    // either end of the axis.
+    ControlPoints controlPoints (const TargetPoints& points)
     {
-        constexpr int numControl = TargetPoints::numPoints + 2;
-        std::array<ControlPoint, numControl> cp {};
+        ControlPoints cp {};
         for (int i = 0; i < TargetPoints::numPoints; ++i)
         {
             const auto p = points.getPoint (i);
@@ -42,6 +45,14 @@ namespace
                           [] (const ControlPoint& a, const ControlPoint& b) { return a.u < b.u; });
         cp.front() = { 0.0, cp[1].gain };
         cp.back() = { 1.0, cp[numControl - 2].gain };
+        return cp;
+    }
+
+    // Samples the spline over the sorted points into `curve` (numSamples
+    // (Hz, gain) points), flat beyond both ends.
+    void buildCurve (const TargetPoints& points, int numSamples, Zo::Lor::TK::CurveInterpolator& curve)
+    {
+        const auto cp = controlPoints (points);
 
         std::vector<float> xs (static_cast<std::size_t> (numSamples));
         std::vector<float> ys (static_cast<std::size_t> (numSamples));
@@ -64,6 +75,92 @@ namespace
         xs.front() = 0.0f;
         xs.back() = 22000.0f;
         curve.setPoints (xs.data(), ys.data(), numSamples, 0.0f, 0.0f);
+    }
+
+    // Single samples of buildCurve's spline, each computed exactly as there,
+    // for a caller that needs only a few of them.
+    class SplineSamples
+    {
+    public:
+        SplineSamples (const TargetPoints& points, int numSamples) : cp (controlPoints (points)), count (numSamples)
+        {
+            // The first sample of each segment: the first s whose t is not
+            // below the segment's control point, as buildCurve's walk decides.
+            for (std::size_t j = 1; j < numControl; ++j)
+            {
+                const double u = cp[j].u;
+                int s = std::clamp (static_cast<int> (std::ceil (u * count)), 0, count);
+                while (s > 0 && ! (static_cast<double> (s - 1) / count < u))
+                    --s;
+                while (s < count && static_cast<double> (s) / count < u)
+                    ++s;
+                firstSample[j] = s;
+            }
+        }
+
+        int size() const noexcept { return count; }
+
+        // The natural logarithm of sample s's frequency, whose exponential
+        // buildCurve rounds to the sample's frequency (0 < s < size - 1).
+        double logHz (int s) const noexcept
+        {
+            const auto at = segment (s);
+            return (cubicBSplinePoint (at.p0->u, at.p1->u, at.p2->u, at.p3->u, at.a) * log10Span + log10Lowest) * ln10;
+        }
+
+        float hz (int s) const noexcept
+        {
+            if (s <= 0)
+                return 0.0f;
+            if (s >= count - 1)
+                return 22000.0f;
+            const auto at = segment (s);
+            return static_cast<float> (toHz (cubicBSplinePoint (at.p0->u, at.p1->u, at.p2->u, at.p3->u, at.a)));
+        }
+
+        float gain (int s) const noexcept
+        {
+            const auto at = segment (s);
+            return static_cast<float> (cubicBSplinePoint (at.p0->gain, at.p1->gain, at.p2->gain, at.p3->gain, at.a));
+        }
+
+    private:
+        struct Segment
+        {
+            const ControlPoint *p0, *p1, *p2, *p3;
+            double a;
+        };
+
+        Segment segment (int s) const noexcept
+        {
+            int j = 0;
+            while (j + 1 < numControl - 1 && s >= firstSample[static_cast<std::size_t> (j + 1)])
+                ++j;
+            const double t = static_cast<double> (s) / count;
+            const auto& p1 = cp[static_cast<std::size_t> (j)];
+            const auto& p2 = cp[static_cast<std::size_t> (j + 1)];
+            return { &cp[static_cast<std::size_t> (std::max (j - 1, 0))], &p1, &p2,
+                     &cp[static_cast<std::size_t> (std::min (j + 2, numControl - 1))], (t - p1.u) / (p2.u - p1.u) };
+        }
+
+        ControlPoints cp;
+        std::array<int, numControl> firstSample {};
+        int count;
+    };
+
+    // ln i for the bins of a 32768-point transform, made once per process:
+    // with the logarithm of the bin width it places every bin on the
+    // spline's log axis without a logarithm per bin and design.
+    constexpr int tabledLogs = 16385;
+    const std::vector<double>& logOfIndex()
+    {
+        static const std::vector<double> table = [] {
+            std::vector<double> t (tabledLogs);
+            for (int i = 1; i < tabledLogs; ++i)
+                t[static_cast<std::size_t> (i)] = std::log (static_cast<double> (i));
+            return t;
+        }();
+        return table;
     }
 } // namespace
 
@@ -110,21 +207,94 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     output.assign (static_cast<std::size_t> (std::max (transformSize, 2)), 0.0f);
     if (transformSize < 2)
         return;
-    Zo::Lor::TK::CurveInterpolator curve;
-    buildCurve (points, 2 * transformSize, curve);
+    // What the whole sampled curve (buildCurve through a CurveInterpolator)
+    // gives at each bin, to the bit: linear between the two samples around
+    // the bin, flat beyond the first and the last, with the same arithmetic.
+    // Only the samples next to a bin are computed: a sample whose frequency's
+    // logarithm lies clearly below a bin's is passed over in galloping
+    // strides without its exponential, which at low frequencies (dense on
+    // the log axis) skips most of them.
+    const SplineSamples spline (points, 2 * transformSize);
+    const int last = spline.size() - 1;
+    const float lastHz = spline.hz (last);
+    const float firstGain = spline.gain (0), lastGain = spline.gain (last);
+    // The logarithms of a bin's frequency as computed here and from the
+    // float frequency itself differ by its rounding (6e-8) at most.
+    constexpr double margin = 1.0e-6;
 
-    output[0] = curve.evaluate (0.0f);
-    output[1] = curve.evaluate (sampleRate * 0.5f);
+    int lo = 0;
+    float loHz = spline.hz (0), hiHz = spline.hz (1);
+    // The gains of the last two samples asked for, by index.
+    int gainIndex[2] = { -1, -1 };
+    float gainValue[2] = { 0.0f, 0.0f };
+    const auto gainAt = [&] (int s) {
+        for (int c = 0; c < 2; ++c)
+            if (gainIndex[c] == s)
+                return gainValue[c];
+        const int c = gainIndex[0] < gainIndex[1] ? 0 : 1;
+        gainIndex[c] = s;
+        return gainValue[c] = spline.gain (s);
+    };
+
+    // f ascending from one call to the next; logF its natural logarithm.
+    const auto valueAt = [&] (float f, double logF) {
+        if (f <= 0.0f)
+            return firstGain;
+        if (f >= lastHz)
+            return lastGain;
+        if (f < loHz)
+        {
+            lo = 0;
+            loHz = spline.hz (0);
+            hiHz = spline.hz (1);
+        }
+        if (hiHz <= f)
+        {
+            // Sample lo + 1 is at or below f: the bracket moves up to it or
+            // beyond, first in strides over samples surely below f.
+            int b = lo + 1;
+            const double below = logF - margin;
+            for (int stride = 1; stride > 0;)
+            {
+                if (b + stride < last && spline.logHz (b + stride) < below)
+                {
+                    b += stride;
+                    stride *= 2;
+                }
+                else
+                {
+                    stride /= 2;
+                }
+            }
+            float bHz = b == lo + 1 ? hiHz : spline.hz (b);
+            float nextHz = spline.hz (b + 1);
+            while (nextHz <= f)
+            {
+                ++b;
+                bHz = nextHz;
+                nextHz = spline.hz (b + 1);
+            }
+            lo = b;
+            loHz = bHz;
+            hiHz = nextHz;
+        }
+        const float t = (f - loHz) / (hiHz - loHz);
+        return (1.0f - t) * gainAt (lo) + t * gainAt (lo + 1);
+    };
+
+    output[0] = firstGain;
     const float binWidth = sampleRate / static_cast<float> (transformSize);
-    // One pass over the ascending bins (the curve walks its segments).
+    const double logBinWidth = std::log (static_cast<double> (binWidth));
+    const auto& logs = logOfIndex();
     const int bins = transformSize / 2;
-    std::vector<float> frequencies (static_cast<std::size_t> (std::max (bins - 1, 0)));
     for (int i = 1; i < bins; ++i)
-        frequencies[static_cast<std::size_t> (i - 1)] = static_cast<float> (i) * binWidth;
-    std::vector<float> gains (frequencies.size());
-    curve.evaluate (frequencies.data(), gains.data(), static_cast<int32_t> (gains.size()));
-    for (int i = 1; i < bins; ++i)
-        output[static_cast<std::size_t> (2 * i)] = gains[static_cast<std::size_t> (i - 1)];
+    {
+        const float f = static_cast<float> (i) * binWidth;
+        const double logF = i < tabledLogs ? logs[static_cast<std::size_t> (i)] + logBinWidth : std::log (static_cast<double> (f));
+        output[static_cast<std::size_t> (2 * i)] = valueAt (f, logF);
+    }
+    const float nyquist = sampleRate * 0.5f;
+    output[1] = valueAt (nyquist, std::log (static_cast<double> (nyquist)));
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine
