@@ -100,23 +100,26 @@ namespace
 
         int size() const noexcept { return count; }
 
-        // The natural logarithm of sample s's frequency, whose exponential
-        // buildCurve rounds to the sample's frequency (0 < s < size - 1).
+        // The natural logarithm of sample s's frequency: the argument of
+        // buildCurve's exponential, computed as there.
         double logHz (int s) const noexcept
         {
             const auto at = segment (s);
             return (cubicBSplinePoint (at.p0->u, at.p1->u, at.p2->u, at.p3->u, at.a) * log10Span + log10Lowest) * ln10;
         }
 
-        float hz (int s) const noexcept
+        // Sample s's frequency from logHz (s), as buildCurve rounds it; the
+        // first and last samples are set, not computed.
+        float hzOf (int s, double logOfHz) const noexcept
         {
             if (s <= 0)
                 return 0.0f;
             if (s >= count - 1)
                 return 22000.0f;
-            const auto at = segment (s);
-            return static_cast<float> (toHz (cubicBSplinePoint (at.p0->u, at.p1->u, at.p2->u, at.p3->u, at.a)));
+            return static_cast<float> (std::exp (logOfHz));
         }
+
+        float hz (int s) const noexcept { return hzOf (s, s <= 0 || s >= count - 1 ? 0.0 : logHz (s)); }
 
         float gain (int s) const noexcept
         {
@@ -222,8 +225,18 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     // float frequency itself differ by its rounding (6e-8) at most.
     constexpr double margin = 1.0e-6;
 
+    // The bracket: samples lo and lo + 1, their frequencies and (but for
+    // the first and last samples) the logarithms those are rounded from.
     int lo = 0;
     float loHz = spline.hz (0), hiHz = spline.hz (1);
+    double loLog = 0.0, hiLog = spline.logHz (1);
+    const auto restart = [&] {
+        lo = 0;
+        loHz = spline.hz (0);
+        hiHz = spline.hz (1);
+        hiLog = spline.logHz (1);
+    };
+    restart();
     // The gains of the last two samples asked for, by index.
     int gainIndex[2] = { -1, -1 };
     float gainValue[2] = { 0.0f, 0.0f };
@@ -243,22 +256,37 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
         if (f >= lastHz)
             return lastGain;
         if (f < loHz)
-        {
-            lo = 0;
-            loHz = spline.hz (0);
-            hiHz = spline.hz (1);
-        }
+            restart();
         if (hiHz <= f)
         {
             // Sample lo + 1 is at or below f: the bracket moves up to it or
-            // beyond, first in strides over samples surely below f.
+            // beyond. Samples surely below f are passed over by their
+            // logarithms alone: first in one jump as far as the bracket's
+            // spacing (nearly even on the log axis) predicts, then in strides.
             int b = lo + 1;
+            double bLog = hiLog;
             const double below = logF - margin;
+            if (lo > 0 && hiLog > loLog)
+            {
+                const double ahead = std::floor ((below - hiLog) / (hiLog - loLog));
+                if (ahead >= 2.0 && ahead < static_cast<double> (last - b))
+                {
+                    const int c = b + static_cast<int> (ahead);
+                    const double cLog = spline.logHz (c);
+                    if (cLog < below)
+                    {
+                        b = c;
+                        bLog = cLog;
+                    }
+                }
+            }
             for (int stride = 1; stride > 0;)
             {
-                if (b + stride < last && spline.logHz (b + stride) < below)
+                const double probe = b + stride < last ? spline.logHz (b + stride) : below;
+                if (probe < below)
                 {
                     b += stride;
+                    bLog = probe;
                     stride *= 2;
                 }
                 else
@@ -266,17 +294,22 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
                     stride /= 2;
                 }
             }
-            float bHz = b == lo + 1 ? hiHz : spline.hz (b);
-            float nextHz = spline.hz (b + 1);
+            float bHz = b == lo + 1 ? hiHz : spline.hzOf (b, bLog);
+            double nextLog = spline.logHz (b + 1);
+            float nextHz = spline.hzOf (b + 1, nextLog);
             while (nextHz <= f)
             {
                 ++b;
                 bHz = nextHz;
-                nextHz = spline.hz (b + 1);
+                bLog = nextLog;
+                nextLog = spline.logHz (b + 1);
+                nextHz = spline.hzOf (b + 1, nextLog);
             }
             lo = b;
             loHz = bHz;
+            loLog = bLog;
             hiHz = nextHz;
+            hiLog = nextLog;
         }
         const float t = (f - loHz) / (hiHz - loHz);
         return (1.0f - t) * gainAt (lo) + t * gainAt (lo + 1);
