@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -127,6 +129,20 @@ namespace
             return static_cast<float> (cubicBSplinePoint (at.p0->gain, at.p1->gain, at.p2->gain, at.p3->gain, at.a));
         }
 
+        struct Sample
+        {
+            double logHz; // as logHz (s)
+            float gain;   // as gain (s)
+        };
+
+        // Both at once, from one look-up of the segment.
+        Sample sample (int s) const noexcept
+        {
+            const auto at = segment (s);
+            return { (cubicBSplinePoint (at.p0->u, at.p1->u, at.p2->u, at.p3->u, at.a) * log10Span + log10Lowest) * ln10,
+                     static_cast<float> (cubicBSplinePoint (at.p0->gain, at.p1->gain, at.p2->gain, at.p3->gain, at.a)) };
+        }
+
     private:
         struct Segment
         {
@@ -149,6 +165,64 @@ namespace
         ControlPoints cp;
         std::array<int, numControl> firstSample {};
         int count;
+    };
+
+    // exp (x) rounded to float, as static_cast<float> (std::exp (x)) gives it,
+    // mostly without the exponential: along the spline the logarithms of
+    // neighbouring samples differ by about 1e-4, so exp (x) is the last
+    // exponential times a short series in the difference. The series and
+    // the product add a few ulp of double per link (less than 1e-15), the
+    // library's exponential less than one; wherever the chain's value lies
+    // closer than `tolerance` to a point halfway between two floats, where
+    // that error could round it the other way, and after `maxLinks` links,
+    // the exponential itself is taken.
+    class RoundedExp
+    {
+    public:
+        float operator() (double x) noexcept
+        {
+            const double d = x - lastX;
+            if (links < maxLinks && std::abs (d) < 1.0e-3)
+            {
+                const double e = lastValue * (1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d * (1.0 / 24.0)))));
+                const auto rounded = static_cast<float> (e);
+                if (isClearOfHalfway (e, rounded))
+                {
+                    lastX = x;
+                    lastValue = e;
+                    ++links;
+                    return rounded;
+                }
+            }
+            lastX = x;
+            lastValue = std::exp (x);
+            links = 0;
+            return static_cast<float> (lastValue);
+        }
+
+    private:
+        static constexpr int maxLinks = 32;
+        static constexpr double tolerance = 1.0e-13;
+
+        // Whether e (positive, rounded to the normal float r) lies more than
+        // the tolerance inside r's rounding interval. At a power of two the
+        // interval is lopsided: taken as unclear.
+        static bool isClearOfHalfway (double e, float r) noexcept
+        {
+            std::uint32_t bits = 0;
+            std::memcpy (&bits, &r, sizeof bits);
+            const auto exponent = static_cast<int> ((bits >> 23) & 0xffu);
+            if (exponent == 0 || exponent == 0xff || (bits & 0x7fffffu) == 0)
+                return false;
+            // Half the float's ulp, 2^(exponent - 151), built as a double.
+            const auto halfUlpBits = static_cast<std::uint64_t> (exponent - 151 + 1023) << 52;
+            double halfUlp = 0.0;
+            std::memcpy (&halfUlp, &halfUlpBits, sizeof halfUlp);
+            return std::abs (e - static_cast<double> (r)) < halfUlp - tolerance * e;
+        }
+
+        double lastX = 0.0, lastValue = 1.0;
+        int links = maxLinks;
     };
 
     // ln i for the bins of a 32768-point transform, made once per process:
@@ -225,28 +299,40 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     // float frequency itself differ by its rounding (6e-8) at most.
     constexpr double margin = 1.0e-6;
 
-    // The bracket: samples lo and lo + 1, their frequencies and (but for
-    // the first and last samples) the logarithms those are rounded from.
+    // The bracket: samples lo and lo + 1, their frequencies, gains and (but
+    // for the first and last samples) the logarithms those are rounded from.
+    using Sample = SplineSamples::Sample;
     int lo = 0;
-    float loHz = spline.hz (0), hiHz = spline.hz (1);
-    double loLog = 0.0, hiLog = spline.logHz (1);
+    float loHz = 0.0f, hiHz = 0.0f, loGain = 0.0f, hiGain = 0.0f;
+    double loLog = 0.0, hiLog = 0.0;
     const auto restart = [&] {
         lo = 0;
         loHz = spline.hz (0);
-        hiHz = spline.hz (1);
-        hiLog = spline.logHz (1);
+        loGain = firstGain;
+        const auto next = spline.sample (1);
+        hiLog = next.logHz;
+        hiHz = spline.hzOf (1, hiLog);
+        hiGain = next.gain;
     };
     restart();
-    // The gains of the last two samples asked for, by index.
-    int gainIndex[2] = { -1, -1 };
-    float gainValue[2] = { 0.0f, 0.0f };
-    const auto gainAt = [&] (int s) {
-        for (int c = 0; c < 2; ++c)
-            if (gainIndex[c] == s)
-                return gainValue[c];
-        const int c = gainIndex[0] < gainIndex[1] ? 0 : 1;
-        gainIndex[c] = s;
-        return gainValue[c] = spline.gain (s);
+    RoundedExp roundedExp;
+    const auto hzAt = [&] (int s, double logOfHz) {
+        if (s <= 0)
+            return 0.0f;
+        if (s >= last)
+            return 22000.0f;
+        return roundedExp (logOfHz);
+    };
+    // The last sample looked at beyond the bracket, kept for when it joins it.
+    int seenIndex = -1;
+    Sample seen {};
+    const auto sampleAt = [&] (int s) {
+        if (s != seenIndex)
+        {
+            seen = spline.sample (s);
+            seenIndex = s;
+        }
+        return seen;
     };
 
     // f ascending from one call to the next; logF its natural logarithm.
@@ -261,58 +347,72 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
         {
             // Sample lo + 1 is at or below f: the bracket moves up to it or
             // beyond. Samples surely below f are passed over by their
-            // logarithms alone: first in one jump as far as the bracket's
-            // spacing (nearly even on the log axis) predicts, then in strides.
+            // logarithms alone, without the exponential: in one jump as far
+            // as the bracket's spacing (nearly even on the log axis)
+            // predicts, then in strides. Where the samples are about as
+            // sparse as the bins, the walk below steps through them.
             int b = lo + 1;
             double bLog = hiLog;
+            float bGain = hiGain;
+            bool bHzKnown = true;
             const double below = logF - margin;
-            if (lo > 0 && hiLog > loLog)
+            bool stride = lo == 0 || ! (hiLog > loLog);
+            if (! stride)
             {
                 const double ahead = std::floor ((below - hiLog) / (hiLog - loLog));
                 if (ahead >= 2.0 && ahead < static_cast<double> (last - b))
                 {
                     const int c = b + static_cast<int> (ahead);
-                    const double cLog = spline.logHz (c);
-                    if (cLog < below)
+                    const auto at = sampleAt (c);
+                    stride = true;
+                    if (at.logHz < below)
                     {
                         b = c;
-                        bLog = cLog;
+                        bLog = at.logHz;
+                        bGain = at.gain;
+                        bHzKnown = false;
                     }
                 }
             }
-            for (int stride = 1; stride > 0;)
+            for (int step = stride ? 1 : 0; step > 0;)
             {
-                const double probe = b + stride < last ? spline.logHz (b + stride) : below;
-                if (probe < below)
+                if (b + step < last)
                 {
-                    b += stride;
-                    bLog = probe;
-                    stride *= 2;
+                    const auto at = sampleAt (b + step);
+                    if (at.logHz < below)
+                    {
+                        b += step;
+                        bLog = at.logHz;
+                        bGain = at.gain;
+                        bHzKnown = false;
+                        step *= 2;
+                        continue;
+                    }
                 }
-                else
-                {
-                    stride /= 2;
-                }
+                step /= 2;
             }
-            float bHz = b == lo + 1 ? hiHz : spline.hzOf (b, bLog);
-            double nextLog = spline.logHz (b + 1);
-            float nextHz = spline.hzOf (b + 1, nextLog);
+            float bHz = bHzKnown ? hiHz : hzAt (b, bLog);
+            auto next = sampleAt (b + 1);
+            float nextHz = hzAt (b + 1, next.logHz);
             while (nextHz <= f)
             {
                 ++b;
                 bHz = nextHz;
-                bLog = nextLog;
-                nextLog = spline.logHz (b + 1);
-                nextHz = spline.hzOf (b + 1, nextLog);
+                bLog = next.logHz;
+                bGain = next.gain;
+                next = sampleAt (b + 1);
+                nextHz = hzAt (b + 1, next.logHz);
             }
             lo = b;
             loHz = bHz;
             loLog = bLog;
+            loGain = bGain;
             hiHz = nextHz;
-            hiLog = nextLog;
+            hiLog = next.logHz;
+            hiGain = next.gain;
         }
         const float t = (f - loHz) / (hiHz - loHz);
-        return (1.0f - t) * gainAt (lo) + t * gainAt (lo + 1);
+        return (1.0f - t) * loGain + t * hiGain;
     };
 
     output[0] = firstGain;
