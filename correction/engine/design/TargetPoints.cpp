@@ -1,12 +1,12 @@
 #include "correction/engine/design/TargetPoints.h"
 
+#include "correction/engine/design/RoundedExp.h"
+
 #include "dsp/analysis/CurveInterpolator.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -165,64 +165,6 @@ namespace
         ControlPoints cp;
         std::array<int, numControl> firstSample {};
         int count;
-    };
-
-    // exp (x) rounded to float, as static_cast<float> (std::exp (x)) gives it,
-    // mostly without the exponential: along the spline the logarithms of
-    // neighbouring samples differ by about 1e-4, so exp (x) is the last
-    // exponential times a short series in the difference. The series and
-    // the product add a few ulp of double per link (less than 1e-15), the
-    // library's exponential less than one; wherever the chain's value lies
-    // closer than `tolerance` to a point halfway between two floats, where
-    // that error could round it the other way, and after `maxLinks` links,
-    // the exponential itself is taken.
-    class RoundedExp
-    {
-    public:
-        float operator() (double x) noexcept
-        {
-            const double d = x - lastX;
-            if (links < maxLinks && std::abs (d) < 1.0e-3)
-            {
-                const double e = lastValue * (1.0 + d * (1.0 + d * (0.5 + d * (1.0 / 6.0 + d * (1.0 / 24.0)))));
-                const auto rounded = static_cast<float> (e);
-                if (isClearOfHalfway (e, rounded))
-                {
-                    lastX = x;
-                    lastValue = e;
-                    ++links;
-                    return rounded;
-                }
-            }
-            lastX = x;
-            lastValue = std::exp (x);
-            links = 0;
-            return static_cast<float> (lastValue);
-        }
-
-    private:
-        static constexpr int maxLinks = 32;
-        static constexpr double tolerance = 1.0e-13;
-
-        // Whether e (positive, rounded to the normal float r) lies more than
-        // the tolerance inside r's rounding interval. At a power of two the
-        // interval is lopsided: taken as unclear.
-        static bool isClearOfHalfway (double e, float r) noexcept
-        {
-            std::uint32_t bits = 0;
-            std::memcpy (&bits, &r, sizeof bits);
-            const auto exponent = static_cast<int> ((bits >> 23) & 0xffu);
-            if (exponent == 0 || exponent == 0xff || (bits & 0x7fffffu) == 0)
-                return false;
-            // Half the float's ulp, 2^(exponent - 151), built as a double.
-            const auto halfUlpBits = static_cast<std::uint64_t> (exponent - 151 + 1023) << 52;
-            double halfUlp = 0.0;
-            std::memcpy (&halfUlp, &halfUlpBits, sizeof halfUlp);
-            return std::abs (e - static_cast<double> (r)) < halfUlp - tolerance * e;
-        }
-
-        double lastX = 0.0, lastValue = 1.0;
-        int links = maxLinks;
     };
 
     // ln i for the bins of a 32768-point transform, made once per process:
