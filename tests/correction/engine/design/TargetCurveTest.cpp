@@ -1,4 +1,5 @@
 #include "correction/engine/design/FractionalOctaveSmoother.h"
+#include "correction/engine/design/RoundedExp.h"
 #include "correction/engine/design/TargetPoints.h"
 #include "correction/engine/design/VMCurve.h"
 
@@ -117,6 +118,42 @@ TEST (TargetCurve, BinsMatchTheWholeSampledCurveExactly)
             EXPECT_EQ (curve[0], points.evaluate ({ 0.0f, 23000.0f })[0]);
             EXPECT_EQ (curve[1], whole.back()) << "above the curve's end it is flat";
         }
+}
+
+// The bins' curve takes its sample frequencies from a chained exponential:
+// every value must round to the float the library's exponential rounds to,
+// over long runs of small steps (the chain), steps too long for the series,
+// exact powers of two, and arguments whose exponentials lie right at a
+// point halfway between two floats, where the chain's own error could
+// round the other way.
+TEST (RoundedExp, RoundsEveryValueAsTheExponentialDoes)
+{
+    std::vector<double> xs;
+    for (int s = 0; s < 60000; ++s) // up the log axis of a spline: 20 Hz .. 22 kHz
+        xs.push_back (std::log (20.0) + 7.0 * s / 60000.0);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<double> step (-0.02, 0.02);
+    for (double x = 1.0; xs.size() < 120000;) // wandering, some steps beyond the series
+        xs.push_back (x += step (rng));
+    for (int k = -20; k <= 20; ++k) // at and beside powers of two
+        for (double offset : { -1e-12, 0.0, 1e-12 })
+            xs.push_back (k * std::log (2.0) + offset);
+    // At halfway points between neighbouring floats, approached in small steps.
+    std::uniform_real_distribution<double> hz (20.0, 20000.0);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto f = static_cast<float> (hz (rng));
+        const double halfway = 0.5 * (static_cast<double> (f) + static_cast<double> (std::nextafter (f, 1.0e9f)));
+        for (double offset : { -1e-4, -1e-15, 0.0, 1e-15, 1e-4 })
+            xs.push_back (std::log (halfway) + offset);
+    }
+
+    RoundedExp exp;
+    int differing = 0;
+    for (double x : xs)
+        if (exp (x) != static_cast<float> (std::exp (x)))
+            ++differing;
+    EXPECT_EQ (differing, 0) << "of " << xs.size();
 }
 
 TEST (TargetCurve, SplinePassesNearNotThroughARaisedPoint)
