@@ -238,8 +238,7 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
     smoother.prepare (magnitude.data(), numBins, bin20, bin20k);
     auto smoothBin = [this] (int k, float octaves) { smoothed[static_cast<std::size_t> (k)] = smoother.smooth (k, octaves); };
 
-    for (int k = std::max (lowBin, bin30); k <= splitLowBin; ++k)
-        smoothBin (k, smoothingLow);
+    smoother.smoothRange (std::max (lowBin, bin30), splitLowBin, smoothingLow, smoothed.data());
     if (lowBin < bin30)
     {
         // The width grows from 0 at the lower limit to smoothingLow at 30 Hz.
@@ -247,8 +246,7 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
         for (int j = 0; j < span; ++j)
             smoothBin (lowBin + j, static_cast<float> (j) * smoothingLow / static_cast<float> (span));
     }
-    for (int k = splitHighBin; k <= std::min (bin15k, highBin); ++k)
-        smoothBin (k, smoothingHigh);
+    smoother.smoothRange (splitHighBin, std::min (bin15k, highBin), smoothingHigh, smoothed.data());
     if (bin15k < highBin)
     {
         // The width falls from smoothingHigh at 15 kHz toward 0 at the upper limit.

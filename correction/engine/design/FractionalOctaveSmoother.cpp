@@ -76,6 +76,8 @@ void FractionalOctaveSmoother::prepare (const float* magnitude, int n, int lowes
 
     // Bin 0 stays out of every window, so the sums start at bin 1.
     prefix.resize (static_cast<std::size_t> (highest) + 1);
+    if (means.size() < static_cast<std::size_t> (n))
+        means.resize (static_cast<std::size_t> (n));
     const auto& weights = weightTable();
     const auto weightOf = [&weights] (int64_t i) {
         return i < tabledBins ? weights[static_cast<std::size_t> (i)] : Weights::ofBin (i);
@@ -112,6 +114,28 @@ float FractionalOctaveSmoother::smooth (int k, float octaves) const noexcept
     const double weights = widthOfBins (upperEdgeTable(), first, last);
     const double sum = cumulative (last) - cumulative (first - 1);
     return static_cast<float> (std::exp (sum / weights));
+}
+
+void FractionalOctaveSmoother::smoothRange (int first, int last, float octaves, float* out) const noexcept
+{
+    if (first <= 0 && last >= 0)
+        out[0] = bin0;
+    first = std::max (first, 1);
+    last = std::min (last, static_cast<int> (means.size()) - 1);
+    if (first > last)
+        return;
+    const float half = std::max (octaves, 0.0f) * 0.5f;
+    const float below = std::exp2 (-half), above = std::exp2 (half);
+    const auto& edges = upperEdgeTable();
+    double* mean = means.data();
+    for (int k = first; k <= last; ++k)
+    {
+        long from = 0, to = 0;
+        window (k, below, above, from, to);
+        mean[k] = (cumulative (to) - cumulative (from - 1)) / widthOfBins (edges, from, to);
+    }
+    for (int k = first; k <= last; ++k)
+        out[k] = static_cast<float> (std::exp (mean[k]));
 }
 
 float FractionalOctaveSmoother::smoothDirect (const float* magnitude, int n, int lowestBin, int highestBin, int k, float octaves) noexcept

@@ -31,6 +31,11 @@ public:
         bin 0 is returned unchanged. */
     float smooth (int k, float octaves) const noexcept;
 
+    /** smooth (k, octaves) into out[k] for k = first .. last: the same
+        values, with the exponentials of the bins taken together, where
+        they overlap. */
+    void smoothRange (int first, int last, float octaves, float* out) const noexcept;
+
     /** The same sum taken term by term, in single precision: the reference
         the fast form is checked against. */
     static float smoothDirect (const float* magnitude, int n, int lowestBin, int highestBin, int k, float octaves) noexcept;
@@ -38,7 +43,8 @@ public:
 private:
     double cumulative (long i) const noexcept;
 
-    std::vector<double> prefix; // prefix[i]: sum over j = 1 .. i of w_j ln(sample_j)
+    std::vector<double> prefix;        // prefix[i]: sum over j = 1 .. i of w_j ln(sample_j)
+    mutable std::vector<double> means; // smoothRange's log means, sized by prepare
     double logLowest = 0.0, logHighest = 0.0;
     // The window factors 2^(-x/2) and 2^(x/2) of the last width x asked for.
     mutable float windowOctaves = -1.0f, windowBelow = 1.0f, windowAbove = 1.0f;
