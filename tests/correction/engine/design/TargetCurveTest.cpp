@@ -321,6 +321,39 @@ TEST (FractionalOctaveSmoother, FastFormStaysWithinOneHundredthOfADecibelOfTheDi
     EXPECT_EQ (smoother.smooth (0, 1.0f), magnitude[0]);
 }
 
+// The designer smooths its runs of bins at one width in one call: each bin
+// must come out as smooth gives it alone, bin 0 and the bins beyond the
+// clamped top included, and bins outside the run untouched.
+TEST (FractionalOctaveSmoother, RangeGivesWhatEachBinGivesAlone)
+{
+    std::mt19937 rng (5);
+    std::normal_distribution<float> logNormal (0.0f, 3.0f);
+    std::vector<float> magnitude (16385);
+    for (auto& m : magnitude)
+        m = std::clamp (std::exp (logNormal (rng)), 1.0e-5f, 1.0e5f);
+
+    struct Case
+    {
+        int first, last;
+        float width;
+    };
+    const Case cases[] = { { 0, 40, 0.3f }, { 20, 204, 0.05f }, { 204, 10240, 0.7f }, { 13000, 16384, 1.0f }, { 500, 500, 0.0f } };
+    FractionalOctaveSmoother smoother;
+    smoother.prepare (magnitude.data(), 16385, 13, 13653);
+    for (const auto& c : cases)
+    {
+        std::vector<float> out (16385, -1.0f);
+        smoother.smoothRange (c.first, c.last, c.width, out.data());
+        for (int k = 0; k <= 16384; ++k)
+        {
+            if (k < c.first || k > c.last)
+                ASSERT_EQ (out[static_cast<std::size_t> (k)], -1.0f) << k;
+            else
+                ASSERT_EQ (out[static_cast<std::size_t> (k)], smoother.smooth (k, c.width)) << k << " width " << c.width;
+        }
+    }
+}
+
 TEST (FractionalOctaveSmoother, ZeroWidthTakesTheClampedBinItself)
 {
     std::vector<float> magnitude (100);
