@@ -122,7 +122,7 @@ bool CorrectionDesign::predictResponse (float* left, float* right)
     {
         if (shouldAbort())
             return false;
-        std::fill (work.begin(), work.end(), 0.0f);
+        // The designer writes every value of work.
         if (channel == 0)
             designer->getCorrectedSpectrumL (work.data());
         else
