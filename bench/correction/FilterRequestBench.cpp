@@ -10,7 +10,9 @@
 // the thread);
 // the median ratio and its spread. Goal: at most 1.5x. Beside it, the same
 // request through a new design object each time (its buffers allocated and
-// filled anew), as calculations ran before the calculator kept one.
+// filled anew), as calculations ran before the calculator kept one. Last,
+// the recipe's per-bin logarithms, exponentials and angles alone against
+// the same transforms: what of the request the limit does not count.
 #include "common/state/CorrectionIds.h"
 #include "common/state/Node.h"
 #include "common/state/RefCountedAudioBuffer.h"
@@ -220,6 +222,67 @@ void printRequestsAgainstTheirTransforms()
                              r.median, r.low, r.high, f.median, f.low, f.high);
             }
 }
+
+// What the limit leaves out: the recipe's per-bin functions, taken alone
+// through the C library, for both channels. The smoothing takes a
+// logarithm of every bin up to 20 kHz and an exponential of every smoothed
+// bin (30 Hz .. 21 kHz); minimum phase adds, per bin, the magnitude's
+// logarithm and the phase's arc tangent, then an exponential, a cosine and
+// a sine. The target curve and the taper are not counted.
+void printPerBinFunctionsAgainstTheTransforms()
+{
+    MeasuredTransforms transforms (FilterDesigner::transformSize);
+    const auto room = makeRoom (3);
+    constexpr int bin20k = 13653, bin30 = 20, highBin = 14336, bins = N / 2;
+    std::vector<double> logs (bins);
+    std::vector<float> values (N + 2);
+    const auto smoothing = [&] {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int k = 1; k <= bin20k; ++k)
+                logs[static_cast<std::size_t> (k)] = std::log (static_cast<double> (100.0f / room[static_cast<std::size_t> (2 * k)]));
+            for (int k = bin30; k < highBin; ++k)
+                values[static_cast<std::size_t> (k)] = static_cast<float> (std::exp (logs[static_cast<std::size_t> (k % bin20k + 1)] * 0.999));
+        }
+        benchmark::DoNotOptimize (values.data());
+    };
+    const auto cepstrum = [&] {
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            for (int k = 1; k < bins; ++k)
+            {
+                const float re = room[static_cast<std::size_t> (2 * k)], im = room[static_cast<std::size_t> (2 * k + 1)] + 0.001f;
+                values[static_cast<std::size_t> (2 * k)] = std::log (std::max (std::sqrt (re * re + im * im), 1.0e-30f));
+                values[static_cast<std::size_t> (2 * k + 1)] = std::atan2 (im, re);
+            }
+            for (int k = 1; k < bins; ++k)
+            {
+                const float m = std::exp (values[static_cast<std::size_t> (2 * k)] * 0.5f);
+                const float a = values[static_cast<std::size_t> (2 * k + 1)];
+                values[static_cast<std::size_t> (2 * k)] = m * std::cos (a);
+                values[static_cast<std::size_t> (2 * k + 1)] = m * std::sin (a);
+            }
+        }
+        benchmark::DoNotOptimize (values.data());
+    };
+    std::printf ("\nThe per-bin functions of the recipe alone / the same transforms, median of 5 rounds (min..max)\n");
+    for (int linear = 1; linear >= 0; --linear)
+    {
+        const int count = linear != 0 ? 4 : 12;
+        std::vector<double> ratios;
+        for (int round = 0; round < 5; ++round)
+        {
+            const double functions = millisecondsOf (20, [&] {
+                smoothing();
+                if (linear == 0)
+                    cepstrum();
+            });
+            ratios.push_back (functions / millisecondsOf (20, [&] { transforms.run (count, true); }));
+        }
+        const auto r = spreadOf (ratios);
+        std::printf ("  %-7s  %5.2f x (%.2f..%.2f)\n", linear != 0 ? "linear" : "natural", r.median, r.low, r.high);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -230,5 +293,6 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printRequestsAgainstTheirTransforms();
+    printPerBinFunctionsAgainstTheTransforms();
     return 0;
 }
