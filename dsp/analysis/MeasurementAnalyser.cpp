@@ -415,15 +415,17 @@ bool isUsableSpectrum (const float* values, int32_t count) noexcept
 {
     if (values == nullptr || count <= 0)
         return false;
-    float peak = 0.0f;
+    // Flags instead of an early return and a running peak, so that the
+    // loop vectorises: the filter calculator asks this of both channels
+    // for every design.
+    int unusable = 0, loudEnough = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         const float magnitude = std::abs (values[i]);
-        if (! (magnitude <= maxSpectrumMagnitude)) // NaN fails here too
-            return false;
-        peak = std::max (peak, magnitude);
+        unusable |= ! (magnitude <= maxSpectrumMagnitude) ? 1 : 0; // NaN fails here too
+        loudEnough |= magnitude >= minSpectrumPeak ? 1 : 0;
     }
-    return peak >= minSpectrumPeak;
+    return unusable == 0 && loudEnough != 0;
 }
 
 } // namespace Zo::Lor::TK
