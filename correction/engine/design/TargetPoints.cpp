@@ -30,6 +30,9 @@ namespace
     };
 
     constexpr int numControl = TargetPoints::numPoints + 2;
+    // The frequencies the first and last samples are given in place of the
+    // spline's, so that the sampled curve reaches 0 Hz and beyond 20 kHz.
+    constexpr float firstSampleHz = 0.0f, lastSampleHz = 22000.0f;
     using ControlPoints = std::array<ControlPoint, numControl>;
 
     // The points sorted by position, with a copy of the first and last at
@@ -74,8 +77,8 @@ namespace
             xs[static_cast<std::size_t> (s)] = static_cast<float> (toHz (cubicBSplinePoint (p0.u, p1.u, p2.u, p3.u, a)));
             ys[static_cast<std::size_t> (s)] = static_cast<float> (cubicBSplinePoint (p0.gain, p1.gain, p2.gain, p3.gain, a));
         }
-        xs.front() = 0.0f;
-        xs.back() = 22000.0f;
+        xs.front() = firstSampleHz;
+        xs.back() = lastSampleHz;
         curve.setPoints (xs.data(), ys.data(), numSamples, 0.0f, 0.0f);
     }
 
@@ -102,26 +105,17 @@ namespace
 
         int size() const noexcept { return count; }
 
-        // The natural logarithm of sample s's frequency: the argument of
-        // buildCurve's exponential, computed as there.
-        double logHz (int s) const noexcept
-        {
-            const auto at = segment (s);
-            return (cubicBSplinePoint (at.p0->u, at.p1->u, at.p2->u, at.p3->u, at.a) * log10Span + log10Lowest) * ln10;
-        }
-
-        // Sample s's frequency from logHz (s), as buildCurve rounds it; the
-        // first and last samples are set, not computed.
+        // Sample s's frequency from the logarithm sample (s) gives, as
+        // buildCurve rounds it; the first and last samples are set, not
+        // computed.
         float hzOf (int s, double logOfHz) const noexcept
         {
             if (s <= 0)
-                return 0.0f;
+                return firstSampleHz;
             if (s >= count - 1)
-                return 22000.0f;
+                return lastSampleHz;
             return static_cast<float> (std::exp (logOfHz));
         }
-
-        float hz (int s) const noexcept { return hzOf (s, s <= 0 || s >= count - 1 ? 0.0 : logHz (s)); }
 
         float gain (int s) const noexcept
         {
@@ -131,11 +125,11 @@ namespace
 
         struct Sample
         {
-            double logHz; // as logHz (s)
+            double logHz; // the argument of buildCurve's exponential
             float gain;   // as gain (s)
         };
 
-        // Both at once, from one look-up of the segment.
+        // Both at once, from one look-up of the segment, computed as there.
         Sample sample (int s) const noexcept
         {
             const auto at = segment (s);
@@ -235,7 +229,7 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     // the log axis) skips most of them.
     const SplineSamples spline (points, 2 * transformSize);
     const int last = spline.size() - 1;
-    const float lastHz = spline.hz (last);
+    constexpr float lastHz = lastSampleHz;
     const float firstGain = spline.gain (0), lastGain = spline.gain (last);
     // The logarithms of a bin's frequency as computed here and from the
     // float frequency itself differ by its rounding (6e-8) at most.
@@ -249,7 +243,7 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     double loLog = 0.0, hiLog = 0.0;
     const auto restart = [&] {
         lo = 0;
-        loHz = spline.hz (0);
+        loHz = firstSampleHz;
         loGain = firstGain;
         const auto next = spline.sample (1);
         hiLog = next.logHz;
@@ -259,11 +253,7 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     restart();
     RoundedExp roundedExp;
     const auto hzAt = [&] (int s, double logOfHz) {
-        if (s <= 0)
-            return 0.0f;
-        if (s >= last)
-            return 22000.0f;
-        return roundedExp (logOfHz);
+        return s <= 0 || s >= last ? spline.hzOf (s, logOfHz) : roundedExp (logOfHz);
     };
     // The last sample looked at beyond the bracket, kept for when it joins it.
     int seenIndex = -1;

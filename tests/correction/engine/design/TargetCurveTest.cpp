@@ -84,7 +84,9 @@ TEST (TargetCurve, UnityPointsGiveExactlyOneInEveryBin)
 // many frequencies as the transform has (the bins, then some beyond the
 // curve's end), the graph's form samples the spline at the same points, so
 // the two must agree to the bit, for points spread, bunched, stacked on one
-// frequency, at the ends of the axis and silent, at both rates.
+// frequency, at the ends of the axis and silent, at the measurement rates
+// and at the higher ones a measurement may come at (the bins' curve places
+// them on the log axis by a table of ln i and the bin width's logarithm).
 TEST (TargetCurve, BinsMatchTheWholeSampledCurveExactly)
 {
     struct Case
@@ -100,7 +102,7 @@ TEST (TargetCurve, BinsMatchTheWholeSampledCurveExactly)
         { "silent", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f } },
     };
     for (const auto& c : cases)
-        for (float fs : { 44100.0f, 48000.0f })
+        for (float fs : { 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f })
         {
             SCOPED_TRACE (std::string (c.name) + " at " + std::to_string (fs));
             TargetPoints points;
