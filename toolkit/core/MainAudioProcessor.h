@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -305,18 +306,42 @@ private:
         }
     }
 
+    /** The largest float below outputGuardLimit: for a float s, |s| < the
+        limit exactly when |s| <= this, so the test needs no conversion. */
+    static constexpr float largestInsideLimit()
+    {
+        const auto nearest = static_cast<float> (outputGuardLimit);
+        return static_cast<double> (nearest) < outputGuardLimit
+                   ? nearest
+                   : std::bit_cast<float> (std::bit_cast<uint32_t> (nearest) - 1u);
+    }
+
     static bool isWithinOutputLimit (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     {
+        // Eight samples at a time without a branch: every block is read whole,
+        // so this costs the same for any signal and vectorises on any target.
+        typedef float Floats8 __attribute__ ((vector_size (32), aligned (4)));
+        typedef int32_t Ints8 __attribute__ ((vector_size (32)));
+        constexpr float inside = largestInsideLimit();
+        const int n = buffer.getNumSamples();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float* samples = buffer.getReadPointer (ch);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            // NaN fails every comparison, so test for being inside.
+            Ints8 allInside = ~Ints8 {};
+            int i = 0;
+            for (; i + 8 <= n; i += 8)
             {
-                const double s = samples[i];
-                // NaN fails every comparison, so test for being inside.
-                if (! (std::abs (s) < outputGuardLimit))
-                    return false;
+                const Floats8 s = *reinterpret_cast<const Floats8*> (samples + i);
+                const auto magnitude = reinterpret_cast<Floats8> (reinterpret_cast<Ints8> (s) & 0x7fffffff);
+                allInside &= magnitude <= inside;
             }
+            for (int lane = 0; lane < 8; ++lane)
+                if (allInside[lane] == 0)
+                    return false;
+            for (; i < n; ++i)
+                if (! (std::abs (samples[i]) <= inside))
+                    return false;
         }
         return true;
     }
