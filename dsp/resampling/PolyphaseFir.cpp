@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+    #include <immintrin.h>
+    #define QEL_POLYPHASE_AVX2 1
+#else
+    #define QEL_POLYPHASE_AVX2 0
+#endif
+
 namespace Zo::Lor::TK
 {
 
@@ -108,114 +115,130 @@ namespace
             out[i] = (a + b) + (c + d);
         }
     }
-    /** The same sums for phases whose taps read the same backwards as
-        forwards (a linear-phase filter split by a factor that keeps each
-        phase symmetric): each pair of equal taps multiplies the sum of its
-        two samples, so half the multiplications. histories[p] and taps[p]
-        start at the phase's first tap; lengths[p] taps from there.
+#undef QEL_LOAD8
 
-        The order of the sums per output is fixed as in polyphaseFir: four
-        interleaved partial sums by pair index mod 4, the middle tap of an odd
-        phase last into the first. */
-    QEL_POLYPHASE_CLONES
-    void symmetricPolyphaseFir (const float* const* histories, const float* const* taps, const int32_t* lengths,
-                                int32_t phases, float* __restrict out, int32_t n) noexcept
+#if QEL_POLYPHASE_AVX2
+    /** Samples k + s .. k + s + 7 of the concatenation lo, hi (s = 0 .. 3 within
+        each 128-bit half, so hi is lo's upper half joined to the next lower one). */
+    #define QEL_WINDOW(hi, lo, s) \
+        _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (hi), _mm256_castps_si256 (lo), 4 * (s)))
+
+    /** The blocks of sixteen outputs of polyphaseFir, with the same sums in
+        the same order (so the same results), for CPUs with AVX2 and fused
+        multiply-adds. Rather than loading each tap's window of the history
+        unaligned, which costs two loads wherever it crosses a cache line,
+        eight taps' windows are shifted out of three vectors in registers: one
+        load per eight taps, the rest shuffles, which run beside the
+        multiply-adds. Reads up to seven floats past the last history sample
+        needed (never used). Returns the number of outputs computed. */
+    __attribute__ ((target ("avx2,fma"))) int32_t polyphaseFirAvx2 (const float* const* histories,
+                                                                    const float* const* reversed, int32_t phases,
+                                                                    int32_t taps, float* __restrict out,
+                                                                    int32_t n) noexcept
     {
+        const int32_t eights = taps & ~7;
+        const int32_t whole = taps & ~3;
         int32_t i = 0;
         for (; i + 16 <= n; i += 16)
         {
-            Vec8 a0 {}, a1 {}, b0 {}, b1 {}, c0 {}, c1 {}, d0 {}, d1 {};
+            __m256 a0 = _mm256_setzero_ps(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, d0 = a0, d1 = a0;
             for (int32_t p = 0; p < phases; ++p)
             {
-                const int32_t length = lengths[p];
-                const int32_t half = length / 2;
-                const int32_t whole = half & ~3;
-                const float* lo = histories[p] + i;
-                const float* hi = lo + length - 1;
-                const float* r = taps[p];
+                const float* h = histories[p] + i;
+                const float* r = reversed[p];
+                __m256 x = _mm256_loadu_ps (h), y = _mm256_loadu_ps (h + 8);
                 int32_t k = 0;
-#pragma GCC unroll 1
+                for (; k < eights; k += 8)
+                {
+                    // x, y, z: samples k .. k + 23; m0, m1: the halves between.
+                    const __m256 z = _mm256_loadu_ps (h + k + 16);
+                    const __m256 m0 = _mm256_permute2f128_ps (x, y, 0x21), m1 = _mm256_permute2f128_ps (y, z, 0x21);
+                    __m256 t = _mm256_broadcast_ss (r + k);
+                    a0 = _mm256_fmadd_ps (x, t, a0);
+                    a1 = _mm256_fmadd_ps (y, t, a1);
+                    t = _mm256_broadcast_ss (r + k + 1);
+                    b0 = _mm256_fmadd_ps (QEL_WINDOW (m0, x, 1), t, b0);
+                    b1 = _mm256_fmadd_ps (QEL_WINDOW (m1, y, 1), t, b1);
+                    t = _mm256_broadcast_ss (r + k + 2);
+                    c0 = _mm256_fmadd_ps (QEL_WINDOW (m0, x, 2), t, c0);
+                    c1 = _mm256_fmadd_ps (QEL_WINDOW (m1, y, 2), t, c1);
+                    t = _mm256_broadcast_ss (r + k + 3);
+                    d0 = _mm256_fmadd_ps (QEL_WINDOW (m0, x, 3), t, d0);
+                    d1 = _mm256_fmadd_ps (QEL_WINDOW (m1, y, 3), t, d1);
+                    t = _mm256_broadcast_ss (r + k + 4);
+                    a0 = _mm256_fmadd_ps (m0, t, a0);
+                    a1 = _mm256_fmadd_ps (m1, t, a1);
+                    t = _mm256_broadcast_ss (r + k + 5);
+                    b0 = _mm256_fmadd_ps (QEL_WINDOW (y, m0, 1), t, b0);
+                    b1 = _mm256_fmadd_ps (QEL_WINDOW (z, m1, 1), t, b1);
+                    t = _mm256_broadcast_ss (r + k + 6);
+                    c0 = _mm256_fmadd_ps (QEL_WINDOW (y, m0, 2), t, c0);
+                    c1 = _mm256_fmadd_ps (QEL_WINDOW (z, m1, 2), t, c1);
+                    t = _mm256_broadcast_ss (r + k + 7);
+                    d0 = _mm256_fmadd_ps (QEL_WINDOW (y, m0, 3), t, d0);
+                    d1 = _mm256_fmadd_ps (QEL_WINDOW (z, m1, 3), t, d1);
+                    x = y;
+                    y = z;
+                }
                 for (; k < whole; k += 4)
                 {
-                    a0 += (QEL_LOAD8 (lo + k) + QEL_LOAD8 (hi - k)) * r[k];
-                    a1 += (QEL_LOAD8 (lo + k + 8) + QEL_LOAD8 (hi - k + 8)) * r[k];
-                    b0 += (QEL_LOAD8 (lo + k + 1) + QEL_LOAD8 (hi - k - 1)) * r[k + 1];
-                    b1 += (QEL_LOAD8 (lo + k + 9) + QEL_LOAD8 (hi - k + 7)) * r[k + 1];
-                    c0 += (QEL_LOAD8 (lo + k + 2) + QEL_LOAD8 (hi - k - 2)) * r[k + 2];
-                    c1 += (QEL_LOAD8 (lo + k + 10) + QEL_LOAD8 (hi - k + 6)) * r[k + 2];
-                    d0 += (QEL_LOAD8 (lo + k + 3) + QEL_LOAD8 (hi - k - 3)) * r[k + 3];
-                    d1 += (QEL_LOAD8 (lo + k + 11) + QEL_LOAD8 (hi - k + 5)) * r[k + 3];
+                    __m256 t = _mm256_broadcast_ss (r + k);
+                    a0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k), t, a0);
+                    a1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 8), t, a1);
+                    t = _mm256_broadcast_ss (r + k + 1);
+                    b0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 1), t, b0);
+                    b1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 9), t, b1);
+                    t = _mm256_broadcast_ss (r + k + 2);
+                    c0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 2), t, c0);
+                    c1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 10), t, c1);
+                    t = _mm256_broadcast_ss (r + k + 3);
+                    d0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 3), t, d0);
+                    d1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 11), t, d1);
                 }
-                for (; k < half; ++k)
+                for (; k < taps; ++k)
                 {
-                    a0 += (QEL_LOAD8 (lo + k) + QEL_LOAD8 (hi - k)) * r[k];
-                    a1 += (QEL_LOAD8 (lo + k + 8) + QEL_LOAD8 (hi - k + 8)) * r[k];
-                }
-                if ((length & 1) != 0)
-                {
-                    a0 += QEL_LOAD8 (lo + half) * r[half];
-                    a1 += QEL_LOAD8 (lo + half + 8) * r[half];
+                    const __m256 t = _mm256_broadcast_ss (r + k);
+                    a0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k), t, a0);
+                    a1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 8), t, a1);
                 }
             }
-            *reinterpret_cast<Vec8*> (out + i) = (a0 + b0) + (c0 + d0);
-            *reinterpret_cast<Vec8*> (out + i + 8) = (a1 + b1) + (c1 + d1);
+            _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_add_ps (a0, b0), _mm256_add_ps (c0, d0)));
+            _mm256_storeu_ps (out + i + 8, _mm256_add_ps (_mm256_add_ps (a1, b1), _mm256_add_ps (c1, d1)));
         }
-        for (; i + 8 <= n; i += 8)
-        {
-            Vec8 a {}, b {}, c {}, d {};
-            for (int32_t p = 0; p < phases; ++p)
-            {
-                const int32_t length = lengths[p];
-                const int32_t half = length / 2;
-                const int32_t whole = half & ~3;
-                const float* lo = histories[p] + i;
-                const float* hi = lo + length - 1;
-                const float* r = taps[p];
-                int32_t k = 0;
-#pragma GCC unroll 1
-                for (; k < whole; k += 4)
-                {
-                    a += (QEL_LOAD8 (lo + k) + QEL_LOAD8 (hi - k)) * r[k];
-                    b += (QEL_LOAD8 (lo + k + 1) + QEL_LOAD8 (hi - k - 1)) * r[k + 1];
-                    c += (QEL_LOAD8 (lo + k + 2) + QEL_LOAD8 (hi - k - 2)) * r[k + 2];
-                    d += (QEL_LOAD8 (lo + k + 3) + QEL_LOAD8 (hi - k - 3)) * r[k + 3];
-                }
-                for (; k < half; ++k)
-                    a += (QEL_LOAD8 (lo + k) + QEL_LOAD8 (hi - k)) * r[k];
-                if ((length & 1) != 0)
-                    a += QEL_LOAD8 (lo + half) * r[half];
-            }
-            *reinterpret_cast<Vec8*> (out + i) = (a + b) + (c + d);
-        }
-        for (; i < n; ++i)
-        {
-            float a = 0.0f, b = 0.0f, c = 0.0f, d = 0.0f;
-            for (int32_t p = 0; p < phases; ++p)
-            {
-                const int32_t length = lengths[p];
-                const int32_t half = length / 2;
-                const int32_t whole = half & ~3;
-                const float* lo = histories[p] + i;
-                const float* hi = lo + length - 1;
-                const float* r = taps[p];
-                int32_t k = 0;
-#pragma GCC unroll 1
-                for (; k < whole; k += 4)
-                {
-                    a += (lo[k] + hi[-k]) * r[k];
-                    b += (lo[k + 1] + hi[-k - 1]) * r[k + 1];
-                    c += (lo[k + 2] + hi[-k - 2]) * r[k + 2];
-                    d += (lo[k + 3] + hi[-k - 3]) * r[k + 3];
-                }
-                for (; k < half; ++k)
-                    a += (lo[k] + hi[-k]) * r[k];
-                if ((length & 1) != 0)
-                    a += lo[half] * r[half];
-            }
-            out[i] = (a + b) + (c + d);
-        }
+        return i;
     }
-#undef QEL_LOAD8
+    #undef QEL_WINDOW
+
+    bool hasAvx2AndFma() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }
+
+    const bool useAvx2Kernel = hasAvx2AndFma();
+#endif
+
+    /** polyphaseFir by the fastest kernel this CPU runs. */
+    void runPolyphaseFir (const float* const* histories, const float* const* reversed, int32_t phases, int32_t taps,
+                          float* out, int32_t n) noexcept
+    {
+#if QEL_POLYPHASE_AVX2
+        if (useAvx2Kernel)
+        {
+            const int32_t done = polyphaseFirAvx2 (histories, reversed, phases, taps, out, n);
+            if (done == n)
+                return;
+            std::array<const float*, PolyphaseFir::maxFactor> rest {};
+            for (int32_t p = 0; p < phases; ++p)
+                rest[static_cast<std::size_t> (p)] = histories[p] + done;
+            polyphaseFir (rest.data(), reversed, phases, taps, out + done, n - done);
+            return;
+        }
+#endif
+        polyphaseFir (histories, reversed, phases, taps, out, n);
+    }
+
+    constexpr int32_t historySlack = 8;
 
     void zeroFloats (float* dest, int32_t n) noexcept
     {
@@ -257,30 +280,12 @@ void PolyphaseFir::setup (const float* taps, int32_t numTaps, int32_t newFactor,
             if (k < numTaps)
                 r[phaseTaps - 1 - j] = taps[k];
         }
-        h.allocate (phaseTaps - 1 + maxLow);
+        // Eight floats beyond the last sample: the AVX2 kernel's whole-vector
+        // reads may reach into them.
+        h.allocate (phaseTaps - 1 + maxLow + historySlack);
     }
     scratch.allocate (factor * maxLow);
-    findSymmetricPhases();
     reset();
-}
-
-void PolyphaseFir::findSymmetricPhases() noexcept
-{
-    // The zeros a phase is padded with (ends of the taps) are left out.
-    symmetric = true;
-    for (int32_t p = 0; p < factor; ++p)
-    {
-        const float* r = reversed[static_cast<std::size_t> (p)].data();
-        int32_t start = 0, end = phaseTaps;
-        while (start < end && r[start] == 0.0f)
-            ++start;
-        while (end > start && r[end - 1] == 0.0f)
-            --end;
-        for (int32_t k = start, m = end - 1; k < m; ++k, --m)
-            symmetric = symmetric && r[k] == r[m];
-        symmetricStart[static_cast<std::size_t> (p)] = start;
-        symmetricLength[static_cast<std::size_t> (p)] = end - start;
-    }
 }
 
 void PolyphaseFir::release()
@@ -291,7 +296,6 @@ void PolyphaseFir::release()
         h.free();
     scratch.free();
     factor = phaseTaps = maxLow = 0;
-    symmetric = false;
 }
 
 void PolyphaseFir::reset() noexcept
@@ -338,26 +342,13 @@ void PolyphaseFir::decimate (const float* in, float* out, int32_t n) noexcept
         carry[static_cast<std::size_t> (p)] = in[factor * n - p];
 
     std::array<const float*, maxFactor> phaseHistory {}, tapsOfPhase {};
-    const std::size_t phases = static_cast<std::size_t> (factor);
+    for (std::size_t p = 0; p < static_cast<std::size_t> (factor); ++p)
+    {
+        phaseHistory[p] = history[p].data();
+        tapsOfPhase[p] = reversed[p].data();
+    }
     // out may be in: every input sample was copied into the histories above.
-    if (symmetric)
-    {
-        for (std::size_t p = 0; p < phases; ++p)
-        {
-            phaseHistory[p] = history[p].data() + symmetricStart[p];
-            tapsOfPhase[p] = reversed[p].data() + symmetricStart[p];
-        }
-        symmetricPolyphaseFir (phaseHistory.data(), tapsOfPhase.data(), symmetricLength.data(), factor, out, n);
-    }
-    else
-    {
-        for (std::size_t p = 0; p < phases; ++p)
-        {
-            phaseHistory[p] = history[p].data();
-            tapsOfPhase[p] = reversed[p].data();
-        }
-        polyphaseFir (phaseHistory.data(), tapsOfPhase.data(), factor, phaseTaps, out, n);
-    }
+    runPolyphaseFir (phaseHistory.data(), tapsOfPhase.data(), factor, phaseTaps, out, n);
     for (int32_t p = 0; p < factor; ++p)
     {
         float* h = history[static_cast<std::size_t> (p)].data();
@@ -382,21 +373,11 @@ void PolyphaseFir::interpolate (const float* in, float* out, int32_t n) noexcept
     // Stuffing multiplies by D, exactly (a power of two): done on the sums.
     const auto gain = static_cast<float> (factor);
     float* phaseOut = scratch.data();
-    for (std::size_t p = 0; p < static_cast<std::size_t> (factor); ++p)
+    const float* phaseHistory[] = { h };
+    for (int32_t p = 0; p < factor; ++p)
     {
-        float* phaseResult = phaseOut + static_cast<std::ptrdiff_t> (p) * n;
-        if (symmetric)
-        {
-            const float* phaseHistory[] = { h + symmetricStart[p] };
-            const float* tapsOfPhase[] = { reversed[p].data() + symmetricStart[p] };
-            symmetricPolyphaseFir (phaseHistory, tapsOfPhase, &symmetricLength[p], 1, phaseResult, n);
-        }
-        else
-        {
-            const float* phaseHistory[] = { h };
-            const float* tapsOfPhase[] = { reversed[p].data() };
-            polyphaseFir (phaseHistory, tapsOfPhase, 1, phaseTaps, phaseResult, n);
-        }
+        const float* tapsOfPhase[] = { reversed[static_cast<std::size_t> (p)].data() };
+        runPolyphaseFir (phaseHistory, tapsOfPhase, 1, phaseTaps, phaseOut + p * n, n);
     }
     // Interleaved in one pass; the common factor of 2 as a loop the compiler
     // can vectorise.

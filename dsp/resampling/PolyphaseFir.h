@@ -39,8 +39,6 @@ public:
     int32_t getMaxLowSamples() const noexcept { return maxLow; }
 
 private:
-    void findSymmetricPhases() noexcept;
-
     int32_t factor = 0;
     int32_t phaseTaps = 0; // taps per phase, the last ones zero where h ends
     int32_t maxLow = 0;
@@ -48,10 +46,6 @@ private:
     std::array<AlignedBuffer, maxFactor> history;  // decimating: one per phase; interpolating: [0] only
     std::array<float, maxFactor> carry {};         // decimating: the last D - 1 inputs of the call before
     AlignedBuffer scratch;
-    // Where every phase's taps read the same both ways (linear-phase taps and
-    // a factor that splits them evenly), the first tap and the count of each.
-    bool symmetric = false;
-    std::array<int32_t, maxFactor> symmetricStart {}, symmetricLength {};
 };
 
 } // namespace Zo::Lor::TK
