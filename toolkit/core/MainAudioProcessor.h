@@ -318,27 +318,28 @@ private:
 
     static bool isWithinOutputLimit (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     {
-        // Eight samples at a time without a branch: every block is read whole,
-        // so this costs the same for any signal and vectorises on any target.
-        typedef float Floats8 __attribute__ ((vector_size (32), aligned (4)));
-        typedef int32_t Ints8 __attribute__ ((vector_size (32)));
+        // Four samples at a time without a branch (vectors that every x86-64
+        // has): the test costs the same for any signal.
+        typedef float Floats4 __attribute__ ((vector_size (16), aligned (4)));
+        typedef int32_t Ints4 __attribute__ ((vector_size (16)));
         constexpr float inside = largestInsideLimit();
+        const Floats4 limit = { inside, inside, inside, inside };
+        const Ints4 magnitudeBits = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
         const int n = buffer.getNumSamples();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float* samples = buffer.getReadPointer (ch);
             // NaN fails every comparison, so test for being inside.
-            Ints8 allInside = ~Ints8 {};
+            Ints4 allInside = ~Ints4 {};
             int i = 0;
-            for (; i + 8 <= n; i += 8)
+            for (; i + 4 <= n; i += 4)
             {
-                const Floats8 s = *reinterpret_cast<const Floats8*> (samples + i);
-                const auto magnitude = reinterpret_cast<Floats8> (reinterpret_cast<Ints8> (s) & 0x7fffffff);
-                allInside &= magnitude <= inside;
+                const Floats4 s = *reinterpret_cast<const Floats4*> (samples + i);
+                const auto magnitude = reinterpret_cast<Floats4> (reinterpret_cast<Ints4> (s) & magnitudeBits);
+                allInside &= magnitude <= limit;
             }
-            for (int lane = 0; lane < 8; ++lane)
-                if (allInside[lane] == 0)
-                    return false;
+            if ((allInside[0] & allInside[1] & allInside[2] & allInside[3]) == 0)
+                return false;
             for (; i < n; ++i)
                 if (! (std::abs (samples[i]) <= inside))
                     return false;

@@ -316,8 +316,8 @@ TEST (MainAudioProcessor, OutputGuardClearsRunawayBlocksOfThePluginOnly)
     for (const auto c : { Case { 31.6f, false }, Case { -31.6f, false }, Case { 31.63f, true }, Case { -40.0f, true },
                           Case { nan, true }, Case { inf, true }, Case { -inf, true }, Case { justInside, false },
                           Case { -justOutside, true },
-                          // A block that is no multiple of eight, the sample in its last few.
-                          Case { justOutside, true, 61, 55 }, Case { nan, true, 61, 55 }, Case { justInside, false, 61, 55 } })
+                          // A block that is no multiple of four, the sample in its last few.
+                          Case { justOutside, true, 63, 58 }, Case { nan, true, 63, 58 }, Case { justInside, false, 63, 58 } })
     {
         // The odd sample sits in the right channel and leaves three samples later.
         const auto out = static_cast<std::size_t> (c.at + 3);
