@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+// Builds that use the default code only (QEL_NO_TARGET_CLONES) leave the
+// AVX2 kernel out too: its fused multiply-adds would round blocks of sixteen
+// outputs unlike the rest.
+#if (defined(__x86_64__) || defined(__i386__)) && ! QEL_NO_TARGET_CLONES
     #include <immintrin.h>
     #define QEL_POLYPHASE_AVX2 1
 #else
@@ -209,13 +212,15 @@ namespace
     }
     #undef QEL_WINDOW
 
-    bool hasAvx2AndFma() noexcept
+    // The same test as the clones' resolver: where it picks the x86-64-v3
+    // polyphaseFir, this kernel rounds every output as that does.
+    bool hasX86_64_v3() noexcept
     {
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        return __builtin_cpu_supports ("x86-64-v3");
     }
 
-    const bool useAvx2Kernel = hasAvx2AndFma();
+    const bool useAvx2Kernel = hasX86_64_v3();
 #endif
 
     /** polyphaseFir by the fastest kernel this CPU runs. */
