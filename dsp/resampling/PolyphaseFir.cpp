@@ -132,8 +132,9 @@ namespace
         unaligned, which costs two loads wherever it crosses a cache line,
         eight taps' windows are shifted out of three vectors in registers: one
         load per eight taps, the rest shuffles, which run beside the
-        multiply-adds. Reads up to seven floats past the last history sample
-        needed (never used). Returns the number of outputs computed. */
+        multiply-adds. Its last whole-vector read may reach one float past
+        the last history sample needed (read, never used: the histories keep
+        slack for it). Returns the number of outputs computed. */
     __attribute__ ((target ("avx2,fma"))) int32_t polyphaseFirAvx2 (const float* const* histories,
                                                                     const float* const* reversed, int32_t phases,
                                                                     int32_t taps, float* __restrict out,
@@ -285,8 +286,8 @@ void PolyphaseFir::setup (const float* taps, int32_t numTaps, int32_t newFactor,
             if (k < numTaps)
                 r[phaseTaps - 1 - j] = taps[k];
         }
-        // Eight floats beyond the last sample: the AVX2 kernel's whole-vector
-        // reads may reach into them.
+        // Slack beyond the last sample: the AVX2 kernel's last whole-vector
+        // read may reach into it.
         h.allocate (phaseTaps - 1 + maxLow + historySlack);
     }
     scratch.allocate (factor * maxLow);
