@@ -231,24 +231,34 @@ struct PassThrough final : Zo::Testing::StubAudioProcessor
     const juce::String getName() const override { return "pass-through"; }
 };
 
-/** One second of host audio through a processor, CPU seconds of this thread. */
+/** One second of host audio through a processor, CPU seconds of this thread.
+    The input is made beforehand and the second timed whole, as for the bare
+    pair below: a clock read around every block costs a system call, whose
+    time the pass-through subtracts but whose disturbance (caches, branch
+    history) falls on the next block of whichever processor runs, and weighs
+    on the one with more state. Each block is copied into the host buffer
+    inside the timing, as a host hands it over; the pass-through pays the same. */
 double secondThrough (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer, double rate, std::mt19937& rng)
 {
     juce::MidiBuffer midi;
     std::normal_distribution<float> noise (0.0f, 0.1f);
     const int block = buffer.getNumSamples();
     const int blocks = static_cast<int> (std::ceil (rate / block));
-    double cpu = 0.0;
+    std::array<std::vector<float>, 2> x;
+    for (auto& channel : x)
+    {
+        channel.resize (static_cast<std::size_t> (blocks * block));
+        for (auto& s : channel)
+            s = noise (rng);
+    }
+    const double start = threadCpuSeconds();
     for (int b = 0; b < blocks; ++b)
     {
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (c, i, noise (rng));
-        const double start = threadCpuSeconds();
+            std::copy_n (x[static_cast<std::size_t> (c)].data() + b * block, block, buffer.getWritePointer (c));
         p.processBlock (buffer, midi);
-        cpu += threadCpuSeconds() - start;
     }
-    return cpu;
+    return threadCpuSeconds() - start;
 }
 
 /** The same second through a bare zero-latency convolver pair holding the

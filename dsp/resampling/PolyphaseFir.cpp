@@ -3,16 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
+// Builds that use the default code only (QEL_NO_TARGET_CLONES) leave the
+// AVX2 kernel out too: its fused multiply-adds would round blocks of sixteen
+// outputs unlike the rest.
+#if (defined(__x86_64__) || defined(__i386__)) && ! QEL_NO_TARGET_CLONES
+    #include <immintrin.h>
+    #define QEL_POLYPHASE_AVX2 1
+#else
+    #define QEL_POLYPHASE_AVX2 0
+#endif
+
 namespace Zo::Lor::TK
 {
 
 namespace
 {
+// Predictive commoning would carry the overlapping loads of one tap over to
+// the next in registers: with sixteen outputs in flight that spills the sums
+// to the stack and runs slower than loading again.
+#define QEL_POLYPHASE_LOADS __attribute__ ((optimize ("no-predictive-commoning")))
 #if QEL_NO_TARGET_CLONES
-    #define QEL_POLYPHASE_CLONES
+    #define QEL_POLYPHASE_CLONES QEL_POLYPHASE_LOADS
 #else
     // x86-64-v3 brings fused multiply-adds as well as AVX2.
-    #define QEL_POLYPHASE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+    #define QEL_POLYPHASE_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) QEL_POLYPHASE_LOADS
 #endif
 
     // Eight floats at any float's alignment: loads and stores of it may be unaligned.
@@ -106,6 +120,132 @@ namespace
     }
 #undef QEL_LOAD8
 
+#if QEL_POLYPHASE_AVX2
+    /** Samples k + s .. k + s + 7 of the concatenation lo, hi (s = 0 .. 3 within
+        each 128-bit half, so hi is lo's upper half joined to the next lower one). */
+    #define QEL_WINDOW(hi, lo, s) \
+        _mm256_castsi256_ps (_mm256_alignr_epi8 (_mm256_castps_si256 (hi), _mm256_castps_si256 (lo), 4 * (s)))
+
+    /** The blocks of sixteen outputs of polyphaseFir, with the same sums in
+        the same order (so the same results), for CPUs with AVX2 and fused
+        multiply-adds. Rather than loading each tap's window of the history
+        unaligned, which costs two loads wherever it crosses a cache line,
+        eight taps' windows are shifted out of three vectors in registers: one
+        load per eight taps, the rest shuffles, which run beside the
+        multiply-adds. Its last whole-vector read may reach one float past
+        the last history sample needed (read, never used: the histories keep
+        slack for it). Returns the number of outputs computed. */
+    __attribute__ ((target ("avx2,fma"))) int32_t polyphaseFirAvx2 (const float* const* histories,
+                                                                    const float* const* reversed, int32_t phases,
+                                                                    int32_t taps, float* __restrict out,
+                                                                    int32_t n) noexcept
+    {
+        const int32_t eights = taps & ~7;
+        const int32_t whole = taps & ~3;
+        int32_t i = 0;
+        for (; i + 16 <= n; i += 16)
+        {
+            __m256 a0 = _mm256_setzero_ps(), a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, d0 = a0, d1 = a0;
+            for (int32_t p = 0; p < phases; ++p)
+            {
+                const float* h = histories[p] + i;
+                const float* r = reversed[p];
+                __m256 x = _mm256_loadu_ps (h), y = _mm256_loadu_ps (h + 8);
+                int32_t k = 0;
+                for (; k < eights; k += 8)
+                {
+                    // x, y, z: samples k .. k + 23; m0, m1: the halves between.
+                    const __m256 z = _mm256_loadu_ps (h + k + 16);
+                    const __m256 m0 = _mm256_permute2f128_ps (x, y, 0x21), m1 = _mm256_permute2f128_ps (y, z, 0x21);
+                    __m256 t = _mm256_broadcast_ss (r + k);
+                    a0 = _mm256_fmadd_ps (x, t, a0);
+                    a1 = _mm256_fmadd_ps (y, t, a1);
+                    t = _mm256_broadcast_ss (r + k + 1);
+                    b0 = _mm256_fmadd_ps (QEL_WINDOW (m0, x, 1), t, b0);
+                    b1 = _mm256_fmadd_ps (QEL_WINDOW (m1, y, 1), t, b1);
+                    t = _mm256_broadcast_ss (r + k + 2);
+                    c0 = _mm256_fmadd_ps (QEL_WINDOW (m0, x, 2), t, c0);
+                    c1 = _mm256_fmadd_ps (QEL_WINDOW (m1, y, 2), t, c1);
+                    t = _mm256_broadcast_ss (r + k + 3);
+                    d0 = _mm256_fmadd_ps (QEL_WINDOW (m0, x, 3), t, d0);
+                    d1 = _mm256_fmadd_ps (QEL_WINDOW (m1, y, 3), t, d1);
+                    t = _mm256_broadcast_ss (r + k + 4);
+                    a0 = _mm256_fmadd_ps (m0, t, a0);
+                    a1 = _mm256_fmadd_ps (m1, t, a1);
+                    t = _mm256_broadcast_ss (r + k + 5);
+                    b0 = _mm256_fmadd_ps (QEL_WINDOW (y, m0, 1), t, b0);
+                    b1 = _mm256_fmadd_ps (QEL_WINDOW (z, m1, 1), t, b1);
+                    t = _mm256_broadcast_ss (r + k + 6);
+                    c0 = _mm256_fmadd_ps (QEL_WINDOW (y, m0, 2), t, c0);
+                    c1 = _mm256_fmadd_ps (QEL_WINDOW (z, m1, 2), t, c1);
+                    t = _mm256_broadcast_ss (r + k + 7);
+                    d0 = _mm256_fmadd_ps (QEL_WINDOW (y, m0, 3), t, d0);
+                    d1 = _mm256_fmadd_ps (QEL_WINDOW (z, m1, 3), t, d1);
+                    x = y;
+                    y = z;
+                }
+                for (; k < whole; k += 4)
+                {
+                    __m256 t = _mm256_broadcast_ss (r + k);
+                    a0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k), t, a0);
+                    a1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 8), t, a1);
+                    t = _mm256_broadcast_ss (r + k + 1);
+                    b0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 1), t, b0);
+                    b1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 9), t, b1);
+                    t = _mm256_broadcast_ss (r + k + 2);
+                    c0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 2), t, c0);
+                    c1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 10), t, c1);
+                    t = _mm256_broadcast_ss (r + k + 3);
+                    d0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 3), t, d0);
+                    d1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 11), t, d1);
+                }
+                for (; k < taps; ++k)
+                {
+                    const __m256 t = _mm256_broadcast_ss (r + k);
+                    a0 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k), t, a0);
+                    a1 = _mm256_fmadd_ps (_mm256_loadu_ps (h + k + 8), t, a1);
+                }
+            }
+            _mm256_storeu_ps (out + i, _mm256_add_ps (_mm256_add_ps (a0, b0), _mm256_add_ps (c0, d0)));
+            _mm256_storeu_ps (out + i + 8, _mm256_add_ps (_mm256_add_ps (a1, b1), _mm256_add_ps (c1, d1)));
+        }
+        return i;
+    }
+    #undef QEL_WINDOW
+
+    // The same test as the clones' resolver: where it picks the x86-64-v3
+    // polyphaseFir, this kernel rounds every output as that does.
+    bool hasX86_64_v3() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("x86-64-v3");
+    }
+
+    const bool useAvx2Kernel = hasX86_64_v3();
+#endif
+
+    /** polyphaseFir by the fastest kernel this CPU runs. */
+    void runPolyphaseFir (const float* const* histories, const float* const* reversed, int32_t phases, int32_t taps,
+                          float* out, int32_t n) noexcept
+    {
+#if QEL_POLYPHASE_AVX2
+        if (useAvx2Kernel)
+        {
+            const int32_t done = polyphaseFirAvx2 (histories, reversed, phases, taps, out, n);
+            if (done == n)
+                return;
+            std::array<const float*, PolyphaseFir::maxFactor> rest {};
+            for (int32_t p = 0; p < phases; ++p)
+                rest[static_cast<std::size_t> (p)] = histories[p] + done;
+            polyphaseFir (rest.data(), reversed, phases, taps, out + done, n - done);
+            return;
+        }
+#endif
+        polyphaseFir (histories, reversed, phases, taps, out, n);
+    }
+
+    constexpr int32_t historySlack = 8;
+
     void zeroFloats (float* dest, int32_t n) noexcept
     {
         if (n > 0)
@@ -146,7 +286,9 @@ void PolyphaseFir::setup (const float* taps, int32_t numTaps, int32_t newFactor,
             if (k < numTaps)
                 r[phaseTaps - 1 - j] = taps[k];
         }
-        h.allocate (phaseTaps - 1 + maxLow);
+        // Slack beyond the last sample: the AVX2 kernel's last whole-vector
+        // read may reach into it.
+        h.allocate (phaseTaps - 1 + maxLow + historySlack);
     }
     scratch.allocate (factor * maxLow);
     reset();
@@ -212,7 +354,7 @@ void PolyphaseFir::decimate (const float* in, float* out, int32_t n) noexcept
         tapsOfPhase[p] = reversed[p].data();
     }
     // out may be in: every input sample was copied into the histories above.
-    polyphaseFir (phaseHistory.data(), tapsOfPhase.data(), factor, phaseTaps, out, n);
+    runPolyphaseFir (phaseHistory.data(), tapsOfPhase.data(), factor, phaseTaps, out, n);
     for (int32_t p = 0; p < factor; ++p)
     {
         float* h = history[static_cast<std::size_t> (p)].data();
@@ -241,7 +383,7 @@ void PolyphaseFir::interpolate (const float* in, float* out, int32_t n) noexcept
     for (int32_t p = 0; p < factor; ++p)
     {
         const float* tapsOfPhase[] = { reversed[static_cast<std::size_t> (p)].data() };
-        polyphaseFir (phaseHistory, tapsOfPhase, 1, phaseTaps, phaseOut + p * n, n);
+        runPolyphaseFir (phaseHistory, tapsOfPhase, 1, phaseTaps, phaseOut + p * n, n);
     }
     // Interleaved in one pass; the common factor of 2 as a loop the compiler
     // can vectorise.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -305,18 +306,43 @@ private:
         }
     }
 
+    /** The largest float below outputGuardLimit: for a float s, |s| < the
+        limit exactly when |s| <= this, so the test needs no conversion. */
+    static constexpr float largestInsideLimit()
+    {
+        const auto nearest = static_cast<float> (outputGuardLimit);
+        return static_cast<double> (nearest) < outputGuardLimit
+                   ? nearest
+                   : std::bit_cast<float> (std::bit_cast<uint32_t> (nearest) - 1u);
+    }
+
     static bool isWithinOutputLimit (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     {
+        // Four samples at a time without a branch (vectors that every x86-64
+        // has): the test costs the same for any signal.
+        typedef float Floats4 __attribute__ ((vector_size (16), aligned (4)));
+        typedef int32_t Ints4 __attribute__ ((vector_size (16)));
+        constexpr float inside = largestInsideLimit();
+        const Floats4 limit = { inside, inside, inside, inside };
+        const Ints4 magnitudeBits = { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        const int n = buffer.getNumSamples();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float* samples = buffer.getReadPointer (ch);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            // NaN fails every comparison, so test for being inside.
+            Ints4 allInside = ~Ints4 {};
+            int i = 0;
+            for (; i + 4 <= n; i += 4)
             {
-                const double s = samples[i];
-                // NaN fails every comparison, so test for being inside.
-                if (! (std::abs (s) < outputGuardLimit))
-                    return false;
+                const Floats4 s = *reinterpret_cast<const Floats4*> (samples + i);
+                const auto magnitude = reinterpret_cast<Floats4> (reinterpret_cast<Ints4> (s) & magnitudeBits);
+                allInside &= magnitude <= limit;
             }
+            if ((allInside[0] & allInside[1] & allInside[2] & allInside[3]) == 0)
+                return false;
+            for (; i < n; ++i)
+                if (! (std::abs (samples[i]) <= inside))
+                    return false;
         }
         return true;
     }

@@ -303,46 +303,58 @@ TEST (MainAudioProcessor, OutputGuardClearsRunawayBlocksOfThePluginOnly)
     {
         float sample;
         bool cleared;
+        int block = 64;
+        long at = 5; // host time of the odd sample
     };
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The floats either side of the limit, which lies between two floats.
+    auto justInside = static_cast<float> (PluginRecorder::outputGuardLimit);
+    if (static_cast<double> (justInside) >= PluginRecorder::outputGuardLimit)
+        justInside = std::nextafter (justInside, 0.0f);
+    const float justOutside = std::nextafter (justInside, inf);
     for (const auto c : { Case { 31.6f, false }, Case { -31.6f, false }, Case { 31.63f, true }, Case { -40.0f, true },
-                          Case { nan, true }, Case { inf, true }, Case { -inf, true } })
+                          Case { nan, true }, Case { inf, true }, Case { -inf, true }, Case { justInside, false },
+                          Case { -justOutside, true },
+                          // A block that is no multiple of four, the sample in its last few.
+                          Case { justOutside, true, 63, 58 }, Case { nan, true, 63, 58 }, Case { justInside, false, 63, 58 } })
     {
-        // The odd sample sits in the right channel at host time 5 and leaves at 8.
-        auto input = [&] (long t, int ch) { return t == 5 && ch == 1 ? c.sample : 0.25f; };
+        // The odd sample sits in the right channel and leaves three samples later.
+        const auto out = static_cast<std::size_t> (c.at + 3);
+        const auto block = static_cast<std::size_t> (c.block);
+        auto input = [&] (long t, int ch) { return t == c.at && ch == 1 ? c.sample : 0.25f; };
         juce::MidiBuffer midi;
 
         PluginRecorder plugin;
-        plugin.prepareToPlay (48000.0, 64);
-        const auto first = runBlock (plugin, 0, 64, input, midi);
+        plugin.prepareToPlay (48000.0, c.block);
+        const auto first = runBlock (plugin, 0, c.block, input, midi);
         if (c.cleared)
         {
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 64; ++i)
-                    ASSERT_EQ (first[(size_t) ch][(size_t) i], 0.0f) << c.sample << " ch " << ch << " at " << i;
+                for (std::size_t i = 0; i < block; ++i)
+                    ASSERT_EQ (first[(size_t) ch][i], 0.0f) << c.sample << " ch " << ch << " at " << i;
         }
         else
         {
-            EXPECT_EQ (first[1][8], c.sample);
-            EXPECT_EQ (first[0][8], 0.25f);
+            EXPECT_EQ (first[1][out], c.sample);
+            EXPECT_EQ (first[0][out], 0.25f);
         }
 
         // The next block passes normally: the FIFOs were left alone.
-        const auto second = runBlock (plugin, 64, 64, input, midi);
+        const auto second = runBlock (plugin, c.block, c.block, input, midi);
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 64; ++i)
-                ASSERT_EQ (second[(size_t) ch][(size_t) i], 0.25f) << c.sample;
+            for (std::size_t i = 0; i < block; ++i)
+                ASSERT_EQ (second[(size_t) ch][i], 0.25f) << c.sample;
 
         // The measurement program's instance passes everything.
         ProgramRecorder program;
-        program.prepareToPlay (48000.0, 64);
-        const auto unguarded = runBlock (program, 0, 64, input, midi);
-        EXPECT_EQ (unguarded[0][8], 0.25f);
+        program.prepareToPlay (48000.0, c.block);
+        const auto unguarded = runBlock (program, 0, c.block, input, midi);
+        EXPECT_EQ (unguarded[0][out], 0.25f);
         if (std::isnan (c.sample))
-            EXPECT_TRUE (std::isnan (unguarded[1][8]));
+            EXPECT_TRUE (std::isnan (unguarded[1][out]));
         else
-            EXPECT_EQ (unguarded[1][8], c.sample);
+            EXPECT_EQ (unguarded[1][out], c.sample);
     }
 }
 
