@@ -12,7 +12,6 @@ using Common::State::RefCountedAudioBuffer;
 FilterCalc::FilterCalc()
     : juce::Thread ("FilterCalcThread")
 {
-    startThread();
 }
 
 FilterCalc::~FilterCalc()
@@ -23,6 +22,7 @@ FilterCalc::~FilterCalc()
 
 void FilterCalc::signalStop()
 {
+    stopping = true;
     signalThreadShouldExit();
     notify();
 }
@@ -64,6 +64,9 @@ void FilterCalc::requestCalculation (const Common::State::Node& node, bool measu
                                                     static_cast<float> (point.getProperty (Keys::PointGain)));
 
     requests.push (std::move (request));
+    // The event stays set until the new thread first waits on it.
+    if (! stopping && ! isThreadRunning())
+        startThread();
     notify();
 }
 

@@ -25,7 +25,8 @@ namespace Zo::Products::Qel3::Correction::Engine
     nodes each; only the newest request is computed, and a calculation is
     given up as soon as a newer request waits (before the filter and before
     the predicted response) or the thread is asked to stop (between and
-    within the design stages). */
+    within the design stages). The thread starts with the first request: an
+    instance that never designs never starts it. */
 class FilterCalc : private juce::Thread
 {
 public:
@@ -120,6 +121,7 @@ private:
     Pim::SpscQueue<Result> results { numSpareQueueNodes };
     Request current;
     bool carriedMeasurementChange = false; // the calculator thread's own
+    bool stopping = false;                 // message thread: no start after a stop
     std::function<void()> calculationStartHook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterCalc)
