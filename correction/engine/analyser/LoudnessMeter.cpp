@@ -13,7 +13,8 @@ LoudnessMeter::LoudnessMeter()
 {
     for (int32_t i = 0; i < numLevels; ++i)
         levels[static_cast<std::size_t> (i)] = std::pow (10.0, (i * 0.10012515644555695 - 69.94993742177722) / 10.0);
-    setMaximumBlockSize (maximumBlock);
+    // The scratch waits for prepare: a meter is made with every plug-in
+    // instance, long before it measures anything.
 }
 
 LoudnessMeter::~LoudnessMeter()
@@ -24,6 +25,8 @@ LoudnessMeter::~LoudnessMeter()
 
 void LoudnessMeter::prepare()
 {
+    if (scratch[0].size() != maximumBlock)
+        setMaximumBlockSize (maximumBlock);
     reset();
     for (int c = 0; c < 2; ++c)
     {
@@ -77,7 +80,7 @@ void LoudnessMeter::setSampleRate (double rate)
 
 void LoudnessMeter::process (const float* const* channels, int32_t count, int32_t numChannels) noexcept
 {
-    count = std::min (count, maximumBlock);
+    count = std::min (count, scratch[0].size()); // none before the scratch exists
     if (! ready || count <= 0 || numChannels <= 0)
         return;
 
