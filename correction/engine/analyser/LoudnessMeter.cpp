@@ -8,11 +8,25 @@
 namespace Zo::Products::Qel3::Correction::Engine
 {
 
+namespace
+{
+    // The mean square at the foot of each histogram level: the same for
+    // every meter, made once per process when the first one measures.
+    const std::array<double, LoudnessMeter::numLevels>& levelTable()
+    {
+        static const auto table = [] {
+            std::array<double, LoudnessMeter::numLevels> levels {};
+            for (int32_t i = 0; i < LoudnessMeter::numLevels; ++i)
+                levels[static_cast<std::size_t> (i)] = std::pow (10.0, (i * 0.10012515644555695 - 69.94993742177722) / 10.0);
+            return levels;
+        }();
+        return table;
+    }
+} // namespace
+
 LoudnessMeter::LoudnessMeter()
     : absoluteGate (std::pow (10.0, -6.9309))
 {
-    for (int32_t i = 0; i < numLevels; ++i)
-        levels[static_cast<std::size_t> (i)] = std::pow (10.0, (i * 0.10012515644555695 - 69.94993742177722) / 10.0);
     // The scratch waits for prepare: a meter is made with every plug-in
     // instance, long before it measures anything.
 }
@@ -110,6 +124,7 @@ void LoudnessMeter::process (const float* const* channels, int32_t count, int32_
     if (momentary > absoluteGate)
         ++histogram[static_cast<std::size_t> (findLevel (momentary))];
 
+    const auto& levels = levelTable();
     double weighted = 0.0, entries = 0.0;
     for (std::size_t i = 0; i < histogram.size(); ++i)
     {
@@ -176,7 +191,7 @@ int32_t LoudnessMeter::findLevel (double meanSquare) const noexcept
     while (hi - lo > 1)
     {
         const int32_t mid = (lo + hi) / 2;
-        if (meanSquare >= levels[static_cast<std::size_t> (mid)])
+        if (meanSquare >= levelTable()[static_cast<std::size_t> (mid)])
             lo = mid;
         else
             hi = mid;
