@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -117,8 +118,14 @@ private:
     void calculate();
     void postFinished (Validity target, Validity measurement);
 
-    Pim::SpscQueue<Request> requests { numSpareQueueNodes };
-    Pim::SpscQueue<Result> results { numSpareQueueNodes };
+    // Made with the first request, before the thread starts; kept until the
+    // calculator goes.
+    struct Queues
+    {
+        Pim::SpscQueue<Request> requests { numSpareQueueNodes };
+        Pim::SpscQueue<Result> results { numSpareQueueNodes };
+    };
+    std::unique_ptr<Queues> queues;
     Request current;
     bool carriedMeasurementChange = false; // the calculator thread's own
     bool stopping = false;                 // message thread: no start after a stop
