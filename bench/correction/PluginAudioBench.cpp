@@ -189,9 +189,11 @@ static void BM_FilterSwitch (benchmark::State& state)
 }
 
 // The audio thread's own share of a filter switch: the block in which the new
-// filter arrives and is staged for the worker, against the block before it,
-// in this thread's CPU time, median over the switches. Whatever the switch
-// prepares is prepared off the audio thread, so the two should be alike.
+// filter arrives and is staged for the worker, against the heaviest of the
+// four blocks before it (the convolver's larger partitions come round every
+// few blocks at a lower rate), in this thread's CPU time, median over the
+// switches. Whatever the switch prepares is prepared off the audio thread, so
+// the two should be alike.
 static void BM_FilterArrival (benchmark::State& state)
 {
     const auto& c = cases[state.range (0)];
@@ -203,8 +205,13 @@ static void BM_FilterArrival (benchmark::State& state)
     int n = 0;
     for (auto _ : state)
     {
-        rig.processOne();
-        before.push_back (rig.lastCpu);
+        double heaviest = 0.0;
+        for (int b = 0; b < 4; ++b)
+        {
+            rig.processOne();
+            heaviest = std::max (heaviest, rig.lastCpu);
+        }
+        before.push_back (heaviest);
         rig.switchTo (n % 2 == 0 ? b : a, c.taps);
         arrival.push_back (rig.arrivalCpu);
         ++n;
@@ -215,7 +222,7 @@ static void BM_FilterArrival (benchmark::State& state)
     };
     const double period = block / c.hostRate;
     state.counters["arrival_block_cpu_percent_of_period"] = 100.0 * median (arrival) / period;
-    state.counters["block_before_cpu_percent_of_period"] = 100.0 * median (before) / period;
+    state.counters["heaviest_block_before_cpu_percent_of_period"] = 100.0 * median (before) / period;
     state.SetLabel (c.name);
 }
 
