@@ -17,9 +17,10 @@ RtaEngine::RtaEngine (const Common::State::Node& correctionNode, Pim::Timer& par
     controller = std::make_unique<Common::State::ValueTreeController> (nullptr, node);
     controller->addUpdateFunction (
         { CorrectionIds::RTAEnabled }, [this] { onEnabledChanged(); }, false, true);
-    // The analyser is configured once there is a rate to configure it for.
+    // The analyser is configured once someone needs it: the first prepare,
+    // or an editor opened before it.
     settingsUpdate.setCallback ([this] {
-        if (analysing)
+        if (analyserConfigured)
             updateAnalyserSettings();
     });
     settingsUpdate.setKeys ({ CorrectionIds::RTANumPoints, CorrectionIds::RTAOverlap, CorrectionIds::RTAAveraging,
@@ -144,7 +145,18 @@ void RtaEngine::onPrepared()
         analysing = true;
     }
     applySampleRateToMeters();
+    analyserConfigured = true;
     settingsUpdate.invokeNow();
+}
+
+FFTSource& RtaEngine::getFFTSource()
+{
+    if (! analyserConfigured)
+    {
+        analyserConfigured = true;
+        updateAnalyserSettings();
+    }
+    return fftSource;
 }
 
 void RtaEngine::push (StereoFifo& fifo, const juce::AudioBuffer<float>& block) noexcept

@@ -40,8 +40,8 @@ namespace Zo::Products::Qel3::Correction::Engine
 
     Creating it allocates nothing of size: a host creates instances by the
     dozen when it opens a session. The FIFOs are made by the first
-    prepareFeed, the meters and the analyser by the first onPrepared; until
-    then the meters read silence and the analyser shows no spectrum.
+    prepareFeed, the meters by the first onPrepared (until then they read
+    silence), the analyser then or when the editor first asks for it.
 */
 class RtaEngine
 {
@@ -79,7 +79,9 @@ public:
     /** One tick: drains both FIFOs into the analyser and the meters. */
     void onTimer();
 
-    FFTSource& getFFTSource() noexcept { return fftSource; }
+    /** The analyser; the first call makes it at the rate known so far (the
+        editor may show it before the host prepares). Message thread. */
+    FFTSource& getFFTSource();
     PeakMeter& getPeakMeterL() noexcept { return peakMeterL; }
     PeakMeter& getPeakMeterR() noexcept { return peakMeterR; }
     Lor::TK::LevelMeter& getRmsMeterL() noexcept { return rmsMeterL; }
@@ -113,7 +115,8 @@ private:
     SampleRateSource sampleRate;
     Pim::Timer timer;
     std::atomic<Feed*> feed { nullptr };
-    bool analysing = false; // meters and analyser made (message thread)
+    bool analysing = false;          // meters and analyser made (message thread)
+    bool analyserConfigured = false; // the analyser follows the node's keys
     Lor::TK::AlignedBuffer scratchL, scratchR;
     FFTSource fftSource { 0, {} };
     PeakMeter peakMeterL, peakMeterR;
