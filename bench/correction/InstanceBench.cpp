@@ -6,7 +6,9 @@
 //   created the same way; each sample is its own child process, the kinds
 //   alternating, so that nothing one caches helps the other. Goal: at most 5x.
 //   Beside it, the same processor with its product fonts read at creation,
-//   as instances did before they were read on first use.
+//   as instances did before they were read on first use; and a second
+//   instance in a process that made one already (a session with many
+//   instances), against a second pass-through.
 // - idle: the message-thread tick of an instance with no editor and nothing
 //   changing, as CPU per second of a core at the tick rate. Goal: <= 0.1 %.
 //   Beside it, the tick plus serialising the session state, as every tick
@@ -72,6 +74,20 @@ int childCreate (const std::string& kind, Clock::time_point start)
     {
         AudioProcessor processor;
         ms = millisecondsSince (start);
+    }
+    else if (kind == "qel2")
+    {
+        AudioProcessor first;
+        const auto second = Clock::now();
+        AudioProcessor processor;
+        ms = millisecondsSince (second);
+    }
+    else if (kind == "plain2")
+    {
+        PassThrough first;
+        const auto second = Clock::now();
+        PassThrough processor;
+        ms = millisecondsSince (second);
     }
     else if (kind == "eager")
     {
@@ -144,13 +160,15 @@ int main (int argc, char** argv)
     installPack();
     constexpr int rounds = 5;
 
-    std::vector<double> qel, eager, plain, ratio, eagerRatio;
+    std::vector<double> qel, eager, plain, ratio, eagerRatio, qel2, plain2, ratio2;
     for (int r = 0; r < rounds; ++r)
     {
         const double q = createInChild (argv[0], "qel");
         const double e = createInChild (argv[0], "eager");
         const double p = createInChild (argv[0], "plain");
-        if (q < 0.0 || e < 0.0 || p <= 0.0)
+        const double q2 = createInChild (argv[0], "qel2");
+        const double p2 = createInChild (argv[0], "plain2");
+        if (q < 0.0 || e < 0.0 || p <= 0.0 || q2 < 0.0 || p2 <= 0.0)
         {
             std::fprintf (stderr, "a child process failed\n");
             return 1;
@@ -160,6 +178,9 @@ int main (int argc, char** argv)
         plain.push_back (p);
         ratio.push_back (q / p);
         eagerRatio.push_back (e / p);
+        qel2.push_back (q2);
+        plain2.push_back (p2);
+        ratio2.push_back (q2 / p2);
     }
     const auto q = spreadOf (qel), e = spreadOf (eager), p = spreadOf (plain);
     const auto qr = spreadOf (ratio), er = spreadOf (eagerRatio);
@@ -169,6 +190,11 @@ int main (int argc, char** argv)
     std::printf ("  Qel 3, fonts at once %9.3f ms (%.3f..%.3f)  ratio %6.2f x (%.2f..%.2f)\n", e.median, e.low, e.high,
                  er.median, er.low, er.high);
     std::printf ("  pass-through         %9.3f ms (%.3f..%.3f)\n", p.median, p.low, p.high);
+    const auto q2 = spreadOf (qel2), p2 = spreadOf (plain2), r2 = spreadOf (ratio2);
+    std::printf ("A second instance in the same process\n");
+    std::printf ("  Qel 3                %9.3f ms (%.3f..%.3f)  ratio %6.2f x (%.2f..%.2f)\n", q2.median, q2.low, q2.high,
+                 r2.median, r2.low, r2.high);
+    std::printf ("  pass-through         %9.3f ms (%.3f..%.3f)\n", p2.median, p2.low, p2.high);
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::vector<double> idle, serialising;

@@ -79,6 +79,7 @@ struct Rig
     // without the time the scheduler gave other threads of a busy machine.
     double lastCpu = 0.0;
     double switchWorstCpu = 0.0; // the most of it while switching
+    double arrivalCpu = 0.0;     // the first block of the last switch
 
     // Hands over a linear-phase filter and processes until it is switched
     // in and faded in; returns the worst block time seen meanwhile.
@@ -94,6 +95,8 @@ struct Rig
         for (int i = 0; i < 100000; ++i)
         {
             worst = std::max (worst, processOne());
+            if (i == 0)
+                arrivalCpu = lastCpu;
             switchWorstCpu = std::max (switchWorstCpu, lastCpu);
             processor.onTimer();
             const int swapState = processor.getModule().getSwapState();
@@ -182,6 +185,44 @@ static void BM_FilterSwitch (benchmark::State& state)
     state.counters["worst_block_percent_of_period"] = 100.0 * worst / (block / c.hostRate);
     // Goal: no block over 100 %.
     state.counters["worst_block_cpu_percent_of_period"] = 100.0 * rig.switchWorstCpu / (block / c.hostRate);
+    state.SetLabel (c.name);
+}
+
+// The audio thread's own share of a filter switch: the block in which the new
+// filter arrives and is staged for the worker, against the heaviest of the
+// four blocks before it (the convolver's larger partitions come round every
+// few blocks at a lower rate), in this thread's CPU time, median over the
+// switches. Whatever the switch prepares is prepared off the audio thread, so
+// the two should be alike.
+static void BM_FilterArrival (benchmark::State& state)
+{
+    const auto& c = cases[state.range (0)];
+    const int block = (int) state.range (1);
+    Rig rig (c.hostRate, block);
+    const auto a = makeFilter (c.taps, c.filterRate, 1), b = makeFilter (c.taps, c.filterRate, 2);
+    rig.switchTo (a, c.taps);
+    std::vector<double> arrival, before;
+    int n = 0;
+    for (auto _ : state)
+    {
+        double heaviest = 0.0;
+        for (int b = 0; b < 4; ++b)
+        {
+            rig.processOne();
+            heaviest = std::max (heaviest, rig.lastCpu);
+        }
+        before.push_back (heaviest);
+        rig.switchTo (n % 2 == 0 ? b : a, c.taps);
+        arrival.push_back (rig.arrivalCpu);
+        ++n;
+    }
+    const auto median = [] (std::vector<double> v) {
+        std::sort (v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double period = block / c.hostRate;
+    state.counters["arrival_block_cpu_percent_of_period"] = 100.0 * median (arrival) / period;
+    state.counters["heaviest_block_before_cpu_percent_of_period"] = 100.0 * median (before) / period;
     state.SetLabel (c.name);
 }
 
@@ -350,6 +391,11 @@ BENCHMARK (BM_FilterSwitch)
     ->ArgsProduct ({ { 0, 1, 2, 3 }, { 64, 512 } })
     ->Unit (benchmark::kMillisecond)
     ->Iterations (4);
+BENCHMARK (BM_FilterArrival)
+    ->ArgsProduct ({ { 0, 3 }, { 64 } })
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (21);
+
 BENCHMARK (BM_CorrectionToggle)
     ->ArgsProduct ({ { 0, 2, 3 }, { 64, 512 } })
     ->Unit (benchmark::kMillisecond)

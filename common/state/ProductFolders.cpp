@@ -78,6 +78,25 @@ namespace
         const juce::String text (juce::CharPointer_UTF8 (path.c_str()));
         return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
     }
+
+    std::vector<juce::File> candidatesAfter (const juce::File& setting)
+    {
+        std::vector<juce::File> places;
+        if (setting != juce::File())
+            places.push_back (setting);
+
+        if (const auto binary = ownBinary(); binary != juce::File())
+        {
+            const auto beside = getPackFolderBeside (binary);
+            places.push_back (beside.getChildFile ("Qel3"));
+            places.push_back (beside.getChildFile ("Qel3.pak"));
+        }
+
+        const auto install = getProductInstallFolder();
+        places.push_back (install.getChildFile ("Qel3"));
+        places.push_back (install.getChildFile ("Qel3.pak"));
+        return places;
+    }
 } // namespace
 
 juce::File getPackFolderBeside (const juce::File& binary)
@@ -94,28 +113,15 @@ juce::File getPackFolderBeside (const juce::File& binary)
 
 std::vector<juce::File> getResourcePackCandidates()
 {
-    std::vector<juce::File> places;
-    if (const auto setting = resourcePathSetting(); setting != juce::File())
-        places.push_back (setting);
-
-    if (const auto binary = ownBinary(); binary != juce::File())
-    {
-        const auto beside = getPackFolderBeside (binary);
-        places.push_back (beside.getChildFile ("Qel3"));
-        places.push_back (beside.getChildFile ("Qel3.pak"));
-    }
-
-    const auto install = getProductInstallFolder();
-    places.push_back (install.getChildFile ("Qel3"));
-    places.push_back (install.getChildFile ("Qel3.pak"));
-    return places;
+    return candidatesAfter (resourcePathSetting());
 }
 
 juce::File findResourcePackFile()
 {
     // "ResPath" is taken as it is, pack file or folder, whatever its name.
+    // The settings file is read once for both.
     const auto setting = resourcePathSetting();
-    for (const auto& place : getResourcePackCandidates())
+    for (const auto& place : candidatesAfter (setting))
     {
         if (place == setting ? place.exists() : place.getFileExtension() == ".pak" ? place.existsAsFile()
                                                                                    : place.isDirectory())

@@ -6,6 +6,7 @@
 #include "common/state/VMResponse.h"
 
 #include <cmath>
+#include <memory>
 
 namespace Zo::Products::Qel3::Common::State
 {
@@ -82,9 +83,13 @@ PropertyDefinition PropertyDefinition::makeEnum (const juce::var& defaultValue, 
     definition.attributes.set (Ids::AllowedValues, allowedValues.isEmpty() ? juce::var() : juce::var (allowedValues));
     definition.attributes.set (Ids::Default, defaultValue);
 
+    // The functions share one copy of the lists: a definition is copied
+    // while a schema is put together, and a long list (every monitor model)
+    // copied with each of its functions made every instance slower to create.
+    const auto values = std::make_shared<const juce::Array<juce::var>> (allowedValues);
     definition.makeDefault = [defaultValue] (juce::var& v) { v = defaultValue; };
-    definition.constrain = [defaultValue, allowedValues] (juce::var& v) {
-        if (! allowedValues.contains (v))
+    definition.constrain = [defaultValue, values] (juce::var& v) {
+        if (! values->contains (v))
             v = defaultValue;
     };
 
@@ -95,13 +100,14 @@ PropertyDefinition PropertyDefinition::makeEnum (const juce::var& defaultValue, 
             nameValues.add (name);
         definition.attributes.set (Ids::AllowedValuesNames, nameValues);
 
-        definition.toDisplayText = [allowedValues, names] (const juce::var& v) {
-            const auto index = allowedValues.indexOf (v);
-            return juce::isPositiveAndBelow (index, names.size()) ? names[index] : v.toString();
+        const auto shown = std::make_shared<const juce::StringArray> (names);
+        definition.toDisplayText = [values, shown] (const juce::var& v) {
+            const auto index = values->indexOf (v);
+            return juce::isPositiveAndBelow (index, shown->size()) ? (*shown)[index] : v.toString();
         };
-        definition.fromDisplayText = [allowedValues, names] (const juce::String& text) {
-            const auto index = names.indexOf (text);
-            return juce::isPositiveAndBelow (index, allowedValues.size()) ? allowedValues.getReference (index) : juce::var (text);
+        definition.fromDisplayText = [values, shown] (const juce::String& text) {
+            const auto index = shown->indexOf (text);
+            return juce::isPositiveAndBelow (index, values->size()) ? values->getReference (index) : juce::var (text);
         };
         definition.toStorageText = definition.toDisplayText;
         definition.fromStorageText = definition.fromDisplayText;
@@ -198,30 +204,47 @@ PropertyDefinition PropertyDefinition::makeVMResponse()
     return definition;
 }
 
-PropertyDefinition PropertyDefinition::withAttribute (const juce::Identifier& key, const juce::var& value) const
+PropertyDefinition PropertyDefinition::withAttribute (const juce::Identifier& key, const juce::var& value) const&
 {
-    auto copy = *this;
-    copy.attributes.set (key, value);
-    return copy;
+    return PropertyDefinition (*this).withAttribute (key, value);
 }
 
-PropertyDefinition PropertyDefinition::withCategory (const juce::Identifier& category) const
+PropertyDefinition PropertyDefinition::withAttribute (const juce::Identifier& key, const juce::var& value) &&
+{
+    attributes.set (key, value);
+    return std::move (*this);
+}
+
+PropertyDefinition PropertyDefinition::withCategory (const juce::Identifier& category) const&
 {
     return withAttribute (Ids::Category, category.toString());
 }
 
-PropertyDefinition PropertyDefinition::withDisplayText (ToText function) const
+PropertyDefinition PropertyDefinition::withCategory (const juce::Identifier& category) &&
 {
-    auto copy = *this;
-    copy.toDisplayText = std::move (function);
-    return copy;
+    return std::move (*this).withAttribute (Ids::Category, category.toString());
 }
 
-PropertyDefinition PropertyDefinition::withTextParser (FromText function) const
+PropertyDefinition PropertyDefinition::withDisplayText (ToText function) const&
 {
-    auto copy = *this;
-    copy.fromDisplayText = std::move (function);
-    return copy;
+    return PropertyDefinition (*this).withDisplayText (std::move (function));
+}
+
+PropertyDefinition PropertyDefinition::withDisplayText (ToText function) &&
+{
+    toDisplayText = std::move (function);
+    return std::move (*this);
+}
+
+PropertyDefinition PropertyDefinition::withTextParser (FromText function) const&
+{
+    return PropertyDefinition (*this).withTextParser (std::move (function));
+}
+
+PropertyDefinition PropertyDefinition::withTextParser (FromText function) &&
+{
+    fromDisplayText = std::move (function);
+    return std::move (*this);
 }
 
 juce::Identifier PropertyDefinition::getType() const

@@ -42,10 +42,15 @@ public:
     static PropertyDefinition makeVMResponse();
 
     //==========================================================================
-    PropertyDefinition withAttribute (const juce::Identifier& key, const juce::var& value) const;
-    PropertyDefinition withCategory (const juce::Identifier& category) const;
-    PropertyDefinition withDisplayText (ToText function) const;
-    PropertyDefinition withTextParser (FromText function) const;
+    PropertyDefinition withAttribute (const juce::Identifier& key, const juce::var& value) const&;
+    PropertyDefinition withCategory (const juce::Identifier& category) const&;
+    PropertyDefinition withDisplayText (ToText function) const&;
+    PropertyDefinition withTextParser (FromText function) const&;
+    // On a definition about to go (a schema's chain of calls): no copy.
+    PropertyDefinition withAttribute (const juce::Identifier& key, const juce::var& value) &&;
+    PropertyDefinition withCategory (const juce::Identifier& category) &&;
+    PropertyDefinition withDisplayText (ToText function) &&;
+    PropertyDefinition withTextParser (FromText function) &&;
 
     //==========================================================================
     /** The "Type" attribute; "Void" when absent. */

@@ -17,8 +17,10 @@ AudioProcessor::AudioProcessor (HostType host)
       context (std::make_unique<Engine::CorrectionContext> (this)),
       correctionNode (context->getRootNode())
 {
+    // The module's buffers, convolvers and worker, and the analyser's FIFOs,
+    // meters and transforms wait for the first prepare: a host opening a
+    // session creates every instance before it plays any.
     rtaEngine = std::make_unique<Engine::RtaEngine> (correctionNode, timer, [this] { return getPreparedSampleRate(); });
-    module.prepare();
 
     immediateController = std::make_unique<Common::State::ValueTreeController> (nullptr, correctionNode);
     queuedController = std::make_unique<Common::State::ValueTreeController> (&updateQueue, correctionNode);
@@ -84,6 +86,13 @@ void AudioProcessor::prepareInner (double sampleRate, int maximumBlockSize)
 
     if (prepared.load())
         releaseInner();
+
+    // Once per instance; kept across releases. Closures queued since
+    // creation (the pass-through, a restored session's filter and settings)
+    // run against the prepared module just below.
+    if (! module.isPrepared())
+        module.prepare();
+    rtaEngine->prepareFeed();
 
     moduleController->runModuleUpdates (module);
     module.setSampleRate (static_cast<float> (sampleRate));

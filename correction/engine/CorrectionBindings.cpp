@@ -6,6 +6,8 @@
 #include "correction/engine/SessionState.h"
 #include "correction/virtual_monitoring/VirtualMonitoringCatalogue.h"
 
+#include <memory>
+
 namespace Zo::Products::Qel3::Correction::Engine
 {
 
@@ -138,14 +140,15 @@ void CorrectionBindings::onFilterImpulseResponseChanged()
     if (! Module::isAcceptableFilter (channels, length, rate))
         return;
 
-    if (channels == 1)
-        moduleController.queueOneShotUpdate ([filter, rate, length, phase, latency] (Module& m) {
-            m.setFilterMono (filter->buffer.getReadPointer (0), rate, length, phase, latency);
-        });
-    else
-        moduleController.queueOneShotUpdate ([filter, rate, length, phase, latency] (Module& m) {
-            m.setFilterStereo (filter->buffer.getReadPointer (0), filter->buffer.getReadPointer (1), rate, length, phase, latency);
-        });
+    // Copied here, on the message thread: the audio thread only exchanges
+    // buffers with the module, and the storage it gives back is freed here
+    // when the closure's node is reused.
+    const float* left = filter->buffer.getReadPointer (0);
+    const float* right = filter->buffer.getReadPointer (channels == 2 ? 1 : 0);
+    std::shared_ptr<Module::Filter> prepared = Module::prepareFilter (left, right, rate, length, phase, latency);
+    if (prepared == nullptr)
+        return;
+    moduleController.queueOneShotUpdate ([prepared] (Module& m) { m.takeFilter (*prepared); });
 }
 
 void CorrectionBindings::onTargetChanged()

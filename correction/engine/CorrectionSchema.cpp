@@ -23,16 +23,16 @@ namespace
     {
         // Only the flags that differ from the base declaration are set.
         if (! session)
-            d = d.withAttribute (Ids::SavedToSession, false);
+            d.attributes.set (Ids::SavedToSession, false);
         if (! preset)
-            d = d.withAttribute (Ids::SavedToPreset, false);
+            d.attributes.set (Ids::SavedToPreset, false);
         if (settings)
-            d = d.withAttribute (Ids::SavedToSettings, true);
+            d.attributes.set (Ids::SavedToSettings, true);
         return d;
     }
 
-    PropertyDefinition internal (PropertyDefinition d) { return d.withCategory (Ids::Categories::Internal); }
-    PropertyDefinition trimming (PropertyDefinition d) { return d.withCategory (Ids::Categories::Trimming); }
+    PropertyDefinition internal (PropertyDefinition d) { return std::move (d).withCategory (Ids::Categories::Internal); }
+    PropertyDefinition trimming (PropertyDefinition d) { return std::move (d).withCategory (Ids::Categories::Trimming); }
 
     juce::Array<juce::var> texts (std::initializer_list<const char*> values)
     {

@@ -73,32 +73,37 @@ namespace
     }
 } // namespace
 
-Pak::Pak (const juce::File& packFile)
-    : file (packFile), shared (std::make_shared<SharedFile> (packFile))
-{
-    if (! shared->stream.openedOk())
-        return;
-
-    const auto version = readHeader (shared->stream);
-    indexValid = readIndex (shared->stream, index, version);
-}
+Pak::Pak (const juce::File& packFile) : file (packFile) {}
 
 Pak::~Pak() = default;
 
+const Pak::Loaded& Pak::load() const
+{
+    std::call_once (loadOnce, [this] {
+        loaded.shared = std::make_shared<SharedFile> (file);
+        if (! loaded.shared->stream.openedOk())
+            return;
+        const auto version = readHeader (loaded.shared->stream);
+        loaded.indexValid = readIndex (loaded.shared->stream, loaded.index, version);
+    });
+    return loaded;
+}
+
 bool Pak::isOpen() const
 {
-    return shared->stream.openedOk();
+    return load().shared->stream.openedOk();
 }
 
 std::unique_ptr<juce::InputStream> Pak::createInputStream (const juce::String& name) const
 {
-    if (! isOpen())
+    const auto& pack = load();
+    if (! pack.shared->stream.openedOk())
         return nullptr;
 
-    const auto found = index.find (name.toStdString());
-    if (found == index.end() || found->second.offset == -1)
+    const auto found = pack.index.find (name.toStdString());
+    if (found == pack.index.end() || found->second.offset == -1)
         return nullptr;
-    return std::make_unique<EntryStream> (shared, found->second);
+    return std::make_unique<EntryStream> (pack.shared, found->second);
 }
 
 int32_t Pak::readHeader (juce::FileInputStream& stream)
@@ -556,7 +561,7 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
                  // Bodies of an honest pack lie side by side; entries that share
                  // bytes would let a small pack expand without bound.
                  uint64_t total = 0;
-                 for (const auto& [name, entry] : pak.index)
+                 for (const auto& [name, entry] : pak.getIndex())
                      total += (uint64_t) std::max<int64_t> (0, entry.size);
                  return total;
              }();
@@ -567,8 +572,8 @@ bool Pak::extractToFolder (const juce::File& packFile, const juce::File& folder,
     }
     else
     {
-        const auto count = (double) pak.index.size();
-        for (const auto& [name, entry] : pak.index)
+        const auto count = (double) pak.getIndex().size();
+        for (const auto& [name, entry] : pak.getIndex())
         {
             const auto written = [&, &name = name, &entry = entry] {
                 if (! isSafeEntryName (name) || ! folder.createDirectory())

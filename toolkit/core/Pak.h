@@ -32,7 +32,11 @@ namespace Zo::Pim
     path that is not a regular file (a FIFO, a device, a folder, a dangling
     link) opens as no pack, without being opened at all.
 
-    A pack is immutable once constructed. Its entry streams share one file
+    The file is opened and its table read when the pack is first asked
+    anything, not when it is made: a plug-in instance names its pack when it
+    is created but reads from it only when its editor opens. The first
+    question may come from any thread; the pack is immutable from then on.
+    Its entry streams share one file
     stream under a lock, so any thread may read any entry stream at any time;
     one entry stream itself is used by one thread at a time. The streams keep
     the file open by themselves and may outlive the pack. */
@@ -64,9 +68,9 @@ public:
 
     /** The file opened and its header and entry table were read in full;
         false for a missing, foreign, truncated or inconsistent pack. */
-    bool hasValidIndex() const noexcept { return indexValid; }
+    bool hasValidIndex() const { return load().indexValid; }
 
-    const Index& getIndex() const noexcept { return index; }
+    const Index& getIndex() const { return load().index; }
     const juce::File& getFile() const noexcept { return file; }
 
     /** A stream over exactly the entry's bytes, or null when the pack is not
@@ -146,10 +150,18 @@ private:
     };
     class EntryStream;
 
+    struct Loaded
+    {
+        std::shared_ptr<SharedFile> shared;
+        Index index;
+        bool indexValid = false;
+    };
+    /** Opens the file and reads the table, once. */
+    const Loaded& load() const;
+
     juce::File file;
-    std::shared_ptr<SharedFile> shared;
-    Index index;
-    bool indexValid = false;
+    mutable std::once_flag loadOnce;
+    mutable Loaded loaded;
 
     JUCE_DECLARE_NON_COPYABLE (Pak)
 };

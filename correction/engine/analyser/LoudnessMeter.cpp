@@ -8,12 +8,27 @@
 namespace Zo::Products::Qel3::Correction::Engine
 {
 
+namespace
+{
+    // The mean square at the foot of each histogram level: the same for
+    // every meter, made once per process when the first one measures.
+    const std::array<double, LoudnessMeter::numLevels>& levelTable()
+    {
+        static const auto table = [] {
+            std::array<double, LoudnessMeter::numLevels> levels {};
+            for (int32_t i = 0; i < LoudnessMeter::numLevels; ++i)
+                levels[static_cast<std::size_t> (i)] = std::pow (10.0, (i * 0.10012515644555695 - 69.94993742177722) / 10.0);
+            return levels;
+        }();
+        return table;
+    }
+} // namespace
+
 LoudnessMeter::LoudnessMeter()
     : absoluteGate (std::pow (10.0, -6.9309))
 {
-    for (int32_t i = 0; i < numLevels; ++i)
-        levels[static_cast<std::size_t> (i)] = std::pow (10.0, (i * 0.10012515644555695 - 69.94993742177722) / 10.0);
-    setMaximumBlockSize (maximumBlock);
+    // The scratch waits for prepare: a meter is made with every plug-in
+    // instance, long before it measures anything.
 }
 
 LoudnessMeter::~LoudnessMeter()
@@ -24,6 +39,8 @@ LoudnessMeter::~LoudnessMeter()
 
 void LoudnessMeter::prepare()
 {
+    if (scratch[0].size() != maximumBlock)
+        setMaximumBlockSize (maximumBlock);
     reset();
     for (int c = 0; c < 2; ++c)
     {
@@ -77,7 +94,7 @@ void LoudnessMeter::setSampleRate (double rate)
 
 void LoudnessMeter::process (const float* const* channels, int32_t count, int32_t numChannels) noexcept
 {
-    count = std::min (count, maximumBlock);
+    count = std::min (count, scratch[0].size()); // none before the scratch exists
     if (! ready || count <= 0 || numChannels <= 0)
         return;
 
@@ -107,6 +124,7 @@ void LoudnessMeter::process (const float* const* channels, int32_t count, int32_
     if (momentary > absoluteGate)
         ++histogram[static_cast<std::size_t> (findLevel (momentary))];
 
+    const auto& levels = levelTable();
     double weighted = 0.0, entries = 0.0;
     for (std::size_t i = 0; i < histogram.size(); ++i)
     {
@@ -173,7 +191,7 @@ int32_t LoudnessMeter::findLevel (double meanSquare) const noexcept
     while (hi - lo > 1)
     {
         const int32_t mid = (lo + hi) / 2;
-        if (meanSquare >= levels[static_cast<std::size_t> (mid)])
+        if (meanSquare >= levelTable()[static_cast<std::size_t> (mid)])
             lo = mid;
         else
             hi = mid;

@@ -63,7 +63,6 @@ private:
     double sampleRate = 0.0;
     double absoluteGate;
     double relativeGateFactor = 0.1;
-    std::array<double, numLevels> levels {};
     int32_t maximumBlock = 10000;
     bool prepared = false, ready = false, lowpassActive = false;
     std::array<Lor::TK::AlignedBuffer, 2> scratch;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -16,13 +17,15 @@ RtaEngine::RtaEngine (const Common::State::Node& correctionNode, Pim::Timer& par
     controller = std::make_unique<Common::State::ValueTreeController> (nullptr, node);
     controller->addUpdateFunction (
         { CorrectionIds::RTAEnabled }, [this] { onEnabledChanged(); }, false, true);
-    settingsUpdate.setCallback ([this] { updateAnalyserSettings(); });
+    // The analyser is configured once someone needs it: the first prepare,
+    // or an editor opened before it.
+    settingsUpdate.setCallback ([this] {
+        if (analyserConfigured)
+            updateAnalyserSettings();
+    });
     settingsUpdate.setKeys ({ CorrectionIds::RTANumPoints, CorrectionIds::RTAOverlap, CorrectionIds::RTAAveraging,
                               CorrectionIds::RTARelease, CorrectionIds::RTASlope });
     settingsUpdate.attachTo (controller.get(), true);
-
-    scratchL.allocate (scratchSize);
-    scratchR.allocate (scratchSize);
 
     for (auto* peak : { &peakMeterL, &peakMeterR })
     {
@@ -37,16 +40,6 @@ RtaEngine::RtaEngine (const Common::State::Node& correctionNode, Pim::Timer& par
         rms->setAttackMs (250.0f);
         rms->setReleaseMs (250.0f);
     }
-    dynamicRangeMeter.setWindowMs (500.0f);
-    loudnessMeter.setMaximumBlockSize (scratchSize);
-
-    peakMeterL.prepare();
-    peakMeterR.prepare();
-    rmsMeterL.prepare();
-    rmsMeterR.prepare();
-    dynamicRangeMeter.prepare();
-    loudnessMeter.prepare();
-    applySampleRateToMeters();
 
     timer.setCallback ([this] { onTimer(); });
     timer.attachTo (parentTimer);
@@ -56,6 +49,7 @@ RtaEngine::RtaEngine (const Common::State::Node& correctionNode, Pim::Timer& par
 RtaEngine::~RtaEngine()
 {
     timer.stop();
+    delete feed.exchange (nullptr, std::memory_order_acq_rel);
     scratchL.free();
     scratchR.free();
     peakMeterL.release();
@@ -121,10 +115,48 @@ void RtaEngine::applySampleRateToMeters()
     loudnessMeter.setSampleRate (rate);
 }
 
+void RtaEngine::prepareFeed()
+{
+    if (feed.load (std::memory_order_acquire) != nullptr)
+        return;
+    // The message thread may make it too (onPrepared): the first one stays.
+    auto made = std::make_unique<Feed>();
+    Feed* expected = nullptr;
+    if (feed.compare_exchange_strong (expected, made.get(), std::memory_order_acq_rel))
+        made.release();
+}
+
 void RtaEngine::onPrepared()
 {
+    prepareFeed();
+    if (! analysing)
+    {
+        scratchL.allocate (scratchSize);
+        scratchR.allocate (scratchSize);
+        dynamicRangeMeter.setWindowMs (500.0f);
+        loudnessMeter.setMaximumBlockSize (scratchSize);
+        peakMeterL.prepare();
+        peakMeterR.prepare();
+        rmsMeterL.prepare();
+        rmsMeterR.prepare();
+        dynamicRangeMeter.prepare();
+        loudnessMeter.prepare();
+        fftSource.setCapacity (FFTSource::defaultCapacity);
+        analysing = true;
+    }
     applySampleRateToMeters();
+    analyserConfigured = true;
     settingsUpdate.invokeNow();
+}
+
+FFTSource& RtaEngine::getFFTSource()
+{
+    if (! analyserConfigured)
+    {
+        analyserConfigured = true;
+        updateAnalyserSettings();
+    }
+    return fftSource;
 }
 
 void RtaEngine::push (StereoFifo& fifo, const juce::AudioBuffer<float>& block) noexcept
@@ -139,19 +171,24 @@ void RtaEngine::push (StereoFifo& fifo, const juce::AudioBuffer<float>& block) n
 
 void RtaEngine::pushInput (const juce::AudioBuffer<float>& block) noexcept
 {
-    push (inputFifo, block);
+    if (auto* f = feed.load (std::memory_order_acquire))
+        push (f->input, block);
 }
 
 void RtaEngine::pushOutput (const juce::AudioBuffer<float>& block) noexcept
 {
-    push (outputFifo, block);
+    if (auto* f = feed.load (std::memory_order_acquire))
+        push (f->output, block);
 }
 
 void RtaEngine::onTimer()
 {
+    auto* f = feed.load (std::memory_order_acquire);
+    if (f == nullptr || ! analysing)
+        return; // nothing to show yet; what waits is shown once prepared
     const bool metersFollowInput = node.getProperty (CorrectionIds::MeterPreOrPost).toString() == "Pre";
 
-    const int32_t n = inputFifo.read (scratchSize, scratchL.data(), scratchR.data());
+    const int32_t n = f->input.read (scratchSize, scratchL.data(), scratchR.data());
     if (n > 0)
     {
         fftSource.pushInput (scratchL.data(), scratchR.data(), n);
@@ -160,7 +197,7 @@ void RtaEngine::onTimer()
             feedMeters (n);
     }
 
-    const int32_t m = outputFifo.read (scratchSize, scratchL.data(), scratchR.data());
+    const int32_t m = f->output.read (scratchSize, scratchL.data(), scratchR.data());
     if (m > 0 && ! metersFollowInput)
         feedMeters (m);
 }

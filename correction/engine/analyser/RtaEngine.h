@@ -14,6 +14,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -29,10 +30,18 @@ namespace Zo::Products::Qel3::Correction::Engine
     the meters on the message thread.
 
     Threads: pushInput and pushOutput run on the audio thread and only write
-    two lock-free FIFOs (no allocation, no lock). Everything else, the tick
-    that drains the FIFOs, the analyser, the meters and the getters, runs on
-    the message thread. A change of an analyser key reconfigures the analyser
-    at once on the thread that made it (the message thread).
+    two lock-free FIFOs (no allocation, no lock); before prepareFeed they
+    drop the block. prepareFeed runs on the host's prepare thread (or the
+    message thread), never during processing. Everything else, the tick that
+    drains the FIFOs, the analyser, the meters and the getters, runs on the
+    message thread. A change of an analyser key reconfigures the analyser at
+    once on the thread that made it (the message thread), once the analyser
+    has been prepared.
+
+    Creating it allocates nothing of size: a host creates instances by the
+    dozen when it opens a session. The FIFOs are made by the first
+    prepareFeed, the meters by the first onPrepared (until then they read
+    silence), the analyser then or when the editor first asks for it.
 */
 class RtaEngine
 {
@@ -55,14 +64,24 @@ public:
     /** The processed inner block. */
     void pushOutput (const juce::AudioBuffer<float>& block) noexcept;
 
+    /** Makes the two FIFOs the audio thread writes, once; later calls do
+        nothing. Allocates: prepare time, never during processing. */
+    void prepareFeed();
+
     /** After the host prepared: every meter takes the new rate and the
-        analyser is reconfigured for it. */
+        analyser is reconfigured for it. The first call allocates the meters
+        and the analyser (and the FIFOs, when prepareFeed has not yet). */
     void onPrepared();
+
+    /** Whether onPrepared has made the meters and the analyser. */
+    bool isPrepared() const noexcept { return analysing; }
 
     /** One tick: drains both FIFOs into the analyser and the meters. */
     void onTimer();
 
-    FFTSource& getFFTSource() noexcept { return fftSource; }
+    /** The analyser; the first call makes it at the rate known so far (the
+        editor may show it before the host prepares). Message thread. */
+    FFTSource& getFFTSource();
     PeakMeter& getPeakMeterL() noexcept { return peakMeterL; }
     PeakMeter& getPeakMeterR() noexcept { return peakMeterR; }
     Lor::TK::LevelMeter& getRmsMeterL() noexcept { return rmsMeterL; }
@@ -84,13 +103,22 @@ private:
     void applySampleRateToMeters();
     static void push (StereoFifo& fifo, const juce::AudioBuffer<float>& block) noexcept;
 
+    // What the audio thread writes: made once, published to it and to the
+    // tick, and kept until the engine goes.
+    struct Feed
+    {
+        StereoFifo input { fifoCapacity };
+        StereoFifo output { fifoCapacity };
+    };
+
     Common::State::Node node;
     SampleRateSource sampleRate;
     Pim::Timer timer;
-    StereoFifo inputFifo { fifoCapacity };
-    StereoFifo outputFifo { fifoCapacity };
+    std::atomic<Feed*> feed { nullptr };
+    bool analysing = false;          // meters and analyser made (message thread)
+    bool analyserConfigured = false; // the analyser follows the node's keys
     Lor::TK::AlignedBuffer scratchL, scratchR;
-    FFTSource fftSource;
+    FFTSource fftSource { 0, {} };
     PeakMeter peakMeterL, peakMeterR;
     Lor::TK::LevelMeter rmsMeterL, rmsMeterR;
     DynamicRangeMeter dynamicRangeMeter;

@@ -44,10 +44,10 @@ void Module::prepare()
         convolver.setSilentImpulseResponse (maxFilterLength, silentFilterRate, naturalPhasePreDelay, 0, 0, false);
     }
     trimRamp.allocate();
-    for (auto* slot : { &pending, &staged })
+    for (auto& slot : slots)
     {
-        slot->left.allocate (maxFilterLength);
-        slot->right.allocate (maxFilterLength);
+        slot.left.allocate (maxFilterLength);
+        slot.right.allocate (maxFilterLength);
     }
     resetFadeCounters();
     prepared = true;
@@ -65,10 +65,10 @@ void Module::release()
     for (auto& convolver : convolvers)
         convolver.release();
     trimRamp.release();
-    for (auto* slot : { &pending, &staged })
+    for (auto& slot : slots)
     {
-        slot->left.free();
-        slot->right.free();
+        slot.left.free();
+        slot.right.free();
     }
     prepared = false;
 }
@@ -82,9 +82,9 @@ void Module::setSampleRate (float rate)
     trimRamp.setSampleRate (rate);
     updateCrossfadeLength();
     resetFadeCounters();
-    if (pendingIsPassThrough && rate > 0.0f && pending.rate != rate)
+    if (pendingIsPassThrough && rate > 0.0f && pending->rate != rate)
     {
-        pending.rate = rate;
+        pending->rate = rate;
         updatePending = true;
     }
     // A filter that was waiting, or whose switch the restart abandoned, is
@@ -138,19 +138,66 @@ bool Module::setFilterMono (const float* samples, float irRate, int32_t length, 
 bool Module::setFilterStereo (const float* left, const float* right, float irRate, int32_t length, int32_t phase,
                               int32_t latency) noexcept
 {
-    if (left == nullptr || right == nullptr || ! isAcceptableFilter (2, length, irRate)
-        || pending.left.data() == nullptr)
+    if (left == nullptr || right == nullptr || ! isAcceptableFilter (2, length, irRate) || ! prepared)
         return false;
-    copySamples (pending.left.data(), left, length);
-    copySamples (pending.right.data(), right, length);
-    pending.rate = irRate;
-    pending.length = length;
-    pending.phase = phase;
-    pending.latency = latency;
+    auto* slot = freeSlot();
+    copySamples (slot->left.data(), left, length);
+    copySamples (slot->right.data(), right, length);
+    slot->rate = irRate;
+    slot->length = length;
+    slot->phase = phase;
+    slot->latency = latency;
+    pending = slot;
     filterLatency = latency;
     updatePending = true;
     pendingIsPassThrough = false;
     return true;
+}
+
+std::unique_ptr<Module::Filter> Module::prepareFilter (const float* left, const float* right, float irRate,
+                                                       int32_t length, int32_t phase, int32_t latency)
+{
+    if (left == nullptr || right == nullptr || ! isAcceptableFilter (2, length, irRate))
+        return nullptr;
+    auto filter = std::make_unique<Filter>();
+    filter->left.allocate (maxFilterLength);
+    filter->right.allocate (maxFilterLength);
+    copySamples (filter->left.data(), left, length);
+    copySamples (filter->right.data(), right, length);
+    filter->rate = irRate;
+    filter->length = length;
+    filter->phase = phase;
+    filter->latency = latency;
+    return filter;
+}
+
+bool Module::takeFilter (Filter& filter) noexcept
+{
+    if (! prepared || ! isAcceptableFilter (2, filter.length, filter.rate) || filter.left.size() < maxFilterLength
+        || filter.right.size() < maxFilterLength)
+        return false;
+    auto* slot = freeSlot();
+    // Exchanged, not copied: the slot's old storage leaves with the filter.
+    std::swap (slot->left, filter.left);
+    std::swap (slot->right, filter.right);
+    slot->rate = filter.rate;
+    slot->length = filter.length;
+    slot->phase = filter.phase;
+    slot->latency = filter.latency;
+    filter.length = 0; // what it holds now is no filter
+    pending = slot;
+    filterLatency = slot->latency;
+    updatePending = true;
+    pendingIsPassThrough = false;
+    return true;
+}
+
+Module::Filter* Module::freeSlot() noexcept
+{
+    for (auto& slot : slots)
+        if (&slot != pending && &slot != staged)
+            return &slot;
+    return &slots[0]; // unreachable: two pointers leave one of three slots free
 }
 
 bool Module::setPassThrough() noexcept
@@ -173,7 +220,7 @@ void Module::loadFilterStereoNow (const float* left, const float* right, float i
     stopWorker();
     if (setFilterStereo (left, right, irRate, length, phase, latency))
     {
-        copyPendingToStaged();
+        stagePending();
         loadStagedIntoSpare();
         sparePair[0].clear();
         sparePair[1].clear();
@@ -186,7 +233,7 @@ void Module::loadFilterStereoNow (const float* left, const float* right, float i
 
 float Module::getLatencySamples() const noexcept
 {
-    return latencyFor (pending.rate, pending.length, pending.phase, filterLatency, sampleRate);
+    return latencyFor (pending->rate, pending->length, pending->phase, filterLatency, sampleRate);
 }
 
 float Module::latencyFor (float irRate, int32_t length, int32_t phase, int32_t filterLatency, float hostRate) noexcept
@@ -257,29 +304,26 @@ void Module::workerLoop()
 
 void Module::loadStagedIntoSpare()
 {
-    const int32_t preDelay = staged.phase == 0 ? naturalPhasePreDelay : 0;
-    sparePair[0].setImpulseResponse (staged.left.data(), staged.length, staged.rate, preDelay, 0, 0, false);
-    sparePair[1].setImpulseResponse (staged.right.data(), staged.length, staged.rate, preDelay, 0, 0, false);
+    const int32_t preDelay = staged->phase == 0 ? naturalPhasePreDelay : 0;
+    sparePair[0].setImpulseResponse (staged->left.data(), staged->length, staged->rate, preDelay, 0, 0, false);
+    sparePair[1].setImpulseResponse (staged->right.data(), staged->length, staged->rate, preDelay, 0, 0, false);
 }
 
-void Module::copyPendingToStaged() noexcept
+void Module::stagePending() noexcept
 {
-    copySamples (staged.left.data(), pending.left.data(), pending.length);
-    copySamples (staged.right.data(), pending.right.data(), pending.length);
-    staged.rate = pending.rate;
-    staged.length = pending.length;
-    staged.phase = pending.phase;
-    staged.latency = pending.latency;
+    // The worker reads the pending slot itself; later filters go to the
+    // free slot, so it stays as it is until the worker is done with it.
+    staged = pending;
 }
 
 void Module::swapPairs() noexcept
 {
     std::swap (activePair, sparePair);
     hasActiveFilter = true;
-    activeRate = staged.rate;
-    activeLength = staged.length;
-    activePhase = staged.phase;
-    activeFilterLatency = staged.latency;
+    activeRate = staged->rate;
+    activeLength = staged->length;
+    activePhase = staged->phase;
+    activeFilterLatency = staged->latency;
     activeLatency.store (latencyFor (activeRate, activeLength, activePhase, activeFilterLatency, sampleRate),
                          std::memory_order_release);
 }
@@ -333,9 +377,9 @@ void Module::switchAndConvolve (float* left, float* right, int32_t n) noexcept
             if (updatePending)
             {
                 updatePending = false;
-                if (pending.length > 0)
+                if (pending->length > 0)
                 {
-                    copyPendingToStaged();
+                    stagePending();
                     swapState.store (loading, std::memory_order_release);
                     loadRequest.store (true, std::memory_order_release);
                 }

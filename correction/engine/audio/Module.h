@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,24 +19,38 @@ namespace Zo::Lor::FX::Qel3
     correction filter per channel convolved with zero latency, glitch-free
     switching to new filters, and stereo width.
 
-    A new filter is copied into the pending buffers on the audio thread,
-    staged there at the start of a block, loaded into the spare convolver pair
-    by the module's worker thread, and crossfaded in by the audio thread: the
-    old filter's output fades out, then the new filter's input fades in.
+    A new filter is made ready off the audio thread (prepareFilter), handed
+    over to the audio thread by exchanging buffers with a slot of the module
+    (takeFilter: pointers only, no samples copied), staged at the start of a
+    block by pointing the worker at that slot, loaded into the spare convolver
+    pair by the module's worker thread, and crossfaded in by the audio thread:
+    the old filter's output fades out, then the new filter's input fades in.
 
     Threads:
-    - audio: process, processInPlace, setTrimDecibels, setFilterMono,
-      setFilterStereo and writes of `enabled` and `width`; these allocate
+    - audio: process, processInPlace, setTrimDecibels, takeFilter,
+      setFilterMono, setFilterStereo, setPassThrough and writes of `enabled` and `width`; these allocate
       nothing, take no lock and never wait.
     - prepare (message or host thread, never during process): prepare,
       release, setSampleRate, setMaxBlockSize, setCrossfadeMs, reset and the
       immediate loads; these stop the worker, allocate, and restart it.
     - worker: loads staged filters into the spare pair.
+    - any (not the audio thread): prepareFilter, which allocates.
     - any: getLatencySamples of the switched-in filter (atomic). */
 class Module
 {
 public:
     static constexpr int32_t maxFilterLength = 16384;
+
+    /** A filter with its storage: the slots of the module and the filters
+        handed to it. Its buffers always hold maxFilterLength samples. */
+    struct Filter
+    {
+        float rate = 0.0f;
+        int32_t length = 0;
+        int32_t phase = 0;
+        int32_t latency = 0;
+        Lor::TK::AlignedBuffer left, right;
+    };
 
     Module();
     ~Module();
@@ -56,9 +71,23 @@ public:
         thread. */
     static bool isAcceptableFilter (int32_t numChannels, int32_t length, float irRate) noexcept;
 
-    /** Copy a filter into the pending buffers; it switches in once the
-        current switch is over. A filter that isAcceptableFilter refuses is
-        ignored (false). */
+    /** A filter copied into storage of its own, ready for takeFilter; null
+        when isAcceptableFilter refuses it. Allocates: never on the audio
+        thread. */
+    static std::unique_ptr<Filter> prepareFilter (const float* left, const float* right, float irRate, int32_t length,
+                                                  int32_t phase, int32_t latency);
+
+    /** Takes over a prepared filter's storage as the pending filter, giving
+        the filter storage the module no longer needs in exchange, which its
+        owner frees off the audio thread. It switches in once the current
+        switch is over. False (and nothing exchanged) before prepare or for a
+        filter that prepareFilter did not make. */
+    bool takeFilter (Filter& filter) noexcept;
+
+    /** Copy a filter into a free slot as the pending filter; it switches in
+        once the current switch is over. A filter that isAcceptableFilter
+        refuses is ignored (false). The processor hands its filters over with
+        takeFilter instead, which copies nothing on the audio thread. */
     bool setFilterMono (const float* samples, float irRate, int32_t length, int32_t phase, int32_t latency) noexcept;
     bool setFilterStereo (const float* left, const float* right, float irRate, int32_t length, int32_t phase,
                           int32_t latency) noexcept;
@@ -111,20 +140,12 @@ public:
     };
 
 private:
-    struct FilterSlot
-    {
-        float rate = 0.0f;
-        int32_t length = 0;
-        int32_t phase = 0;
-        int32_t latency = 0;
-        Lor::TK::AlignedBuffer left, right;
-    };
-
     void startWorker();
     void stopWorker();
     void workerLoop();
     void loadStagedIntoSpare();
-    void copyPendingToStaged() noexcept;
+    void stagePending() noexcept;
+    Filter* freeSlot() noexcept;
     void swapPairs() noexcept;
     void switchAndConvolve (float* left, float* right, int32_t n) noexcept;
     void convolveActive (float* left, float* right, int32_t n) noexcept;
@@ -138,7 +159,12 @@ private:
     int32_t filterLatency = 0;
     GainRamp trimRamp;
 
-    FilterSlot pending, staged;
+    // Three slots: the newest filter (pending), the one the worker loads or
+    // loaded last (staged, often the same slot), and one free for the next
+    // filter, so that a new filter never touches the slot the worker reads.
+    std::array<Filter, 3> slots;
+    Filter* pending = &slots[0];
+    Filter* staged = &slots[0];
     float activeRate = 0.0f;
     int32_t activeLength = 0, activePhase = 0, activeFilterLatency = 0;
     std::atomic<float> activeLatency { 0.0f };

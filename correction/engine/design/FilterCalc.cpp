@@ -13,7 +13,6 @@ FilterCalc::FilterCalc()
     : juce::Thread ("FilterCalcThread")
 {
     design.setAbortCheck ([this] { return threadShouldExit(); });
-    startThread();
 }
 
 FilterCalc::~FilterCalc()
@@ -24,6 +23,7 @@ FilterCalc::~FilterCalc()
 
 void FilterCalc::signalStop()
 {
+    stopping = true;
     signalThreadShouldExit();
     notify();
 }
@@ -64,18 +64,23 @@ void FilterCalc::requestCalculation (const Common::State::Node& node, bool measu
         request.settings.targetPoints.emplace_back (static_cast<float> (point.getProperty (Keys::PointFreq)),
                                                     static_cast<float> (point.getProperty (Keys::PointGain)));
 
-    requests.push (std::move (request));
+    if (queues == nullptr)
+        queues = std::make_unique<Queues>(); // before the thread that uses them starts
+    queues->requests.push (std::move (request));
+    // The event stays set until the new thread first waits on it.
+    if (! stopping && ! isThreadRunning())
+        startThread();
     notify();
 }
 
 bool FilterCalc::popResult (Result& result)
 {
-    return results.pop (result);
+    return queues != nullptr && queues->results.pop (result);
 }
 
 bool FilterCalc::hasPendingRequest() const noexcept
 {
-    return requests.hasItems();
+    return queues != nullptr && queues->requests.hasItems();
 }
 
 void FilterCalc::setCalculationStartHook (std::function<void()> hook)
@@ -104,7 +109,7 @@ bool FilterCalc::takeLatestRequest()
     // filter says the measurement changed.
     bool taken = false;
     bool measurementChanged = carriedMeasurementChange;
-    while (requests.pop (current))
+    while (queues->requests.pop (current))
     {
         taken = true;
         measurementChanged = measurementChanged || current.measurementChanged;
@@ -123,14 +128,14 @@ void FilterCalc::postFinished (Validity target, Validity measurement)
     finished.kind = Finished;
     finished.target = target;
     finished.measurement = measurement;
-    results.push (std::move (finished));
+    queues->results.push (std::move (finished));
 }
 
 void FilterCalc::calculate()
 {
     // Until a filter goes out, a new measurement passes to the next request.
     carriedMeasurementChange = current.measurementChanged;
-    results.push (Result {}); // Started
+    queues->results.push (Result {}); // Started
 
     if (calculationStartHook != nullptr)
         calculationStartHook();
@@ -163,7 +168,7 @@ void FilterCalc::calculate()
     if (! design.prepare (current.settings, measurement, device))
         return postFinished (Validity::Valid, Validity::Invalid);
 
-    if (requests.hasItems() || threadShouldExit())
+    if (queues->requests.hasItems() || threadShouldExit())
         return;
 
     const int length = design.getIRLength();
@@ -181,10 +186,10 @@ void FilterCalc::calculate()
     ready.width = design.getWidth();
     ready.latency = static_cast<int> (latency);
     ready.phase = design.isLinearPhase() ? Phase::Linear : Phase::Natural;
-    results.push (std::move (ready));
+    queues->results.push (std::move (ready));
     carriedMeasurementChange = false;
 
-    if (requests.hasItems() || threadShouldExit())
+    if (queues->requests.hasItems() || threadShouldExit())
         return;
 
     juce::AudioBuffer<float> after (2, CorrectionDesign::numPredictedBins);
@@ -194,7 +199,7 @@ void FilterCalc::calculate()
     Result finished;
     finished.kind = Finished;
     finished.afterCorrection = new RefCountedAudioBuffer (std::move (after), rate);
-    results.push (std::move (finished));
+    queues->results.push (std::move (finished));
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,8 @@ namespace Zo::Products::Qel3::Correction::Engine
     nodes each; only the newest request is computed, and a calculation is
     given up as soon as a newer request waits (before the filter and before
     the predicted response) or the thread is asked to stop (between and
-    within the design stages). */
+    within the design stages). The thread starts with the first request: an
+    instance that never designs never starts it. */
 class FilterCalc : private juce::Thread
 {
 public:
@@ -116,10 +118,17 @@ private:
     void calculate();
     void postFinished (Validity target, Validity measurement);
 
-    Pim::SpscQueue<Request> requests { numSpareQueueNodes };
-    Pim::SpscQueue<Result> results { numSpareQueueNodes };
+    // Made with the first request, before the thread starts; kept until the
+    // calculator goes.
+    struct Queues
+    {
+        Pim::SpscQueue<Request> requests { numSpareQueueNodes };
+        Pim::SpscQueue<Result> results { numSpareQueueNodes };
+    };
+    std::unique_ptr<Queues> queues;
     Request current;
     bool carriedMeasurementChange = false; // the calculator thread's own
+    bool stopping = false;                 // message thread: no start after a stop
     // The calculator thread's own: one design object, its buffers kept from
     // one calculation to the next.
     CorrectionDesign design;

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 using Zo::Products::Qel3::Common::State::RefCountedAudioBuffer;
 using Zo::Products::Qel3::Correction::AudioProcessor;
@@ -342,6 +344,141 @@ juce::MemoryBlock stateOf (AudioProcessor& p)
     return block;
 }
 } // namespace
+
+//==============================================================================
+namespace
+{
+// Processes a constant 1 until a filter is switched in and the output has
+// held still for a while; returns where it settled.
+float settledOutput (Runner& r)
+{
+    const auto& module = r.p.getModule();
+    float previous = -1.0f;
+    int still = 0;
+    for (int i = 0; i < 5000 && still < 40; ++i)
+    {
+        const float now = r.runConstant (1.0f, 256).getSample (0, 255);
+        const bool idle = module.hasFilter() && module.getSwapState() == Zo::Lor::FX::Qel3::Module::idle;
+        still = idle && std::abs (now - previous) < 1e-7f ? still + 1 : 0;
+        previous = now;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_GE (still, 40) << "the output never settled";
+    return previous;
+}
+} // namespace
+
+// The module, the analyser's FIFOs, meters and transforms are made at the
+// first prepare, not at creation: whatever a host does before it (restore a
+// session, hand over a filter, open the editor, read the state or the
+// latency) must reach the audio once it plays, and nothing may allocate on
+// the audio thread after a prepare at another rate or a release.
+TEST (CorrectionProcessorHostOrders, EveryOrderReachesTheAudioOncePrepared)
+{
+    juce::MemoryBlock session;
+    {
+        AudioProcessor source;
+        source.getCorrectionNode().setProperty (Keys::Trim, -6.0);
+        source.getStateInformation (session);
+    }
+    const auto filter = makeFilter (2, 128, 48000.0, 0.5f);
+
+    enum Step
+    {
+        restore,
+        setFilter48,
+        prepare48,
+        prepare96,
+        release,
+        editorReads,
+        play
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        double finalRate;
+    };
+    const Case cases[] = {
+        { "restore, prepare, play", { restore, setFilter48, prepare48, play }, 48000.0 },
+        { "prepare, restore, play", { prepare48, restore, setFilter48, play }, 48000.0 },
+        { "editor and state read before the first prepare", { editorReads, restore, setFilter48, prepare48, play }, 48000.0 },
+        { "played, then prepared at another rate", { prepare48, restore, setFilter48, play, prepare96, play }, 96000.0 },
+        { "restored at 96k straight away", { restore, setFilter48, prepare96, play }, 96000.0 },
+        { "released and prepared again", { prepare48, restore, setFilter48, play, release, prepare48, play }, 48000.0 },
+    };
+
+    // What a constant settles on at each rate, from an instance that was
+    // prepared first, as most hosts do.
+    std::map<double, float> expected;
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        AudioProcessor reference;
+        reference.prepareToPlay (rate, 256);
+        reference.setStateInformation (session.getData(), (int) session.getSize());
+        setFilter (reference, filter, 0, 0);
+        Runner r { reference, {}, 0 };
+        expected[rate] = settledOutput (r);
+    }
+    // -6 dB of trim on a filter of gain 0.5, at the filter's own rate.
+    EXPECT_NEAR (expected[48000.0], 0.5f * std::pow (10.0f, -6.0f / 20.0f), 1e-4f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        AudioProcessor p;
+        Runner r { p, {}, 0 };
+        float out = 0.0f;
+        for (const auto step : c.steps)
+        {
+            switch (step)
+            {
+                case restore:
+                    p.setStateInformation (session.getData(), (int) session.getSize());
+                    break;
+                case setFilter48:
+                    setFilter (p, filter, 0, 0);
+                    break;
+                case prepare48:
+                    p.prepareToPlay (48000.0, 256);
+                    p.onTimer(); // the analyser hears of the prepare
+                    break;
+                case prepare96:
+                    p.prepareToPlay (96000.0, 256);
+                    p.onTimer();
+                    break;
+                case release:
+                    p.releaseResources();
+                    break;
+                case editorReads:
+                {
+                    // What the editor's sections read while nothing plays.
+                    EXPECT_EQ (p.getLatencySamples(), 3);
+                    EXPECT_GT (stateOf (p).getSize(), 0u);
+                    auto* rta = p.getRtaEngine();
+                    ASSERT_NE (rta, nullptr);
+                    p.getCorrectionNode().setProperty (Keys::RTAEnabled, true);
+                    rta->getFFTSource().processFrames();
+                    EXPECT_TRUE (rta->getFFTSource().isClear());
+                    EXPECT_EQ (rta->getPeakMeterL().readLevel(), 0.0f);
+                    EXPECT_EQ (rta->getRmsMeterR().getRms(), 0.0f);
+                    EXPECT_EQ (rta->getDynamicRangeMeter().getDynamicRangeDb(), 0.0f);
+                    EXPECT_EQ (rta->getLoudnessMeter().getShortTermLoudness (-144.0f), -144.0f);
+                    p.onTimer();
+                    break;
+                }
+                case play:
+                    out = settledOutput (r);
+                    break;
+            }
+        }
+        EXPECT_NEAR (out, expected[c.finalRate], 1e-5f);
+        EXPECT_EQ (r.allocations, 0);
+        // Once prepared, the analyser runs at the rate of the last prepare.
+        EXPECT_TRUE (p.getRtaEngine()->isPrepared());
+        EXPECT_EQ (p.getRtaEngine()->getFFTSource().getSettings().sampleRate, c.finalRate);
+    }
+}
 
 TEST (CorrectionProcessorState, RoundTripsTheSessionKeys)
 {

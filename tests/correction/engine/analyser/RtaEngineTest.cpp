@@ -62,6 +62,9 @@ struct Analyser : ::testing::Test
         Correction::Engine::registerCorrectionNodeType();
         node = Node (Keys::Qel3CorrectionNode);
         engine = std::make_unique<RtaEngine> (node, parentTimer, [this] { return rate; });
+        // As the processor's first prepare does.
+        engine->prepareFeed();
+        engine->onPrepared();
     }
 
     // Pushes `blocks` inner blocks of 64 samples through both FIFOs as

@@ -417,6 +417,95 @@ TEST (ModuleFilters, FilterWaitingDuringARestartIsNotLost)
     EXPECT_NEAR (rig.outLeft.back(), 0.5f, 1e-6f);
 }
 
+// The processor hands its filters over ready-made (prepareFilter off the
+// audio thread, takeFilter on it), so that a switch copies nothing on the
+// audio thread. The result must be what copying them in gave, also when a
+// filter arrives while the worker is still loading the one before (the slot
+// it reads must not be the one the newcomer lands in).
+TEST (ModuleFilters, HandedOverFiltersConvolveAsCopiedOnesAndCopyNothingOnTheAudioThread)
+{
+    const Signal l1 = decayingNoise (4096, 1, 4.0f), r1 = decayingNoise (4096, 2, 4.0f);
+    const Signal l2 = decayingNoise (2048, 3, 4.0f), r2 = decayingNoise (2048, 4, 4.0f);
+    const Signal l3 = decayingNoise (3000, 5, 4.0f), r3 = decayingNoise (3000, 6, 4.0f);
+    const Signal probeL = noise (8192, 7), probeR = noise (8192, 8);
+
+    const auto play = [&] (bool handOver) {
+        Rig rig (48000.0f);
+        const auto give = [&] (const Signal& l, const Signal& r, float rate, int phase) {
+            if (! handOver)
+            {
+                EXPECT_TRUE (rig.module.setFilterStereo (l.data(), r.data(), rate, (int) l.size(), phase, 0));
+                return;
+            }
+            auto filter = Module::prepareFilter (l.data(), r.data(), rate, (int) l.size(), phase, 0);
+            EXPECT_NE (filter, nullptr);
+            if (filter == nullptr)
+                return;
+            const float* handed = filter->left.data();
+            Zo::Testing::AllocationGuard guard;
+            EXPECT_TRUE (rig.module.takeFilter (*filter));
+            EXPECT_EQ (guard.count(), 0);
+            // Storage came back in exchange, whole, and is no filter any more.
+            EXPECT_NE (filter->left.data(), handed);
+            EXPECT_EQ (filter->left.size(), Module::maxFilterLength);
+            EXPECT_EQ (filter->right.size(), Module::maxFilterLength);
+            EXPECT_FALSE (rig.module.takeFilter (*filter));
+        };
+        give (l1, r1, 48000.0f, 1);
+        rig.runUntilSwitched (0.0f);
+        give (l2, r2, 44100.0f, 0);
+        rig.runConstant (0.0f, 1);
+        EXPECT_EQ (rig.module.getSwapState(), Module::loading);
+        // Two more while the second is being loaded: the last one must wait
+        // in a slot of its own, not in the one the worker reads.
+        give (l1, r1, 44100.0f, 1);
+        give (l3, r3, 44100.0f, 1);
+        for (int i = 0; i < 5000 && rig.module.getSwapState() != Module::idle; ++i)
+        {
+            rig.runConstant (0.0f, 1);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        // The second is what switched in (its latency: natural phase, 44.1k).
+        EXPECT_FLOAT_EQ (rig.module.getActiveLatencySamples(), Module::latencyFor (44100.0f, 2048, 0, 0, 48000.0f));
+        rig.runUntilSwitched (0.0f);
+        rig.runUntilSwitched (0.0f);
+        rig.runConstant (0.0f, 400); // every filter's memory is silent again
+        rig.clearOutputs();
+        rig.run (probeL, probeR);
+        EXPECT_EQ (rig.allocations, 0);
+        return std::make_pair (rig.outLeft, rig.outRight);
+    };
+
+    const auto copied = play (false), handed = play (true);
+    EXPECT_EQ (handed.first, copied.first);
+    EXPECT_EQ (handed.second, copied.second);
+
+    // The third filter is the one convolving, not the second nor a mixture.
+    Rig third (48000.0f);
+    third.module.loadFilterStereoNow (l3.data(), r3.data(), 44100.0f, 3000, 1, 0);
+    third.runConstant (0.0f, 400);
+    third.clearOutputs();
+    third.run (probeL, probeR);
+    // (To float rounding: the convolver's partitions stand elsewhere in
+    // their cycle after a different number of blocks.)
+    ASSERT_EQ (handed.first.size(), third.outLeft.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < third.outLeft.size(); ++i)
+        worst = std::max ({ worst, std::abs (handed.first[i] - third.outLeft[i]), std::abs (handed.second[i] - third.outRight[i]) });
+    EXPECT_LT (worst, 1e-5f);
+
+    // Before prepare there is nowhere to put a filter: it stays with its owner.
+    Module unprepared;
+    auto filter = Module::prepareFilter (l1.data(), r1.data(), 48000.0f, 4096, 1, 0);
+    ASSERT_NE (filter, nullptr);
+    const float* held = filter->left.data();
+    EXPECT_FALSE (unprepared.takeFilter (*filter));
+    EXPECT_EQ (filter->left.data(), held);
+    EXPECT_EQ (filter->length, 4096);
+    EXPECT_EQ (Module::prepareFilter (l1.data(), r1.data(), 48000.0f, Module::maxFilterLength + 1, 1, 0), nullptr);
+    EXPECT_EQ (Module::prepareFilter (nullptr, r1.data(), 48000.0f, 128, 1, 0), nullptr);
+}
+
 TEST (ModuleFilters, ImmediateLoadConvolvesFromTheNextBlock)
 {
     Rig rig (48000.0f);
