@@ -588,6 +588,16 @@ void AudioProcessorEditor::paintOfferedArea()
             area.add ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ width, height }));
     }
 
+    // The graph's kept layer is painted through a context of its own, before
+    // this one starts.
+    Components::GraphSection::KeptLayerFrame frame;
+    frame.frameBuffer = image.getFrameBufferID();
+    frame.height = height;
+    frame.area = area;
+    frame.scale = scale * juce::Component::getApproximateScaleFactorForComponent (graphSection.get());
+    frame.sectionOrigin = getLocalPoint (graphSection.get(), juce::Point<float>()) * scale;
+    graphSection->prepareKeptLayer (frame);
+
     std::unique_ptr<juce::LowLevelGraphicsContext> glContext (juce::createOpenGLGraphicsContext (openGLContext, image));
     glContext->clipToRectangleList (area);
     glContext->addTransform (juce::AffineTransform::scale (scale));
