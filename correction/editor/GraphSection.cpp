@@ -132,7 +132,7 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
         const auto originX = next.sectionOrigin.x, originY = next.sectionOrigin.y;
         if (context == nullptr || width <= 0 || height <= 0 || next.frameBuffer == 0
             || std::abs (originX - std::round (originX)) > 1.0e-3f || std::abs (originY - std::round (originY)) > 1.0e-3f
-            || somethingBeneath())
+            || somethingBeneath() || ! analyserOnTopOfItsGraph())
             return;
 
         if (! under.isValid() || under.getWidth() != width || under.getHeight() != height || std::abs (scale - layerScale) > 1.0e-4f)
@@ -166,6 +166,14 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
                 return true;
         }
         return true;
+    }
+
+    // The layer holds all of the analyser's graph but the analyser: nothing
+    // of that graph may lie over it.
+    bool analyserOnTopOfItsGraph() const
+    {
+        const auto& children = section.rtaGraph.getChildren();
+        return ! children.isEmpty() && children.getLast() == &section.rtaCurve;
     }
 
     void refresh (float scale, int width, int height)
@@ -212,6 +220,7 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
         }
 
         copyUnder (g);
+        ++copies;
         frame = {};
         paintAnalyser (g);
         const auto& children = section.getChildren();
@@ -308,7 +317,7 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
     KeptLayerFrame frame;
     std::unique_ptr<juce::OpenGLGraphicsContextCustomShader> copier;
     bool analyserLeftOut = false;
-    int refreshes = 0;
+    int refreshes = 0, copies = 0;
 };
 
 /** Tells the section's layer cache which repaints are the analyser's, and
@@ -558,9 +567,9 @@ void GraphSection::prepareKeptLayer (const KeptLayerFrame& frame)
         layerCache->prepare (frame);
 }
 
-int GraphSection::getLayerRefreshCount() const noexcept
+GraphSection::KeptLayerCounts GraphSection::getKeptLayerCounts() const noexcept
 {
-    return layerCache != nullptr ? layerCache->refreshes : 0;
+    return layerCache != nullptr ? KeptLayerCounts { layerCache->refreshes, layerCache->copies } : KeptLayerCounts {};
 }
 
 //==============================================================================

@@ -92,9 +92,14 @@ public:
         it the section paints as any other component. */
     void prepareKeptLayer (const KeptLayerFrame& frame);
 
-    /** How often the kept layer under the analyser was painted again (in
-        part or whole) since the section was built. */
-    int getLayerRefreshCount() const noexcept;
+    /** Since the section was built: how often the kept layer under the
+        analyser was painted again (in part or whole), and how often a frame
+        was composed from it. */
+    struct KeptLayerCounts
+    {
+        int refreshes = 0, copies = 0;
+    };
+    KeptLayerCounts getKeptLayerCounts() const noexcept;
 
     void updateBeforeCurves();
     void updateAfterCurves();
