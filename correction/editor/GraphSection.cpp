@@ -98,9 +98,10 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
 
     bool invalidate (const juce::Rectangle<int>& area) override
     {
-        // The analyser's own repaints leave the kept layer as it is.
-        if (analyserArea.has_value() && *analyserArea == area)
-            analyserArea.reset();
+        // The analyser's own repaints, and those of what lies over it, leave
+        // the kept layer as it is.
+        if (passingOver.has_value() && *passingOver == area)
+            passingOver.reset();
         else
             stale.add (area);
         // Many small areas cost more to clip to than one that holds them all.
@@ -311,7 +312,7 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
 
     GraphSection& section;
     juce::RectangleList<int> stale;
-    std::optional<juce::Rectangle<int>> analyserArea;
+    std::optional<juce::Rectangle<int>> passingOver;
     juce::Image under;
     float layerScale = 0.0f;
     KeptLayerFrame frame;
@@ -320,35 +321,44 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
     int refreshes = 0, copies = 0;
 };
 
-/** Tells the section's layer cache which repaints are the analyser's, and
-    leaves the analyser out while the cache paints its layers. */
-struct GraphSection::AnalyserRepaintMarker : juce::CachedComponentImage
+/** Marks the repaints of the analyser, and of the response graph over it,
+    so that the section's layer cache leaves its kept layer as it is for
+    them; leaves the analyser out while the cache paints its layer. */
+struct GraphSection::RepaintMarker : juce::CachedComponentImage
 {
-    explicit AnalyserRepaintMarker (GraphSection& s) : section (s) {}
+    RepaintMarker (GraphSection& s, juce::Component& c) : section (s), component (c) {}
 
-    bool invalidateAll() override { return invalidate (section.rtaCurve.getLocalBounds()); }
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
 
     bool invalidate (const juce::Rectangle<int>& area) override
     {
-        // The area as it reaches the section: clipped by the graph, and
-        // only while it reaches it at all.
-        auto& graph = section.rtaGraph;
-        const auto inGraph = (area + section.rtaCurve.getPosition()).getIntersection (graph.getLocalBounds());
-        const auto inSection = (inGraph + graph.getPosition()).getIntersection (section.getLocalBounds());
-        if (section.layerCache != nullptr && graph.isVisible() && section.isVisible() && ! inGraph.isEmpty() && ! inSection.isEmpty())
-            section.layerCache->analyserArea = inSection;
+        // The area as it reaches the section: clipped by every parent on
+        // the way, and only while it reaches it at all.
+        auto inParent = area;
+        for (auto* c = &component; c != &section; c = c->getParentComponent())
+        {
+            auto* parent = c->getParentComponent();
+            if (parent == nullptr || ! parent->isVisible())
+                return true;
+            inParent = (inParent + c->getPosition()).getIntersection (parent->getLocalBounds());
+            if (inParent.isEmpty())
+                return true;
+        }
+        if (section.layerCache != nullptr)
+            section.layerCache->passingOver = inParent;
         return true;
     }
 
     void paint (juce::Graphics& g) override
     {
-        if (section.layerCache == nullptr || ! section.layerCache->analyserLeftOut)
-            section.rtaCurve.paintEntireComponent (g, false);
+        if (&component != &section.rtaCurve || section.layerCache == nullptr || ! section.layerCache->analyserLeftOut)
+            component.paintEntireComponent (g, false);
     }
 
     void releaseResources() override {}
 
     GraphSection& section;
+    juce::Component& component;
 };
 
 GraphSection::GraphSection (Engine::CorrectionContext& correctionContext, Common::State::UpdateQueue& editorQueue,
@@ -408,12 +418,14 @@ GraphSection::GraphSection (Engine::CorrectionContext& correctionContext, Common
 
     layerCache = new LayerCache (*this);
     setCachedComponentImage (layerCache);
-    rtaCurve.setCachedComponentImage (new AnalyserRepaintMarker (*this));
+    rtaCurve.setCachedComponentImage (new RepaintMarker (*this, rtaCurve));
+    responseGraph.setCachedComponentImage (new RepaintMarker (*this, responseGraph));
 }
 
 GraphSection::~GraphSection()
 {
     rtaCurve.setCachedComponentImage (nullptr);
+    responseGraph.setCachedComponentImage (nullptr);
     setCachedComponentImage (nullptr);
     layerCache = nullptr;
     if (auto* source = getSpectrumSource())

@@ -127,7 +127,7 @@ public:
 
 private:
     struct LayerCache;
-    struct AnalyserRepaintMarker;
+    struct RepaintMarker;
 
     void createGraphs();
     void createCurves();

@@ -167,9 +167,9 @@ TEST (GraphSectionPicture, BothViewsWithAMeasurement)
 }
 
 // The editor composes its frames from the layer the section keeps under the
-// analyser: that picture must be the section's own, after the analyser moved
-// (the layer kept as it was) and after what lies under it moved (the layer
-// painted again).
+// analyser: that picture must be the section's own, after the analyser or a
+// curve over it changed (the layer kept as it was) and after what lies under
+// it moved (the layer painted again).
 TEST (GraphSectionPicture, KeptLayerPicturesAsThePlainSectionAndFollowsWhatLiesUnderTheAnalyser)
 {
     const auto settings = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
@@ -251,12 +251,21 @@ TEST (GraphSectionPicture, KeptLayerPicturesAsThePlainSectionAndFollowsWhatLiesU
     EXPECT_GT (largestDifference (moved, first), 20) << "the analyser is drawn anew";
     EXPECT_LE (largestDifference (moved, plain()), 1);
 
+    SCOPED_TRACE ("a response curve goes");
+    counts = section.getKeptLayerCounts();
+    root.setProperty (Keys::CurveEnabledBeforeL, false);
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! section.getBeforeCurve (0).isVisible(); }, 5000));
+    const auto curveGone = composed();
+    EXPECT_EQ (section.getKeptLayerCounts().refreshes, counts.refreshes) << "the kept layer lies under the curves";
+    EXPECT_GT (largestDifference (curveGone, moved), 20);
+    EXPECT_LE (largestDifference (curveGone, plain()), 1);
+
     SCOPED_TRACE ("the grid and labels move");
     counts = section.getKeptLayerCounts();
     section.getRtaGraph().setPlotBounds ({ 150, 40, 800, 200 });
     const auto regridded = composed();
     EXPECT_GT (section.getKeptLayerCounts().refreshes, counts.refreshes) << "the kept layer is painted again";
-    EXPECT_GT (largestDifference (regridded, moved), 20);
+    EXPECT_GT (largestDifference (regridded, curveGone), 20);
     EXPECT_LE (largestDifference (regridded, plain()), 1);
 
     window.onGL ([&] (juce::OpenGLContext&) { section.releaseCurveTextures(); });
