@@ -385,6 +385,11 @@ void AudioProcessorEditor::paintSpinner (juce::Graphics& g)
 //==============================================================================
 void AudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Under the graph the section copies its kept layer, which starts from
+    // this same colour: a fill there would only be painted over.
+    if (graphSection != nullptr && ! modalHolder->isTransformed())
+        if (const auto covered = graphSection->getAreaCoveredByKeptLayer(); ! covered.isEmpty())
+            g.excludeClipRegion (getLocalArea (graphSection.get(), covered));
     g.fillAll (juce::Colour (42, 42, 42));
 }
 

@@ -215,7 +215,14 @@ struct GraphSection::LayerCache : juce::CachedComponentImage
         if (frame.frameBuffer == 0 || ! under.isValid() || ! stale.isEmpty() || (GLuint) bound != frame.frameBuffer
             || std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - layerScale) > 1.0e-4f)
         {
+            // The editor left its background under the graph to the copy.
+            const auto editorLeftBackground = frame.frameBuffer != 0;
             frame = {};
+            if (editorLeftBackground)
+            {
+                g.setColour (editorBackground);
+                g.fillRect (keptArea());
+            }
             section.paintEntireComponent (g, false);
             return;
         }
@@ -577,6 +584,11 @@ void GraphSection::prepareKeptLayer (const KeptLayerFrame& frame)
 {
     if (layerCache != nullptr)
         layerCache->prepare (frame);
+}
+
+juce::Rectangle<int> GraphSection::getAreaCoveredByKeptLayer() const
+{
+    return layerCache != nullptr && layerCache->frame.frameBuffer != 0 ? layerCache->keptArea() : juce::Rectangle<int>();
 }
 
 GraphSection::KeptLayerCounts GraphSection::getKeptLayerCounts() const noexcept

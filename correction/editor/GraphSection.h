@@ -92,6 +92,11 @@ public:
         it the section paints as any other component. */
     void prepareKeptLayer (const KeptLayerFrame& frame);
 
+    /** Where the frame prepared for gets the editor's background from the
+        kept layer (section coordinates; empty when it does not): the editor
+        need not fill it. */
+    juce::Rectangle<int> getAreaCoveredByKeptLayer() const;
+
     /** Since the section was built: how often the kept layer under the
         analyser was painted again (in part or whole), and how often a frame
         was composed from it. */
