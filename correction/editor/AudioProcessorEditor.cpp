@@ -385,6 +385,11 @@ void AudioProcessorEditor::paintSpinner (juce::Graphics& g)
 //==============================================================================
 void AudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Under the graph the section copies its kept layer, which starts from
+    // this same colour: a fill there would only be painted over.
+    if (graphSection != nullptr && ! modalHolder->isTransformed())
+        if (const auto covered = graphSection->getAreaCoveredByKeptLayer(); ! covered.isEmpty())
+            g.excludeClipRegion (getLocalArea (graphSection.get(), covered));
     g.fillAll (juce::Colour (42, 42, 42));
 }
 
@@ -587,6 +592,16 @@ void AudioProcessorEditor::paintOfferedArea()
         for (const auto& r : offeredArea)
             area.add ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ width, height }));
     }
+
+    // The graph's kept layer is painted through a context of its own, before
+    // this one starts.
+    Components::GraphSection::KeptLayerFrame frame;
+    frame.frameBuffer = image.getFrameBufferID();
+    frame.height = height;
+    frame.area = area;
+    frame.scale = scale * juce::Component::getApproximateScaleFactorForComponent (graphSection.get());
+    frame.sectionOrigin = getLocalPoint (graphSection.get(), juce::Point<float>()) * scale;
+    graphSection->prepareKeptLayer (frame);
 
     std::unique_ptr<juce::LowLevelGraphicsContext> glContext (juce::createOpenGLGraphicsContext (openGLContext, image));
     glContext->clipToRectangleList (area);

@@ -8,11 +8,17 @@
 #include "correction/engine/CorrectionContext.h"
 #include "toolkit/layout/Builder.h"
 #include "toolkit/widgets/buttons/LambdaButton.h"
+#include "toolkit/widgets/effects/ImageUtilities.h"
+
+#include <juce_opengl/juce_opengl.h>
 
 #include <cmath>
+#include <optional>
 
 namespace Zo::Products::Qel3::Correction::Components
 {
+using namespace juce::gl;
+
 namespace
 {
     namespace Keys = Common::State::CorrectionIds;
@@ -63,6 +69,304 @@ namespace
         curve.setYRange (-14.0f, 14.0f);
     }
 } // namespace
+
+//==============================================================================
+/** The analyser moves up to thirty times a second while what lies under it
+    (the background, the grid and its labels) stands still, and on a
+    software renderer painting all of that again for each of its frames
+    costs most of a core. So the section keeps that layer in an OpenGL image,
+    paints into it only what anything but the analyser invalidated, and,
+    when the editor composes a frame, copies the image into the frame
+    (a plain copy, which even a software renderer does at memory speed), then
+    draws the analyser and what lies over it as usual.
+
+    The copy replaces what the editor painted beneath the graph area, so the
+    layer starts from the editor's own background there, and the copy is made
+    only while nothing else of the editor lies beneath that area.
+
+    invalidate runs on the message thread; prepare and paint run where the
+    editor paints (the render thread, while the message thread waits). */
+struct GraphSection::LayerCache : juce::CachedComponentImage
+{
+    explicit LayerCache (GraphSection& s) : section (s) {}
+
+    bool invalidateAll() override
+    {
+        stale = section.getLocalBounds();
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        // The analyser's own repaints, and those of what lies over it, leave
+        // the kept layer as it is.
+        if (passingOver.has_value() && *passingOver == area)
+            passingOver.reset();
+        else
+            stale.add (area);
+        // Many small areas cost more to clip to than one that holds them all.
+        if (stale.getNumRectangles() > 16)
+            stale = stale.getBounds();
+        return true;
+    }
+
+    void releaseResources() override
+    {
+        under = {};
+        stale = section.getLocalBounds();
+        frame = {};
+    }
+
+    // The graph area: what the kept layer holds, opaque.
+    juce::Rectangle<int> keptArea() const
+    {
+        return section.getLocalBounds().withTrimmedTop (std::min (graphTop, section.getHeight()));
+    }
+
+    void prepare (const KeptLayerFrame& next)
+    {
+        frame = {};
+        auto* context = juce::OpenGLContext::getCurrentContext();
+        const auto scale = next.scale;
+        const auto width = juce::roundToInt (scale * (float) section.getWidth());
+        const auto height = juce::roundToInt (scale * (float) section.getHeight());
+        const auto originX = next.sectionOrigin.x, originY = next.sectionOrigin.y;
+        if (context == nullptr || width <= 0 || height <= 0 || next.frameBuffer == 0
+            || std::abs (originX - std::round (originX)) > 1.0e-3f || std::abs (originY - std::round (originY)) > 1.0e-3f
+            || somethingBeneath() || ! analyserOnTopOfItsGraph())
+            return;
+
+        if (! under.isValid() || under.getWidth() != width || under.getHeight() != height || std::abs (scale - layerScale) > 1.0e-4f)
+        {
+            under = juce::Image (juce::OpenGLImageType().create (juce::Image::ARGB, width, height, true));
+            layerScale = scale;
+            stale = section.getLocalBounds();
+            if (! under.isValid())
+                return; // the section then paints as any other component
+        }
+        if (! stale.isEmpty())
+            refresh (scale, width, height);
+
+        frame = next;
+        frame.sectionOrigin = { std::round (originX), std::round (originY) };
+    }
+
+    // Whether anything of the editor but its background lies beneath the
+    // graph area; the copy would hide it.
+    bool somethingBeneath() const
+    {
+        auto* parent = section.getParentComponent();
+        if (parent == nullptr)
+            return true;
+        const auto area = keptArea() + section.getPosition();
+        for (auto* sibling : parent->getChildren())
+        {
+            if (sibling == &section)
+                return false;
+            if (sibling->isVisible() && sibling->getBoundsInParent().intersects (area))
+                return true;
+        }
+        return true;
+    }
+
+    // The layer holds all of the analyser's graph but the analyser: nothing
+    // of that graph may lie over it.
+    bool analyserOnTopOfItsGraph() const
+    {
+        const auto& children = section.rtaGraph.getChildren();
+        return ! children.isEmpty() && children.getLast() == &section.rtaCurve;
+    }
+
+    void refresh (float scale, int width, int height)
+    {
+        juce::RectangleList<int> pixels;
+        for (const auto& r : stale)
+            pixels.add ((r.getIntersection (keptArea()).toFloat() * scale).getSmallestIntegerContainer().expanded (1).getIntersection ({ width, height }));
+        stale.clear();
+        ++refreshes;
+        if (pixels.isEmpty())
+            return;
+
+        // Shader-drawn elements place themselves relative to the image they
+        // are painted into; the analyser is left out.
+        section.getProperties().set (Pim::paintedIntoOwnImage, true);
+        analyserLeftOut = true;
+        {
+            juce::Graphics g (under);
+            g.reduceClipRegion (pixels);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (keptArea());
+            g.fillAll (editorBackground);
+            const auto& children = section.getChildren();
+            const auto split = children.indexOf (&section.rtaGraph);
+            for (int i = 0; i <= split; ++i)
+                paintChild (g, *children.getUnchecked (i));
+        }
+        analyserLeftOut = false;
+        section.getProperties().remove (Pim::paintedIntoOwnImage);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        // Only into the frame prepared for, as the editor paints it.
+        GLint bound = 0;
+        if (frame.frameBuffer != 0 && juce::OpenGLContext::getCurrentContext() != nullptr)
+            glGetIntegerv (GL_FRAMEBUFFER_BINDING, &bound);
+        if (frame.frameBuffer == 0 || ! under.isValid() || ! stale.isEmpty() || (GLuint) bound != frame.frameBuffer
+            || std::abs (g.getInternalContext().getPhysicalPixelScaleFactor() - layerScale) > 1.0e-4f)
+        {
+            // The editor left its background under the graph to the copy.
+            const auto editorLeftBackground = frame.frameBuffer != 0;
+            frame = {};
+            if (editorLeftBackground)
+            {
+                g.setColour (editorBackground);
+                g.fillRect (keptArea());
+            }
+            section.paintEntireComponent (g, false);
+            return;
+        }
+
+        copyUnder (g);
+        ++copies;
+        frame = {};
+        paintAnalyser (g);
+        const auto& children = section.getChildren();
+        for (int i = children.indexOf (&section.rtaGraph) + 1; i < children.size(); ++i)
+            paintChild (g, *children.getUnchecked (i));
+    }
+
+    // JUCE draws in batches: a custom shader's activation is the point at
+    // which everything painted so far has been sent, so the copy is made
+    // there. The shader itself draws one transparent pixel.
+    void copyUnder (juce::Graphics& g)
+    {
+        if (copier == nullptr)
+            copier = std::make_unique<juce::OpenGLGraphicsContextCustomShader> ("void main() { gl_FragColor = vec4 (0.0); }");
+        const auto target = frame;
+        const auto clip = g.getClipBounds().getIntersection (keptArea());
+        if (clip.isEmpty())
+            return;
+        copier->onShaderActivated = [this, target, clip] (juce::OpenGLShaderProgram&) { copyInto (target, clip); };
+        copier->fillRect (g.getInternalContext(), clip.withSize (1, 1));
+        copier->onShaderActivated = nullptr;
+    }
+
+    void copyInto (const KeptLayerFrame& target, juce::Rectangle<int> clip)
+    {
+        GLint read = 0, draw = 0;
+        glGetIntegerv (GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv (GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        const auto scissor = glIsEnabled (GL_SCISSOR_TEST);
+        glDisable (GL_SCISSOR_TEST);
+        glBindFramebuffer (GL_READ_FRAMEBUFFER, juce::OpenGLImageType::getFrameBufferFrom (under)->getFrameBufferID());
+        glBindFramebuffer (GL_DRAW_FRAMEBUFFER, target.frameBuffer);
+
+        // Rows count from the bottom in both images.
+        const auto ox = (int) target.sectionOrigin.x, oy = (int) target.sectionOrigin.y;
+        const auto bounds = (clip.toFloat() * layerScale).getSmallestIntegerContainer();
+        for (const auto& r : target.area)
+        {
+            const auto part = r.getIntersection (bounds + juce::Point<int> (ox, oy));
+            if (part.isEmpty())
+                continue;
+            const auto src = part - juce::Point<int> (ox, oy);
+            glBlitFramebuffer (src.getX(), under.getHeight() - src.getBottom(), src.getRight(), under.getHeight() - src.getY(),
+                               part.getX(), target.height - part.getBottom(), part.getRight(), target.height - part.getY(),
+                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+
+        glBindFramebuffer (GL_READ_FRAMEBUFFER, (GLuint) read);
+        glBindFramebuffer (GL_DRAW_FRAMEBUFFER, (GLuint) draw);
+        if (scissor)
+            glEnable (GL_SCISSOR_TEST);
+    }
+
+    void paintAnalyser (juce::Graphics& g)
+    {
+        auto& graph = section.rtaGraph;
+        auto& curve = section.rtaCurve;
+        if (! graph.isVisible() || ! curve.isVisible())
+            return;
+        juce::Graphics::ScopedSaveState saved (g);
+        if (! g.reduceClipRegion (graph.getBounds()))
+            return;
+        g.setOrigin (graph.getPosition());
+        if (! g.reduceClipRegion (curve.getBounds()))
+            return;
+        g.setOrigin (curve.getPosition());
+        curve.paintEntireComponent (g, false);
+    }
+
+    // As the section would paint one child of its own.
+    static void paintChild (juce::Graphics& g, juce::Component& child)
+    {
+        if (! child.isVisible())
+            return;
+        juce::Graphics::ScopedSaveState saved (g);
+        if (child.isTransformed())
+            g.addTransform (child.getTransform());
+        if (! g.reduceClipRegion (child.getBounds()))
+            return;
+        g.setOrigin (child.getPosition());
+        if (auto* cached = child.getCachedComponentImage())
+            cached->paint (g);
+        else
+            child.paintEntireComponent (g, false);
+    }
+
+    static inline const juce::Colour editorBackground { 42, 42, 42 };
+
+    GraphSection& section;
+    juce::RectangleList<int> stale;
+    std::optional<juce::Rectangle<int>> passingOver;
+    juce::Image under;
+    float layerScale = 0.0f;
+    KeptLayerFrame frame;
+    std::unique_ptr<juce::OpenGLGraphicsContextCustomShader> copier;
+    bool analyserLeftOut = false;
+    int refreshes = 0, copies = 0;
+};
+
+/** Marks the repaints of the analyser, and of the response graph over it,
+    so that the section's layer cache leaves its kept layer as it is for
+    them; leaves the analyser out while the cache paints its layer. */
+struct GraphSection::RepaintMarker : juce::CachedComponentImage
+{
+    RepaintMarker (GraphSection& s, juce::Component& c) : section (s), component (c) {}
+
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        // The area as it reaches the section: clipped by every parent on
+        // the way, and only while it reaches it at all.
+        auto inParent = area;
+        for (auto* c = &component; c != &section; c = c->getParentComponent())
+        {
+            auto* parent = c->getParentComponent();
+            if (parent == nullptr || ! parent->isVisible())
+                return true;
+            inParent = (inParent + c->getPosition()).getIntersection (parent->getLocalBounds());
+            if (inParent.isEmpty())
+                return true;
+        }
+        if (section.layerCache != nullptr)
+            section.layerCache->passingOver = inParent;
+        return true;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (&component != &section.rtaCurve || section.layerCache == nullptr || ! section.layerCache->analyserLeftOut)
+            component.paintEntireComponent (g, false);
+    }
+
+    void releaseResources() override {}
+
+    GraphSection& section;
+    juce::Component& component;
+};
 
 GraphSection::GraphSection (Engine::CorrectionContext& correctionContext, Common::State::UpdateQueue& editorQueue,
                             Pim::Timer& editorTimer)
@@ -118,10 +422,19 @@ GraphSection::GraphSection (Engine::CorrectionContext& correctionContext, Common
 
     // The panel sized the section before the graphs existed.
     resized();
+
+    layerCache = new LayerCache (*this);
+    setCachedComponentImage (layerCache);
+    rtaCurve.setCachedComponentImage (new RepaintMarker (*this, rtaCurve));
+    responseGraph.setCachedComponentImage (new RepaintMarker (*this, responseGraph));
 }
 
 GraphSection::~GraphSection()
 {
+    rtaCurve.setCachedComponentImage (nullptr);
+    responseGraph.setCachedComponentImage (nullptr);
+    setCachedComponentImage (nullptr);
+    layerCache = nullptr;
     if (auto* source = getSpectrumSource())
         source->removeListener (this);
     if (tooltip != nullptr)
@@ -263,6 +576,24 @@ void GraphSection::releaseCurveTextures()
 {
     for (auto* curve : { &rtaCurve, &playTargetCurve, &beforeCurveL, &beforeCurveR, &afterCurveL, &afterCurveR, &editTargetCurve })
         curve->releaseTextures();
+    if (layerCache != nullptr)
+        layerCache->releaseResources();
+}
+
+void GraphSection::prepareKeptLayer (const KeptLayerFrame& frame)
+{
+    if (layerCache != nullptr)
+        layerCache->prepare (frame);
+}
+
+juce::Rectangle<int> GraphSection::getAreaCoveredByKeptLayer() const
+{
+    return layerCache != nullptr && layerCache->frame.frameBuffer != 0 ? layerCache->keptArea() : juce::Rectangle<int>();
+}
+
+GraphSection::KeptLayerCounts GraphSection::getKeptLayerCounts() const noexcept
+{
+    return layerCache != nullptr ? KeptLayerCounts { layerCache->refreshes, layerCache->copies } : KeptLayerCounts {};
 }
 
 //==============================================================================

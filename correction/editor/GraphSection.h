@@ -67,9 +67,44 @@ public:
 
     void spectrumReady (Engine::FFTSource& source, int32_t remaining, const float* levels) override;
 
-    /** Every curve gives up its textures; call while the editor's OpenGL
-        context is still current (when it closes). */
+    /** Every curve gives up its textures, and the section its kept layers;
+        call while the editor's OpenGL context is still current (when it
+        closes). */
     void releaseCurveTextures();
+
+    /** The frame the editor is about to paint: its OpenGL frame buffer and
+        height in pixels, the area it paints (pixels, rows from the top), the
+        pixels per section unit and the section's top-left pixel. */
+    struct KeptLayerFrame
+    {
+        unsigned int frameBuffer = 0;
+        int height = 0;
+        juce::RectangleList<int> area;
+        float scale = 1.0f;
+        juce::Point<float> sectionOrigin;
+    };
+
+    /** Paints again what was invalidated of the layer the section keeps under
+        the analyser, so that painting the section into that frame copies it
+        instead of painting all beneath the analyser again. Call with the
+        editor's OpenGL context current, before painting into the frame
+        begins (the layer is painted through a context of its own). Without
+        it the section paints as any other component. */
+    void prepareKeptLayer (const KeptLayerFrame& frame);
+
+    /** Where the frame prepared for gets the editor's background from the
+        kept layer (section coordinates; empty when it does not): the editor
+        need not fill it. */
+    juce::Rectangle<int> getAreaCoveredByKeptLayer() const;
+
+    /** Since the section was built: how often the kept layer under the
+        analyser was painted again (in part or whole), and how often a frame
+        was composed from it. */
+    struct KeptLayerCounts
+    {
+        int refreshes = 0, copies = 0;
+    };
+    KeptLayerCounts getKeptLayerCounts() const noexcept;
 
     void updateBeforeCurves();
     void updateAfterCurves();
@@ -96,6 +131,9 @@ public:
     juce::Button* getRtaButton() const noexcept { return rtaButton; }
 
 private:
+    struct LayerCache;
+    struct RepaintMarker;
+
     void createGraphs();
     void createCurves();
     void createRangeElements();
@@ -127,6 +165,7 @@ private:
     std::vector<std::unique_ptr<GraphDragger>> pointDraggers;
     std::unique_ptr<GraphTooltip> tooltip;
     juce::Button* rtaButton = nullptr;
+    LayerCache* layerCache = nullptr; // owned by this component as its cached image
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphSection)
 };

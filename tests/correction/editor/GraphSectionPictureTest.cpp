@@ -51,6 +51,29 @@ bool hasColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colou
         }
     return false;
 }
+
+// The largest difference of any channel between two pictures of one size.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return largest;
+}
+
+// An analyser spectrum as music would give it, tilted by `tilt` dB.
+std::vector<float> musicSpectrum (float tilt)
+{
+    std::vector<float> spectrum (4096);
+    for (size_t k = 0; k < spectrum.size(); ++k)
+        spectrum[k] = -30.0f + tilt - 10.0f * std::log2 (1.0f + (float) k / 40.0f) + 3.0f * std::sin ((float) k * 0.7f);
+    return spectrum;
+}
 } // namespace
 
 // The section as the editor shows it in each view, over the editor's
@@ -139,6 +162,111 @@ TEST (GraphSectionPicture, BothViewsWithAMeasurement)
         for (auto colour : { juce::Colour (84, 145, 82), juce::Colour (153, 191, 89), juce::Colour (225, 110, 56), juce::Colour (230, 165, 67) })
             EXPECT_TRUE (hasColour (image, plot, colour, 24)) << colour.toDisplayString (false);
     }
+
+    window.onGL ([&] (juce::OpenGLContext&) { section.releaseCurveTextures(); });
+}
+
+// The editor composes its frames from the layer the section keeps under the
+// analyser: that picture must be the section's own, after the analyser or a
+// curve over it changed (the layer kept as it was) and after what lies under
+// it moved (the layer painted again).
+TEST (GraphSectionPicture, KeptLayerPicturesAsThePlainSectionAndFollowsWhatLiesUnderTheAnalyser)
+{
+    const auto settings = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
+
+    Correction::AudioProcessor processor (juce::PluginHostType::UnknownHost);
+    auto& root = processor.getCorrectionNode();
+    root.setProperty (Keys::MeasurementFFT, roomSpectrum (0.6f, 2, 0.01f, 2));
+    root.setProperty (Keys::RTAEnabled, true);
+    root.setProperty (Keys::CurveEnabledBeforeL, true);
+    root.setProperty (Keys::ViewedMainPanelId, juce::String ("PanelPlay"));
+
+    Common::State::UpdateQueue queue;
+    Zo::Pim::Timer clock;
+    clock.setFrequency (60);
+    clock.setCallback ([&] { queue.processAll(); });
+    clock.start();
+
+    // The section shown, as in the editor, so that it hears every repaint
+    // of its own; its holder keeps it out of the window's software painting.
+    struct NotPainted : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+    };
+    Zo::Testing::OpenGLTestWindow window (1140, 474);
+    juce::Component holder;
+    holder.setCachedComponentImage (new NotPainted());
+    holder.setBounds (0, 0, 1140, 474);
+    window.getHost().addAndMakeVisible (holder);
+    GraphSection section (*processor.getCorrectionContext(), queue, clock);
+    holder.addAndMakeVisible (section);
+    section.setBounds (0, 0, 1140, 474);
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! section.getEditLayer().isVisible(); }, 5000));
+
+    Correction::Engine::FFTSource::Settings analyser;
+    analyser.numPoints = 4096;
+    analyser.sampleRate = 48000.0;
+    Correction::Engine::FFTSource source (1024, analyser);
+    auto spectrum = musicSpectrum (0.0f);
+    section.spectrumReady (source, 0, spectrum.data());
+
+    const juce::Colour editorBackground (42, 42, 42);
+    // As the editor paints a frame: its background, then the section.
+    const auto composed = [&] {
+        juce::Image result;
+        window.onGL ([&] (juce::OpenGLContext&) {
+            juce::Image target (juce::OpenGLImageType().create (juce::Image::ARGB, 1140, 474, true));
+            GraphSection::KeptLayerFrame frame;
+            frame.frameBuffer = juce::OpenGLImageType::getFrameBufferFrom (target)->getFrameBufferID();
+            frame.height = 474;
+            frame.area = juce::Rectangle<int> (1140, 474);
+            section.prepareKeptLayer (frame);
+            {
+                juce::Graphics g (target);
+                g.fillAll (editorBackground);
+                section.getCachedComponentImage()->paint (g);
+            }
+            result = juce::SoftwareImageType().convert (target);
+        });
+        return result;
+    };
+    const auto plain = [&] { return window.render ({ &section }, editorBackground); };
+
+    const auto first = composed();
+    auto counts = section.getKeptLayerCounts();
+    EXPECT_EQ (counts.refreshes, 1);
+    EXPECT_EQ (counts.copies, 1);
+    EXPECT_LE (largestDifference (first, plain()), 1);
+
+    SCOPED_TRACE ("the analyser moves");
+    spectrum = musicSpectrum (12.0f);
+    section.spectrumReady (source, 0, spectrum.data());
+    const auto moved = composed();
+    EXPECT_EQ (section.getKeptLayerCounts().refreshes, counts.refreshes) << "the kept layer stays";
+    EXPECT_GT (largestDifference (moved, first), 20) << "the analyser is drawn anew";
+    EXPECT_LE (largestDifference (moved, plain()), 1);
+
+    SCOPED_TRACE ("a response curve goes");
+    counts = section.getKeptLayerCounts();
+    root.setProperty (Keys::CurveEnabledBeforeL, false);
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&] { return ! section.getBeforeCurve (0).isVisible(); }, 5000));
+    const auto curveGone = composed();
+    EXPECT_EQ (section.getKeptLayerCounts().refreshes, counts.refreshes) << "the kept layer lies under the curves";
+    EXPECT_GT (largestDifference (curveGone, moved), 20);
+    EXPECT_LE (largestDifference (curveGone, plain()), 1);
+
+    SCOPED_TRACE ("the grid and labels move");
+    counts = section.getKeptLayerCounts();
+    section.getRtaGraph().setPlotBounds ({ 150, 40, 800, 200 });
+    const auto regridded = composed();
+    EXPECT_GT (section.getKeptLayerCounts().refreshes, counts.refreshes) << "the kept layer is painted again";
+    EXPECT_GT (largestDifference (regridded, curveGone), 20);
+    EXPECT_LE (largestDifference (regridded, plain()), 1);
 
     window.onGL ([&] (juce::OpenGLContext&) { section.releaseCurveTextures(); });
 }

@@ -31,10 +31,11 @@ juce::Rectangle<float> getComponentViewportInOpenGLContext (juce::OpenGLContext&
         return area;
 
     // Pixels are placed relative to whatever is painted into its own layer:
-    // the nearest translucent ancestor, else the context's target.
+    // the nearest translucent ancestor or one cached in an image of its own,
+    // else the context's target.
     juce::Component* reference = nullptr;
     for (auto* p = component.getParentComponent(); p != nullptr; p = p->getParentComponent())
-        if (p->getAlpha() < 1.0f)
+        if (p->getAlpha() < 1.0f || p->getProperties().contains (paintedIntoOwnImage))
         {
             reference = p;
             break;

@@ -16,6 +16,11 @@ bool isOpenGLImage (const juce::Image& image);
     area and is not needed for that. */
 void drawImageUpright (juce::Graphics& g, juce::Image image, juce::Rectangle<int> area, juce::Rectangle<int> frame);
 
+/** A component property: while set (to anything), the component is being
+    painted into an image of its own whose top-left pixel is the component's,
+    so shader bounds inside it are placed relative to it. */
+inline const juce::Identifier paintedIntoOwnImage { "PimPaintedIntoOwnImage" };
+
 /** `area` of `component` as a pixel rectangle of the context's target (y up
     when flipY), for shader bounds; `area` unchanged when the component is not
     inside the context's target. */
