@@ -117,9 +117,17 @@ double createInChild (const char* self, const char* kind)
     return ms;
 }
 
-void installPack()
+// A private home with the pack named in its machine settings, removed when
+// the benchmark ends, however it ends.
+struct PrivateHome
 {
-    const auto home = juce::File::createTempFile ("qel-instance-bench");
+    PrivateHome();
+    ~PrivateHome() { home.deleteRecursively(); }
+    const juce::File home = juce::File::createTempFile ("qel-instance-bench");
+};
+
+PrivateHome::PrivateHome()
+{
     home.createDirectory();
     const auto machine = home.getChildFile ("machine");
     machine.getChildFile ("Zovia Audio").createDirectory();
@@ -157,7 +165,7 @@ int main (int argc, char** argv)
     if (argc == 3 && std::string (argv[1]) == "--create")
         return childCreate (argv[2], start);
 
-    installPack();
+    const PrivateHome privateHome;
     constexpr int rounds = 5;
 
     std::vector<double> qel, eager, plain, ratio, eagerRatio, qel2, plain2, ratio2;
