@@ -22,6 +22,8 @@
 #include "correction/engine/AudioProcessor.h"
 #include "tests/support/StubAudioProcessor.h"
 
+#include "bench/support/PrivateHome.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
@@ -117,26 +119,6 @@ double createInChild (const char* self, const char* kind)
     return ms;
 }
 
-// A private home with the pack named in its machine settings, removed when
-// the benchmark ends, however it ends.
-struct PrivateHome
-{
-    PrivateHome();
-    ~PrivateHome() { home.deleteRecursively(); }
-    const juce::File home = juce::File::createTempFile ("qel-instance-bench");
-};
-
-PrivateHome::PrivateHome()
-{
-    home.createDirectory();
-    const auto machine = home.getChildFile ("machine");
-    machine.getChildFile ("Zovia Audio").createDirectory();
-    machine.getChildFile ("Zovia Audio/Qel3.properties").replaceWithText ("ResPath=" QEL_BENCH_RESOURCE_PACK "\n");
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    setenv ("QEL3_MACHINE_SETTINGS_DIR", machine.getFullPathName().toRawUTF8(), 1);
-}
-
 // CPU of the idle tick as a percentage of one core: the mean tick over a
 // few seconds' worth of ticks, times the tick rate.
 double idlePercent (AudioProcessor& processor, bool serialiseEveryTick)
@@ -165,7 +147,7 @@ int main (int argc, char** argv)
     if (argc == 3 && std::string (argv[1]) == "--create")
         return childCreate (argv[2], start);
 
-    const PrivateHome privateHome;
+    const Zo::Bench::PrivateHome home ("qel-instance-bench", QEL_BENCH_RESOURCE_PACK);
     constexpr int rounds = 5;
 
     std::vector<double> qel, eager, plain, ratio, eagerRatio, qel2, plain2, ratio2;

@@ -13,6 +13,8 @@
 #include "analysis/app/MainComponent.h"
 #include "toolkit/widgets/windows/WindowManagerAtoms.h"
 
+#include "bench/support/PrivateHome.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -127,17 +129,6 @@ Spread spreadOf (std::vector<double> values)
     return { values[values.size() / 2], values.front(), values.back() };
 }
 
-void installPack()
-{
-    const auto home = juce::File::createTempFile ("qel-first-paint-bench");
-    home.createDirectory();
-    const auto machine = home.getChildFile ("machine");
-    machine.getChildFile ("Zovia Audio").createDirectory();
-    machine.getChildFile ("Zovia Audio/Qel3.properties").replaceWithText ("ResPath=" QEL_BENCH_RESOURCE_PACK "\n");
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-    setenv ("QEL3_MACHINE_SETTINGS_DIR", machine.getFullPathName().toRawUTF8(), 1);
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -146,7 +137,7 @@ int main (int argc, char** argv)
     if (argc == 3 && std::string (argv[1]) == "--child")
         return child (argv[2], start);
 
-    installPack();
+    const Zo::Bench::PrivateHome home ("qel-first-paint-bench", QEL_BENCH_RESOURCE_PACK);
     constexpr int rounds = 5;
     std::vector<double> qel, plain, ratio, qelMb, plainMb, all, allRatio, allMb;
     for (int r = 0; r < rounds; ++r)
