@@ -391,11 +391,14 @@ int main (int argc, char** argv)
     prepareHome();
     XSetErrorHandler (ignoreXError);
     XInitThreads();
-    const juce::ScopedJuceInitialiser_GUI gui;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    instance.reset();
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        benchmark::Initialize (&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        instance.reset();
+    }
+    // The plug-in's settings are written as JUCE shuts down.
     home().deleteRecursively();
     return 0;
 }
