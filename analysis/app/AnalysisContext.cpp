@@ -31,10 +31,10 @@ Common::ProductContext::Descriptor makeAnalysisDescriptor()
 
 namespace
 {
-    Engine::DeviceBackend backendFromSettings (juce::ApplicationProperties& properties)
+    Engine::DeviceBackend backendFromSettings (juce::PropertiesFile* settings)
     {
         Engine::DeviceBackend backend;
-        if (auto* settings = properties.getUserSettings())
+        if (settings != nullptr)
             backend.typeName = settings->getValue (AnalysisContext::deviceTypeSettingsKey, backend.typeName);
         return backend;
     }
@@ -47,7 +47,7 @@ AnalysisContext::AnalysisContext() : AnalysisContext (Engine::DeviceBackend { {}
 AnalysisContext::AnalysisContext (Engine::DeviceBackend backend) : Common::ProductContext (makeAnalysisDescriptor())
 {
     if (backend.typeName.isEmpty() && backend.customType == nullptr)
-        backend = backendFromSettings (getApplicationProperties());
+        backend = backendFromSettings (getUserSettings());
 
     setUpAudioEngine (std::move (backend));
 
@@ -96,7 +96,7 @@ Engine::DeviceSettings AnalysisContext::readAudioKeys()
 
 std::optional<Engine::DeviceSettings> AnalysisContext::readStoredSetup()
 {
-    auto* file = getApplicationProperties().getUserSettings();
+    auto* file = getUserSettings();
     if (file == nullptr)
         return {};
     for (const auto& key : { Keys::OutputDevice, Keys::InputDevice, Keys::SampleRate, Keys::MicChannel,

@@ -63,17 +63,15 @@ ProductContext::ProductContext (const Descriptor& d)
         settingsOptions.doNotSave = true;
         settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
     }
-    applicationProperties.setStorageParameters (settingsOptions);
-
-    if (auto* settings = applicationProperties.getUserSettings())
-        rootNode.loadSettings (*settings);
+    settings = std::make_unique<juce::PropertiesFile> (settingsOptions);
+    rootNode.loadSettings (*settings);
 }
 
 ProductContext::~ProductContext()
 {
     try
     {
-        if (auto* settings = applicationProperties.getUserSettings())
+        if (settings != nullptr)
         {
             rootNode.saveSettings (*settings);
             settings->saveIfNeeded();

@@ -56,7 +56,9 @@ public:
     Pim::FontCache& getFontCache() noexcept { return *panelResources.getFontCache(); }
     const Pim::Resources::Ptr& getResources() const noexcept { return panelResources.getImageResources(); }
     const Pim::Resources::Ptr& getAssetResources() const noexcept { return panelResources.getFontResources(); }
-    juce::ApplicationProperties& getApplicationProperties() noexcept { return applicationProperties; }
+    /** The settings file, read when the context was made; null only if
+        the file could not be opened at all. */
+    juce::PropertiesFile* getUserSettings() noexcept { return settings.get(); }
     const Descriptor& getDescriptor() const noexcept { return descriptor; }
 
     /** The product fonts from the pack, loaded when first asked for: an
@@ -99,7 +101,10 @@ private:
     // resources), their caches and the image loader, as every panel builder
     // takes them.
     Pim::PanelResources panelResources;
-    juce::ApplicationProperties applicationProperties;
+    // One file per user. Not juce::ApplicationProperties: its "common" file
+    // is this same file here, read a second time at every creation, and a
+    // key the user file dropped would fall back to that stale copy.
+    std::unique_ptr<juce::PropertiesFile> settings;
     State::Node rootNode;
     struct ProductFonts
     {

@@ -12,8 +12,8 @@ namespace Zo::Products::Qel3::Correction
 
 namespace Keys = Common::State::CorrectionIds;
 
-AudioProcessor::AudioProcessor (HostType host)
-    : hostType (host),
+AudioProcessor::AudioProcessor (std::optional<HostType> host)
+    : hostType (host.has_value() ? static_cast<int> (*host) : -1),
       context (std::make_unique<Engine::CorrectionContext> (this)),
       correctionNode (context->getRootNode())
 {
@@ -62,10 +62,22 @@ AudioProcessor::~AudioProcessor()
 }
 
 //==============================================================================
-bool AudioProcessor::usesProcessLock() const noexcept
+AudioProcessor::HostType AudioProcessor::getHostType() const
 {
-    return hostType == juce::PluginHostType::CakewalkSonar8 || hostType == juce::PluginHostType::CakewalkSonarGeneric
-           || hostType == juce::PluginHostType::CakewalkByBandlab;
+    auto known = hostType.load();
+    if (known < 0)
+    {
+        known = static_cast<int> (juce::PluginHostType().type);
+        hostType.store (known);
+    }
+    return static_cast<HostType> (known);
+}
+
+bool AudioProcessor::usesProcessLock() const
+{
+    const auto host = getHostType();
+    return host == juce::PluginHostType::CakewalkSonar8 || host == juce::PluginHostType::CakewalkSonarGeneric
+           || host == juce::PluginHostType::CakewalkByBandlab;
 }
 
 void AudioProcessor::prepareInner (double sampleRate, int maximumBlockSize)
@@ -220,7 +232,7 @@ void AudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void AudioProcessor::setStateInformation (const void* data, int size)
 {
-    if (hostType == juce::PluginHostType::AvidProTools && ! skippedFirstState)
+    if (getHostType() == juce::PluginHostType::AvidProTools && ! skippedFirstState)
     {
         skippedFirstState = true;
         return;

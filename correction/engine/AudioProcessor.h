@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Zo::Products::Qel3::Correction
 {
@@ -44,8 +45,10 @@ class AudioProcessor : public Pim::MainAudioProcessor<4, 64, 2, 2>
 public:
     using HostType = juce::PluginHostType::HostType;
 
-    /** The host type is read from the running executable; tests pass one. */
-    explicit AudioProcessor (HostType host = juce::PluginHostType().type);
+    /** Without a host type, it is read from the running executable when
+        first needed (the first prepare or restore), not at creation, which
+        a host opening a session pays for every instance; tests pass one. */
+    explicit AudioProcessor (std::optional<HostType> host = std::nullopt);
     ~AudioProcessor() override;
 
     void prepareInner (double sampleRate, int maximumBlockSize) override;
@@ -84,14 +87,17 @@ private:
     void restoreSessionState (const juce::ValueTree& tree);
     void publishSavedState();
     void reportSwitchedInLatency();
-    bool usesProcessLock() const noexcept;
+    bool usesProcessLock() const;
+    HostType getHostType() const;
 
     // Declaration order is construction order; destruction runs backwards
     // after the destructor's own steps.
     std::unique_ptr<Engine::RtaEngine> rtaEngine;
     Engine::FilterCalc filterCalc;
     Lor::FX::Qel3::Module module;
-    const HostType hostType;
+    // The host type, or -1 until it is first read; any thread may read it
+    // first, and every thread reads the same value.
+    mutable std::atomic<int> hostType;
     juce::CriticalSection processLock;
     std::atomic<bool> prepared { false };
     std::unique_ptr<Engine::CorrectionContext> context;

@@ -116,6 +116,28 @@ TEST (ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
     EXPECT_EQ ((int) second.getRootNode().getProperty (scratchKey), 0);
 }
 
+// The settings are the one per-user file, read once: a key removed from it
+// is gone, not answered from a second copy of the same file read at creation.
+TEST (ProductContext, ARemovedSettingIsGoneAndTheOthersStay)
+{
+    const juce::String title = "Qel3 Settings Removal Test";
+    writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"Volume\" val=\"4\"/>\n  <VALUE name=\"Other\" val=\"kept\"/>\n"
+                                     "</PROPERTIES>\n");
+    {
+        ProductContext context (makeDescriptor (title, {}));
+        EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 4);
+        auto* settings = context.getUserSettings();
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getValue ("Other"), "kept");
+        settings->removeValue ("Other");
+        EXPECT_EQ (settings->getValue ("Other", "gone"), "gone");
+    }
+    const auto text = settingsFile (title).loadFileAsString();
+    EXPECT_FALSE (text.contains ("Other")) << text;
+    EXPECT_TRUE (text.contains ("Volume")) << text;
+}
+
 TEST (ProductContext, PanelsDrawingsAndFontsComeFromThePack)
 {
     const bool haveRoboto = juce::File ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf").existsAsFile();
