@@ -17,6 +17,8 @@
 // Needs a display: run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1. The
 // plug-in binary may be named in QEL_BENCH_PLUGIN (another build of it).
 
+#include "tests/support/HostedEditorWindow.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -187,25 +189,7 @@ Measured run (int ms)
     return { timer.count / seconds, (cpuSeconds() - cpu0) / seconds, timer.longestGap };
 }
 
-struct Window
-{
-    explicit Window (juce::AudioPluginInstance& plugin) : window ("Qel 3", juce::Colours::black, 0, true)
-    {
-        editor = plugin.createEditorIfNeeded();
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (editor, true);
-        window.setTopLeftPosition (20, 20);
-        window.setVisible (true);
-    }
-    ~Window()
-    {
-        window.clearContentComponent();
-        delete editor;
-    }
-    juce::DocumentWindow window;
-    juce::AudioProcessorEditor* editor = nullptr;
-};
+using Window = Zo::Testing::HostedEditorWindow;
 
 // Released by main while JUCE still runs: a plug-in deleted after its
 // shutdown, as a static would be, crashes the process on exit.

@@ -5,6 +5,7 @@
 
 #include "tests/plugin/PluginHostRig.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/HostedEditorWindow.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/XWindowTools.h"
 
@@ -52,23 +53,9 @@ void storeBrightness (double gamma)
     settings.saveIfNeeded();
 }
 
-struct EditorWindow
+struct EditorWindow : Zo::Testing::HostedEditorWindow
 {
-    explicit EditorWindow (juce::AudioPluginInstance& plugin) : window ("Qel 3", juce::Colours::black, 0, true)
-    {
-        editor = plugin.createEditorIfNeeded();
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (editor, true);
-        window.setTopLeftPosition (20, 20);
-        window.setVisible (true);
-    }
-
-    ~EditorWindow()
-    {
-        window.clearContentComponent();
-        delete editor;
-    }
+    using HostedEditorWindow::HostedEditorWindow;
 
     /** The window's area of the screen as the X server shows it. */
     juce::Image capture (const juce::String& name)
@@ -135,9 +122,6 @@ struct EditorWindow
             xdotool.waitForProcessToFinish (10000);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
-
-    juce::DocumentWindow window;
-    juce::AudioProcessorEditor* editor = nullptr;
 };
 
 std::unique_ptr<juce::AudioPluginInstance> createPlugin() { return Zo::Testing::PluginHost::createPlugin (QEL_PLUGIN_VST3); }
