@@ -54,11 +54,16 @@ AnalysisContext::AnalysisContext (Engine::DeviceBackend backend) : Common::Produ
     timer.setCallback ([this] { updateQueue.processAll(); });
     timer.setInterval (33);
     timer.start();
-
-    roomCanvas = std::make_unique<Widgets::RoomCanvas> (*this);
 }
 
 AnalysisContext::~AnalysisContext() = default;
+
+Widgets::RoomCanvas& AnalysisContext::getRoomCanvas()
+{
+    if (roomCanvas == nullptr)
+        roomCanvas = std::make_unique<Widgets::RoomCanvas> (*this);
+    return *roomCanvas;
+}
 
 juce::File AnalysisContext::saveMeasurement (juce::String* errorMessage)
 {

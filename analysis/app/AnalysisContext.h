@@ -55,8 +55,10 @@ public:
     Common::State::UpdateQueue& getUpdateQueue() noexcept { return updateQueue; }
     /** The context's binding of the root node: the audio keys live here. */
     WidgetController& getWidgetController() noexcept { return widgetController; }
-    /** The one room drawing, lent to the page that shows it. */
-    Widgets::RoomCanvas& getRoomCanvas() noexcept { return *roomCanvas; }
+    /** The one room drawing, lent to the page that shows it. Made when first
+        asked for: it catches up with the root node then, and none of the
+        pages before the room drawing's first one has to wait for it. */
+    Widgets::RoomCanvas& getRoomCanvas();
 
 private:
     void setUpAudioEngine (Engine::DeviceBackend backend);

@@ -90,9 +90,7 @@ private:
 Engine::Engine (Node rootNode, DeviceBackend backend)
     : root (std::move (rootNode)),
       controller (nullptr, root),
-      deviceManager (std::make_unique<DeviceManager> (std::move (backend))),
-      analyserLeft (std::make_unique<Lor::TK::MeasurementAnalyser>()),
-      analyserRight (std::make_unique<Lor::TK::MeasurementAnalyser>())
+      deviceManager (std::make_unique<DeviceManager> (std::move (backend)))
 {
 }
 
@@ -161,16 +159,16 @@ Engine::~Engine()
     player.setSource (nullptr);
     deviceManager->removeAudioCallback (&player);
     deviceManager->closeAudioDevice();
-    analyserLeft->release();
-    analyserRight->release();
+    if (analyserLeft != nullptr)
+    {
+        analyserLeft->release();
+        analyserRight->release();
+    }
 }
 
 //==============================================================================
 void Engine::bindToState()
 {
-    analyserLeft->prepare();
-    analyserRight->prepare();
-
     // The program talks to one interface for both directions.
     controller.addUpdateFunction (
         { Keys::OutputDevice },
@@ -401,12 +399,19 @@ void Engine::prepareToPlay (int samplesPerBlockExpected, double rate)
     if (rate > 0.0 && samplesPerBlockExpected > 0)
         processor.prepareToPlay (rate, samplesPerBlockExpected);
 
-    analyserLeft->reset();
-    analyserRight->reset();
-    if (rate == 44100.0 || rate == 48000.0)
+    // Another rate leaves the analysers with the tables of the last one they had.
+    const bool analysable = rate == 44100.0 || rate == 48000.0;
+    if (analysable)
+        analyserRate = static_cast<float> (rate);
+    if (analyserLeft != nullptr)
     {
-        analyserLeft->setSampleRate (static_cast<float> (rate));
-        analyserRight->setSampleRate (static_cast<float> (rate));
+        analyserLeft->reset();
+        analyserRight->reset();
+        if (analysable)
+        {
+            analyserLeft->setSampleRate (analyserRate);
+            analyserRight->setSampleRate (analyserRate);
+        }
     }
     prepared = true;
 }
@@ -623,8 +628,11 @@ void Engine::handleCaptureEnded (EngineMessage& message, Node& layer, int index)
     {
         // Nothing to store or judge: the point keeps no recording of this try.
         point.removeAllChildren();
-        analyserLeft->reset();
-        analyserRight->reset();
+        if (analyserLeft != nullptr)
+        {
+            analyserLeft->reset();
+            analyserRight->reset();
+        }
         point.setProperty (Keys::AnalysisProgress, 0.0f);
 
         switch (message.captureResult)
@@ -686,6 +694,7 @@ void Engine::storeRecordings (const SweepSequence& plan, Node& point)
 // reset after, so that each judgement concerns this point alone.
 int Engine::analyseRecordings (const SweepSequence& plan)
 {
+    makeAnalysers();
     const int n = plan.getRecordingLength();
     const int numSweeps = static_cast<int> (plan.sweeps.size());
     Lor::TK::CaptureStatus statuses[2];
@@ -711,6 +720,24 @@ int Engine::analyseRecordings (const SweepSequence& plan)
     analyserLeft->reset();
     analyserRight->reset();
     return flagsForStatuses (statuses[0], statuses[1]);
+}
+
+// Two analysers hold some 16 MB and plan their transforms when prepared: they
+// are made for the first capture that needs judging, not at start-up, where
+// they held up the window's first paint. They keep nothing from one capture
+// to the next but the rate, which prepareToPlay keeps for them until then.
+void Engine::makeAnalysers()
+{
+    if (analyserLeft != nullptr)
+        return;
+    analyserLeft = std::make_unique<Lor::TK::MeasurementAnalyser>();
+    analyserRight = std::make_unique<Lor::TK::MeasurementAnalyser>();
+    for (auto* analyser : { analyserLeft.get(), analyserRight.get() })
+    {
+        analyser->prepare();
+        if (analyserRate > 0.0f)
+            analyser->setSampleRate (analyserRate);
+    }
 }
 
 // The point takes its outcome and the root follows it. Only a point that

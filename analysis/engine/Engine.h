@@ -139,6 +139,7 @@ private:
     void handleCaptureEnded (EngineMessage& message, Common::State::Node& layer, int index);
     void storeRecordings (const SweepSequence& plan, Common::State::Node& point);
     int analyseRecordings (const SweepSequence& plan);
+    void makeAnalysers();
     void advance (Common::State::Node& layer, int index, const juce::String& state, int flags);
 
     Common::State::Node root;
@@ -161,7 +162,10 @@ private:
     DeviceSettings lostSettings;
     juce::String lostDeviceName;
     AnalysisEngine processor;
+    // Made for the first capture judged; until then analyserRate is the last
+    // rate of theirs (44100 or 48000) the device was prepared at, 0 for none.
     std::unique_ptr<Lor::TK::MeasurementAnalyser> analyserLeft, analyserRight;
+    float analyserRate = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };
