@@ -441,6 +441,46 @@ TEST (EngineDrain, ACompleteCaptureStoresItsRecordingsAndSelectsTheNextPoint)
     EXPECT_EQ (rig.point (0, 4).getNumChildren(), 4);
 }
 
+// The analysers are made for the first capture judged, long after the device
+// was first prepared: they judge it at the rate the device runs at then (the
+// device may have started at a rate they have no tables for), and once made
+// they follow a change of rate.
+TEST (EngineDrain, CapturesAreJudgedAtTheRateTheDeviceRunsAtAfterARateChange)
+{
+    const struct
+    {
+        double firstRate;
+        bool captureBeforeTheChange;
+    } cases[] = { { 96000.0, false }, { 48000.0, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.firstRate);
+        Rig rig;
+        rig.profile->rates = { 44100.0, 48000.0, 96000.0 };
+        auto& engine = rig.openStored (fakeSettings (c.firstRate, 256));
+        ASSERT_EQ (engine.getDeviceRate(), c.firstRate);
+        DeviceSimulator device (engine, bothMonitors);
+        if (c.captureBeforeTheChange)
+        {
+            device.run (DeviceSimulator::blockSize);
+            engine.getProcessor().startCapture();
+            ASSERT_TRUE (device.runCapture (rig.root));
+            ASSERT_EQ (rig.state (0, 0), "Ok");
+        }
+
+        engine.applyDeviceSetup (fakeSettings (44100.0, 256));
+        ASSERT_EQ (engine.getDeviceRate(), 44100.0);
+        rig.root.setProperty (Keys::SelectedMeasureStepIndex, 1);
+        device.run (DeviceSimulator::blockSize);
+        engine.getProcessor().startCapture();
+        ASSERT_TRUE (device.runCapture (rig.root));
+        EXPECT_EQ (rig.state (0, 1), "Ok");
+        EXPECT_EQ (static_cast<int> (rig.point (0, 1).getProperty (Keys::MeasureStepErrorFlags)), 0);
+        EXPECT_EQ (rig.point (0, 1).getNumChildren(), 4);
+    }
+}
+
 TEST (EngineDrain, FailedCapturesCarryTheirErrorFlags)
 {
     const struct
