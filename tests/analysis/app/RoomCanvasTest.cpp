@@ -253,3 +253,39 @@ TEST_F (RoomCanvasRig, AQuarterOfTheRingShowsAQuarterOfTheCapture)
     for (float degrees : { 135.0f, 225.0f, 315.0f })
         EXPECT_LT (orangeness (degrees), 30) << degrees;
 }
+
+// The drawing is made when a page first asks for it, after the choices of the
+// pages before it: made then, it shows them as one made at the start would.
+TEST (RoomCanvasMadeLate, CatchesUpWithTheRoot)
+{
+    auto context = std::make_unique<AnalysisContext> (Zo::Testing::makeFakeBackend());
+    auto root = context->getRootNode();
+    root.setProperty (Keys::ListeningArea, "Studio1ChairAndCouch");
+    root.setProperty (Keys::SelectedMicType, "Condenser");
+    root.setProperty (Keys::CurrentLayerIndex, 2);
+    root.getChild (2).removeChild (6);
+    root.setProperty (Keys::SelectedMeasureStepIndex, 3);
+    root.setProperty (Keys::ViewedStepId, "RoomAnalysis");
+    context->getUpdateQueue().processAll();
+
+    auto& room = context->getRoomCanvas();
+    room.setBounds (Widgets::scenarioReferenceArea);
+    EXPECT_EQ (&context->getRoomCanvas(), &room);
+
+    ASSERT_EQ (room.getPoints().size(), 6);
+    EXPECT_EQ (room.getPoints()[3]->getStep(), root.getChild (2).getChild (3));
+    EXPECT_TRUE (room.getPoints()[3]->selected);
+    EXPECT_FALSE (room.getPoints()[0]->selected);
+    EXPECT_TRUE (room.getPoints()[0]->isVisible());
+    ASSERT_EQ (room.getZoneOverlays().size(), 2);
+    EXPECT_TRUE (room.getZoneOverlays()[0]->isVisible());
+    EXPECT_TRUE (room.getScenarioLayer().isVisible());
+    EXPECT_FALSE (room.getMicLayer().isVisible());
+    EXPECT_TRUE (room.getZoomAnimator().isRunning());
+
+    // And follows it from then on.
+    root.setProperty (Keys::ViewedStepId, "RoomAnalysisLayer3");
+    context->getUpdateQueue().processAll();
+    EXPECT_EQ (room.getShownLayerDrawing(), "SVG/Layers/Layer2_Vertical_Done.svg");
+    EXPECT_FALSE (room.getZoomAnimator().isRunning());
+}
