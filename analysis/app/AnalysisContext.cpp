@@ -44,12 +44,16 @@ AnalysisContext::AnalysisContext() : AnalysisContext (Engine::DeviceBackend { {}
 {
 }
 
-AnalysisContext::AnalysisContext (Engine::DeviceBackend backend) : Common::ProductContext (makeAnalysisDescriptor())
+AnalysisContext::AnalysisContext (Engine::DeviceBackend backend, DeviceOpening opening)
+    : Common::ProductContext (makeAnalysisDescriptor())
 {
     if (backend.typeName.isEmpty() && backend.customType == nullptr)
         backend = backendFromSettings (getUserSettings());
 
-    setUpAudioEngine (std::move (backend));
+    if (opening == DeviceOpening::atOnce)
+        setUpAudioEngine (std::move (backend));
+    else
+        backendToOpen = std::move (backend);
 
     timer.setCallback ([this] { updateQueue.processAll(); });
     timer.setInterval (33);
@@ -57,6 +61,21 @@ AnalysisContext::AnalysisContext (Engine::DeviceBackend backend) : Common::Produ
 }
 
 AnalysisContext::~AnalysisContext() = default;
+
+Engine::Engine& AnalysisContext::getEngine()
+{
+    openDevice();
+    return *engine;
+}
+
+void AnalysisContext::openDevice()
+{
+    if (engine != nullptr || ! backendToOpen.has_value())
+        return;
+    auto backend = std::move (*backendToOpen);
+    backendToOpen.reset();
+    setUpAudioEngine (std::move (backend));
+}
 
 Widgets::RoomCanvas& AnalysisContext::getRoomCanvas()
 {

@@ -35,10 +35,18 @@ public:
     /** The settings key naming the audio device type ("JACK" or "ALSA"). */
     static inline const juce::String deviceTypeSettingsKey { "AudioDeviceType" };
 
+    /** When the audio device opens: at construction, or when the engine is
+        first asked for (or openDevice is called), whichever comes first. */
+    enum class DeviceOpening
+    {
+        atOnce,
+        whenFirstNeeded
+    };
+
     AnalysisContext();
-    /** For tests: the engine opens the given backend instead of the one of
-        the settings file. */
-    explicit AnalysisContext (Engine::DeviceBackend backend);
+    /** The engine opens the given backend instead of the one of the settings
+        file (tests hand in their own). */
+    explicit AnalysisContext (Engine::DeviceBackend backend, DeviceOpening opening = DeviceOpening::atOnce);
     ~AnalysisContext() override;
 
     /** Writes the measurement file of the root node ("<CorrectionName>.qel3a"
@@ -50,7 +58,13 @@ public:
         reason in errorMessage (when given). */
     juce::File saveMeasurement (juce::String* errorMessage = nullptr);
 
-    Engine::Engine& getEngine() noexcept { return *engine; }
+    /** The engine, its device opened first when that was left for later. */
+    Engine::Engine& getEngine();
+    /** Opens the audio device now when that was left for later; nothing
+        otherwise. The program's window calls it once its first frame is
+        painted: with a JACK server the opening takes a third of a second. */
+    void openDevice();
+    bool isDeviceOpen() const noexcept { return engine != nullptr; }
     Pim::Timer& getTimer() noexcept { return timer; }
     Common::State::UpdateQueue& getUpdateQueue() noexcept { return updateQueue; }
     /** The context's binding of the root node: the audio keys live here. */
@@ -71,6 +85,8 @@ private:
     // then the controller, the queue and the timer go, and only then does the
     // engine close the device; the base class saves the settings last.
     std::unique_ptr<Engine::Engine> engine;
+    // The backend the engine opens, kept until then when that is left for later.
+    std::optional<Engine::DeviceBackend> backendToOpen;
     Pim::Timer timer;
     Common::State::UpdateQueue updateQueue;
     WidgetController widgetController { &updateQueue, getRootNode() };

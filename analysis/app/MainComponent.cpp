@@ -65,7 +65,7 @@ MainComponent::MainComponent() : MainComponent (Engine::DeviceBackend { {}, null
 
 MainComponent::MainComponent (Engine::DeviceBackend backend)
 {
-    context = std::make_unique<AnalysisContext> (std::move (backend));
+    context = std::make_unique<AnalysisContext> (std::move (backend), AnalysisContext::DeviceOpening::whenFirstNeeded);
     widgetController = std::make_unique<WidgetController> (&context->getUpdateQueue(), context->getRootNode());
     modalHolder = std::make_unique<Pim::ModalHolder>();
     topBar = std::make_unique<Common::Components::TopBar> (*context, widgetController.get());
@@ -141,6 +141,23 @@ void MainComponent::showViewedStep()
 }
 
 void MainComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (27, 27, 27)); }
+
+void MainComponent::paintOverChildren (juce::Graphics&)
+{
+    if (deviceOpeningAsked)
+        return;
+    deviceOpeningAsked = true;
+    // Opening the device (a JACK client above all) takes up to a third of a
+    // second in which the message thread answers nothing. It used to hold
+    // back the first frame; now it follows it by a moment, so the window is
+    // on screen and has answered the window manager's first events (mapping,
+    // placing, a repaint) before it blocks. A page that needs the engine
+    // sooner opens the device itself.
+    juce::Timer::callAfterDelay (deviceOpeningDelayMs, [safe = juce::Component::SafePointer<MainComponent> (this)] {
+        if (safe != nullptr)
+            safe->context->openDevice();
+    });
+}
 
 void MainComponent::resized()
 {

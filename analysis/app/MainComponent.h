@@ -26,7 +26,9 @@ class MainComponent : public juce::Component
 {
 public:
     MainComponent();
-    /** For tests: the context opens the given audio backend. */
+    /** The context opens the given audio backend (tests hand in their own).
+        The device opens right after the window's first paint, or before it
+        when a page asks for the engine first. */
     explicit MainComponent (Engine::DeviceBackend backend);
     ~MainComponent() override;
 
@@ -42,10 +44,15 @@ public:
     Pim::ModalHolder& getModalHolder() noexcept { return *modalHolder; }
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
 private:
     void showViewedStep();
+
+    // Set at the first paint, which has the device opened this long after it.
+    bool deviceOpeningAsked = false;
+    static constexpr int deviceOpeningDelayMs = 100;
 
     std::unique_ptr<AnalysisContext> context;
     std::unique_ptr<WidgetController> widgetController;
