@@ -91,6 +91,42 @@ TEST_F (Program, StartsOnIntroWithTheBarsOverTheWizard)
     EXPECT_NEAR (holder.getTransform().mat00, 2.0f, 1e-4f);
 }
 
+// The audio device opens just after the window's first paint rather than
+// before it, or as soon as a page needs the engine; a device that does not
+// open says why on the set-up page, as when it opened at the start.
+TEST (ProgramDevice, OpensAfterTheFirstPaintOrForThePageThatNeedsIt)
+{
+    {
+        MainComponent main (Zo::Testing::makeFakeBackend());
+        auto& context = main.getContext();
+        EXPECT_FALSE (context.isDeviceOpen());
+        main.addToDesktop (0);
+        main.setVisible (true);
+        ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([&context] { return context.isDeviceOpen(); }));
+        EXPECT_EQ (context.getRootNode().getProperty (Keys::OutputDevice).toString(), "Fake Interface");
+        EXPECT_EQ (static_cast<double> (context.getRootNode().getProperty (Keys::SampleRate)), 48000.0);
+        EXPECT_EQ (context.getEngine().getDeviceRate(), 48000.0);
+        EXPECT_EQ (context.getRootNode().getProperty (Keys::DeviceError).toString(), "");
+    }
+
+    auto profile = std::make_shared<Zo::Testing::FakeDeviceProfile>();
+    profile->refusedRates = { 44100.0, 48000.0 };
+    Engine::DeviceBackend refusing;
+    refusing.customType = std::make_unique<Zo::Testing::FakeAudioDeviceType> (profile);
+    MainComponent main (std::move (refusing));
+    auto& context = main.getContext();
+    EXPECT_FALSE (context.isDeviceOpen());
+    context.getRootNode().setProperty (Keys::ViewedStepId, "AudioSetup");
+    EXPECT_TRUE (context.isDeviceOpen());
+    context.getUpdateQueue().processAll();
+    auto* page = dynamic_cast<Qel3WizardStepComponent*> (main.getWizard().getStep ("AudioSetup"));
+    ASSERT_NE (page, nullptr);
+    auto* error = page->findWidget<juce::Label> ("DeviceErrorLabel");
+    ASSERT_NE (error, nullptr);
+    EXPECT_NE (error->getText(), "");
+    EXPECT_EQ (error->getText(), context.getRootNode().getProperty (Keys::DeviceError).toString());
+}
+
 TEST_F (Program, ViewedStepShowsThePageAndStopsTheTestInTheSameCall)
 {
     root.setProperty (Keys::IsPlayingTest, true);
