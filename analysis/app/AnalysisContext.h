@@ -27,8 +27,9 @@ Common::ProductContext::Descriptor makeAnalysisDescriptor();
 
 /** The measurement program's root object: its product context, the update
     queue drained every 33 ms, and the audio-device engine bound to the
-    seven audio keys of the root node, so that the node always shows the
-    set-up that really runs. Message thread only. */
+    seven audio keys of the root node, so that once the device is open the
+    node always shows the set-up that really runs (until then it holds the
+    stored one). Message thread only. */
 class AnalysisContext : public Common::ProductContext
 {
 public:
