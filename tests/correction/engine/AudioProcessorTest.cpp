@@ -736,14 +736,14 @@ juce::var makeMeasurement (float value, double rate = 48000.0)
 }
 
 // Runs the timer until a filter other than `before` is in the node.
-bool waitForFilter (AudioProcessor& p, const RefCountedAudioBuffer::Ptr& before)
+bool waitForFilter (AudioProcessor& p, const RefCountedAudioBuffer::Ptr& before, std::function<bool()> isTheOne = {})
 {
     auto& node = p.getCorrectionNode();
     for (int i = 0; i < 4000; ++i)
     {
         p.onTimer();
         const auto now = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
-        if (now != nullptr && now != before && ! (bool) node.getProperty (Keys::IsCalculatingFilter))
+        if (now != nullptr && now != before && ! (bool) node.getProperty (Keys::IsCalculatingFilter) && (! isTheOne || isTheOne()))
             return true;
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
@@ -757,6 +757,22 @@ bool designFor (AudioProcessor& p, const juce::var& measurement)
     const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
     node.setProperty (Keys::MeasurementFFT, measurement);
     return waitForFilter (p, before);
+}
+
+// The same, when a calculation asked for earlier may still finish first: its
+// filter would pass for the new one, so this waits for the filter whose
+// allowed trim is the measurement's own, as a processor with nothing else on
+// the way designs it.
+bool designForAfterOthers (AudioProcessor& p, const juce::var& measurement)
+{
+    AudioProcessor alone;
+    if (! designFor (alone, measurement))
+        return false;
+    const auto allowed = (double) alone.getCorrectionNode().getProperty (Keys::MaxAllowableTrim);
+    auto& node = p.getCorrectionNode();
+    const auto before = RefCountedAudioBuffer::fromVar (node.getProperty (Keys::FilterIR));
+    node.setProperty (Keys::MeasurementFFT, measurement);
+    return waitForFilter (p, before, [&node, allowed] { return (double) node.getProperty (Keys::MaxAllowableTrim) == allowed; });
 }
 } // namespace
 
@@ -789,7 +805,7 @@ TEST (CorrectionProcessorState, RestoredTrimSurvivesOnlyTheFilterOfANewMeasureme
     // once, and the next measurement the user picks sets its own.
     p.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), -9.0);
-    ASSERT_TRUE (designFor (p, makeMeasurement (0.005f)));
+    ASSERT_TRUE (designForAfterOthers (p, makeMeasurement (0.005f)));
     EXPECT_DOUBLE_EQ ((double) node.getProperty (Keys::Trim), (double) node.getProperty (Keys::MaxAllowableTrim));
     EXPECT_NE ((double) node.getProperty (Keys::Trim), -9.0);
 }
