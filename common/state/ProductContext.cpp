@@ -47,9 +47,6 @@ ProductContext::ProductContext (const Descriptor& d)
     scaleManager.setMinimumScale (descriptor.minScale);
     scaleManager.setMaximumScale (descriptor.maxScale);
 
-    if (descriptor.resourcePath != juce::File() && descriptor.resourcePath.exists())
-        panelResources.addLocation (descriptor.resourcePath);
-
     auto& imageLoader = panelResources.getImageLoader();
     imageLoader.setNormalSuffix ({});
     imageLoader.setHighResScale (3.0f);
@@ -90,13 +87,33 @@ void ProductContext::releaseDisplayCaches()
     juce::ImageCache::releaseUnusedImages();
 }
 
+const juce::File& ProductContext::resourcePackLocation() const
+{
+    if (! packLocated)
+    {
+        packLocated = true;
+        packLocation = descriptor.resourcePath;
+        if (packLocation == juce::File() && descriptor.findResourcePath)
+            packLocation = descriptor.findResourcePath();
+        if (packLocation != juce::File() && packLocation.exists())
+            panelResources.addLocation (packLocation);
+    }
+    return packLocation;
+}
+
+Pim::PanelResources& ProductContext::packResources() const
+{
+    resourcePackLocation();
+    return panelResources;
+}
+
 const ProductContext::ProductFonts& ProductContext::productFonts() const
 {
     // Reading a font makes FreeType list every font of the system, which
     // costs a host hundreds of milliseconds per instance it creates.
     if (fonts == nullptr)
     {
-        auto* fontCache = panelResources.getFontCache();
+        auto* fontCache = packResources().getFontCache();
         fonts.reset (new ProductFonts { fontCache->getFont ("Fonts/Roboto/Roboto-Regular.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Bold.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Light.ttf"),
@@ -107,7 +124,7 @@ const ProductContext::ProductFonts& ProductContext::productFonts() const
 
 juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 {
-    auto stream = panelResources.getFontResources()->createInputStream (path);
+    auto stream = packResources().getFontResources()->createInputStream (path);
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return {};
@@ -116,7 +133,7 @@ juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 
 juce::String ProductContext::getResourcePackProblem() const
 {
-    const auto& pack = descriptor.resourcePath;
+    const auto& pack = resourcePackLocation();
     juce::String text;
     if (pack == juce::File() || ! pack.exists())
         text << "The resource pack was not found.";
@@ -136,7 +153,7 @@ juce::String ProductContext::getResourcePackProblem() const
 
 std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml (const juce::String& name) const
 {
-    auto stream = panelResources.getImageResources()->createInputStream ("Panels/" + name);
+    auto stream = packResources().getImageResources()->createInputStream ("Panels/" + name);
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return nullptr;

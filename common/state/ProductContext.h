@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace Zo::PimLayout::Interface
@@ -31,6 +32,10 @@ public:
         int width = 1024, height = 1024;
         float minScale = 1.0f, maxScale = 3.0f;
         juce::File resourcePath; // a pack file or a folder
+        /** Where the pack is, when resourcePath is empty: asked once, when
+            the pack is first used (a panel, drawing, font or image), so that
+            creating a context reads no settings file to find it. */
+        std::function<juce::File()> findResourcePath;
         juce::Identifier rootNodeType;
     };
 
@@ -45,17 +50,19 @@ public:
 
     State::Node& getRootNode() noexcept { return rootNode; }
     Pim::ScaleManager& getScaleManager() noexcept { return panelResources.getScaleManager(); }
-    Pim::ImageLoader& getImageLoader() noexcept { return panelResources.getImageLoader(); }
+    /** The image loader, caches and resources over the pack, which the
+        first of them locates and opens. */
+    Pim::ImageLoader& getImageLoader() { return packResources().getImageLoader(); }
 
     /** Drops the resampled images and every cached image no one holds any
         more, once the last screen that showed them has gone (a closed
         plug-in editor): an instance without its editor keeps none. Message
         thread. */
     void releaseDisplayCaches();
-    Pim::ImageCache& getImageCache() noexcept { return *panelResources.getImageCache(); }
-    Pim::FontCache& getFontCache() noexcept { return *panelResources.getFontCache(); }
-    const Pim::Resources::Ptr& getResources() const noexcept { return panelResources.getImageResources(); }
-    const Pim::Resources::Ptr& getAssetResources() const noexcept { return panelResources.getFontResources(); }
+    Pim::ImageCache& getImageCache() { return *packResources().getImageCache(); }
+    Pim::FontCache& getFontCache() { return *packResources().getFontCache(); }
+    const Pim::Resources::Ptr& getResources() const { return packResources().getImageResources(); }
+    const Pim::Resources::Ptr& getAssetResources() const { return packResources().getFontResources(); }
     /** The settings file, read when the context was made; null only if
         the file could not be opened at all. */
     juce::PropertiesFile* getUserSettings() noexcept { return settings.get(); }
@@ -99,8 +106,14 @@ private:
     Descriptor descriptor;
     // The pack's images (resources), its fonts and other files (asset
     // resources), their caches and the image loader, as every panel builder
-    // takes them.
-    Pim::PanelResources panelResources;
+    // takes them. The pack is added by packResources, at its first use:
+    // finding it reads the machine settings file, which a host creating a
+    // session's instances would pay for each one.
+    mutable Pim::PanelResources panelResources;
+    mutable bool packLocated = false;
+    mutable juce::File packLocation;
+    Pim::PanelResources& packResources() const;
+    const juce::File& resourcePackLocation() const;
     // One file per user. Not juce::ApplicationProperties: its "common" file
     // is this same file here, read a second time at every creation, and a
     // key the user file dropped would fall back to that stale copy.

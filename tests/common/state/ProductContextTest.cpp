@@ -210,6 +210,58 @@ TEST (ProductContext, AMissingResourcePathStillGivesAWorkingContext)
     EXPECT_EQ (context.getRootNode().getType(), rootType);
 }
 
+// A context told how to find its pack looks only when the pack is first
+// used, once; what it finds then serves, and a missing or damaged pack is
+// reported exactly as when the place is given at creation.
+TEST (ProductContext, APackFoundOnFirstUseServesAndIsReportedAsOneGivenAtCreation)
+{
+    const auto damaged = Zo::Testing::getTestHome().getChildFile ("first-use-damaged.pak");
+    damaged.replaceWithText ("not a pack at all");
+    struct Case
+    {
+        const char* what;
+        juce::File pack;
+        bool serves;
+    };
+    for (const auto& c : { Case { "the pack", makePack (false), true },
+                           Case { "missing", Zo::Testing::getTestHome().getChildFile ("first-use-missing.pak"), false },
+                           Case { "damaged", damaged, false } })
+    {
+        int looked = 0;
+        auto descriptor = makeDescriptor ("Qel3 First Use Test", {});
+        descriptor.findResourcePath = [&looked, &c] {
+            ++looked;
+            return c.pack;
+        };
+        ProductContext context (descriptor);
+        EXPECT_EQ (looked, 0) << c.what << ": looked for at creation";
+        EXPECT_EQ (context.getScaleManager().getBaseWidth(), 1140) << c.what;
+        EXPECT_EQ (looked, 0) << c.what << ": the scale needs no pack";
+
+        EXPECT_EQ (context.loadPanelXml ("TopBar.xml") != nullptr, c.serves) << c.what;
+        EXPECT_EQ (looked, 1) << c.what;
+        EXPECT_EQ (context.loadDrawable ("SVG/Cross.svg") != nullptr, c.serves) << c.what;
+        EXPECT_EQ (context.getResources()->getNumLocations(), c.pack.exists() ? 1 : 0) << c.what;
+        EXPECT_EQ (context.getAssetResources()->getNumLocations(), c.pack.exists() ? 1 : 0) << c.what;
+
+        const ProductContext given (makeDescriptor ("Qel3 First Use Test", c.pack));
+        EXPECT_EQ (context.getResourcePackProblem(), given.getResourcePackProblem()) << c.what;
+        EXPECT_EQ (context.getResourcePackProblem().isEmpty(), c.serves) << c.what;
+        EXPECT_EQ (looked, 1) << c.what << ": looked for again";
+    }
+
+    // The image loader reaches the pack too: it may be the first thing used.
+    int looked = 0;
+    auto descriptor = makeDescriptor ("Qel3 First Use Test", {});
+    descriptor.findResourcePath = [&looked] {
+        ++looked;
+        return makePack (false);
+    };
+    ProductContext context (descriptor);
+    EXPECT_EQ (context.getImageLoader().loadImageNow ("Images/Logo.png").getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (looked, 1);
+}
+
 // Panels are files: a damaged one gives no builder or a partial build, never
 // a crash, whatever its bytes (random ones are mostly no UTF-8).
 TEST (ProductContext, DamagedPanelsGiveNoBuilderOrAPartialBuild)
