@@ -40,17 +40,9 @@ juce::PropertiesFile::Options ProductContext::makeSettingsOptions (const juce::S
 ProductContext::ProductContext (const Descriptor& d)
     : descriptor (d), rootNode (d.rootNodeType)
 {
-    juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
-
-    auto& scaleManager = panelResources.getScaleManager();
     scaleManager.setBaseSize (descriptor.width, descriptor.height, 1.0f);
     scaleManager.setMinimumScale (descriptor.minScale);
     scaleManager.setMaximumScale (descriptor.maxScale);
-
-    auto& imageLoader = panelResources.getImageLoader();
-    imageLoader.setNormalSuffix ({});
-    imageLoader.setHighResScale (3.0f);
-    imageLoader.setHighResSuffix ("@3x");
 
     auto settingsOptions = makeSettingsOptions (descriptor.title);
     const auto settingsFile = settingsOptions.getDefaultFile();
@@ -78,17 +70,37 @@ ProductContext::~ProductContext()
     {
         // Nothing may leave a destructor; the settings keep their last saved state.
     }
-    panelResources.getImageLoader().stop();
+    if (panelResources != nullptr)
+        panelResources->getImageLoader().stop();
 }
 
 void ProductContext::releaseDisplayCaches()
 {
-    panelResources.getImageLoader().clearCache();
+    if (panelResources != nullptr)
+        panelResources->getImageLoader().clearCache();
     juce::ImageCache::releaseUnusedImages();
 }
 
 const juce::File& ProductContext::resourcePackLocation() const
 {
+    packResources();
+    return packLocation;
+}
+
+Pim::PanelResources& ProductContext::packResources() const
+{
+    if (panelResources == nullptr)
+    {
+        // Read only when fitted text is laid out, which needs a screen, and
+        // every screen is built from the pack: set here, before any of it.
+        juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
+        auto made = std::make_unique<Pim::PanelResources> (const_cast<Pim::ScaleManager&> (scaleManager));
+        auto& imageLoader = made->getImageLoader();
+        imageLoader.setNormalSuffix ({});
+        imageLoader.setHighResScale (3.0f);
+        imageLoader.setHighResSuffix ("@3x");
+        panelResources = std::move (made);
+    }
     if (! packLocated)
     {
         packLocated = true;
@@ -96,15 +108,9 @@ const juce::File& ProductContext::resourcePackLocation() const
         if (packLocation == juce::File() && descriptor.findResourcePath)
             packLocation = descriptor.findResourcePath();
         if (packLocation != juce::File() && packLocation.exists())
-            panelResources.addLocation (packLocation);
+            panelResources->addLocation (packLocation);
     }
-    return packLocation;
-}
-
-Pim::PanelResources& ProductContext::packResources() const
-{
-    resourcePackLocation();
-    return panelResources;
+    return *panelResources;
 }
 
 const ProductContext::ProductFonts& ProductContext::productFonts() const

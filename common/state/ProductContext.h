@@ -49,7 +49,7 @@ public:
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& title);
 
     State::Node& getRootNode() noexcept { return rootNode; }
-    Pim::ScaleManager& getScaleManager() noexcept { return panelResources.getScaleManager(); }
+    Pim::ScaleManager& getScaleManager() noexcept { return scaleManager; }
     /** The image loader, caches and resources over the pack, which the
         first of them locates and opens. */
     Pim::ImageLoader& getImageLoader() { return packResources().getImageLoader(); }
@@ -104,12 +104,14 @@ public:
 
 private:
     Descriptor descriptor;
+    Pim::ScaleManager scaleManager;
     // The pack's images (resources), its fonts and other files (asset
     // resources), their caches and the image loader, as every panel builder
-    // takes them. The pack is added by packResources, at its first use:
-    // finding it reads the machine settings file, which a host creating a
-    // session's instances would pay for each one.
-    mutable Pim::PanelResources panelResources;
+    // takes them: made, and the pack found and added, by packResources at
+    // the first use of any of them. Finding the pack reads the machine
+    // settings file, and a host opening a session creates every instance,
+    // most of which never show an editor.
+    mutable std::unique_ptr<Pim::PanelResources> panelResources;
     mutable bool packLocated = false;
     mutable juce::File packLocation;
     Pim::PanelResources& packResources() const;
