@@ -44,26 +44,67 @@ ProductContext::ProductContext (const Descriptor& d)
     scaleManager.setMinimumScale (descriptor.minScale);
     scaleManager.setMaximumScale (descriptor.maxScale);
 
-    auto settingsOptions = makeSettingsOptions (descriptor.title);
+    settingsOptions = makeSettingsOptions (descriptor.title);
     const auto settingsFile = settingsOptions.getDefaultFile();
-    if (! Zo::Pim::preparePropertiesFile (settingsFile, maxSettingsFileBytes))
+    std::unique_ptr<juce::XmlElement> document;
+    if (! Zo::Pim::preparePropertiesFile (settingsFile, maxSettingsFileBytes, &document))
     {
         // Neither read nor written: the settings start from their defaults.
         settingsOptions.doNotSave = true;
         settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
     }
-    settings = std::make_unique<juce::PropertiesFile> (settingsOptions);
-    rootNode.loadSettings (*settings);
+
+    // What juce::PropertiesFile reads from the same tree: a "PROPERTIES"
+    // element of named "VALUE"s, each a "val" text or a child element.
+    juce::PropertySet values (settingsOptions.ignoreCaseOfKeyNames);
+    if (document != nullptr && document->hasTagName ("PROPERTIES"))
+        for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
+            if (const auto name = e->getStringAttribute ("name"); name.isNotEmpty())
+                values.getAllProperties().set (
+                    name, e->getFirstChildElement() != nullptr
+                              ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : e->getStringAttribute ("val"));
+    settingsAsRead = values.getAllProperties();
+    rootNode.loadSettings (values);
+}
+
+juce::PropertiesFile* ProductContext::getUserSettings()
+{
+    if (settings == nullptr)
+    {
+        // The file is checked again before JUCE reads it: it may have been
+        // replaced since the context was made.
+        auto options = settingsOptions;
+        if (! options.doNotSave && ! Zo::Pim::preparePropertiesFile (options.getDefaultFile(), maxSettingsFileBytes))
+        {
+            options.doNotSave = true;
+            options.folderName = options.getDefaultFile().getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
+        }
+        settings = std::make_unique<juce::PropertiesFile> (options);
+    }
+    return settings.get();
 }
 
 ProductContext::~ProductContext()
 {
     try
     {
-        if (settings != nullptr)
+        // Written only when a setting differs from what the file held: as
+        // JUCE's own file would tell, without reading the file again here.
+        struct Noticing : juce::PropertySet
         {
-            rootNode.saveSettings (*settings);
-            settings->saveIfNeeded();
+            using juce::PropertySet::PropertySet;
+            bool changed = false;
+            void propertyChanged() override { changed = true; }
+        };
+        Noticing asSaved (settingsOptions.ignoreCaseOfKeyNames);
+        asSaved.getAllProperties() = settingsAsRead;
+        rootNode.saveSettings (asSaved);
+        if (settings != nullptr || asSaved.changed)
+        {
+            auto* file = getUserSettings();
+            rootNode.saveSettings (*file);
+            file->saveIfNeeded();
         }
     }
     catch (...)

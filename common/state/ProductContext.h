@@ -63,9 +63,10 @@ public:
     Pim::FontCache& getFontCache() { return *packResources().getFontCache(); }
     const Pim::Resources::Ptr& getResources() const { return packResources().getImageResources(); }
     const Pim::Resources::Ptr& getAssetResources() const { return packResources().getFontResources(); }
-    /** The settings file, read when the context was made; null only if
-        the file could not be opened at all. */
-    juce::PropertiesFile* getUserSettings() noexcept { return settings.get(); }
+    /** The settings file as JUCE keeps it, made and read at the first call;
+        never null. The root node's settings were read when the context was
+        made, from the safety check's own reading of the file. */
+    juce::PropertiesFile* getUserSettings();
     const Descriptor& getDescriptor() const noexcept { return descriptor; }
 
     /** The product fonts from the pack, loaded when first asked for: an
@@ -119,6 +120,11 @@ private:
     // One file per user. Not juce::ApplicationProperties: its "common" file
     // is this same file here, read a second time at every creation, and a
     // key the user file dropped would fall back to that stale copy.
+    // The node's settings come from the safety check's reading; the JUCE
+    // object, which reads the file again, is made only when someone asks for
+    // it or when the destructor has a changed setting to write.
+    juce::PropertiesFile::Options settingsOptions;
+    juce::StringPairArray settingsAsRead; // every key and value, as JUCE would have read them
     std::unique_ptr<juce::PropertiesFile> settings;
     State::Node rootNode;
     struct ProductFonts
