@@ -40,10 +40,6 @@ juce::PropertiesFile::Options ProductContext::makeSettingsOptions (const juce::S
 ProductContext::ProductContext (const Descriptor& d)
     : descriptor (d), rootNode (d.rootNodeType)
 {
-    scaleManager.setBaseSize (descriptor.width, descriptor.height, 1.0f);
-    scaleManager.setMinimumScale (descriptor.minScale);
-    scaleManager.setMaximumScale (descriptor.maxScale);
-
     settingsOptions = makeSettingsOptions (descriptor.title);
     const auto settingsFile = settingsOptions.getDefaultFile();
     std::unique_ptr<juce::XmlElement> document;
@@ -66,6 +62,19 @@ ProductContext::ProductContext (const Descriptor& d)
                               : e->getStringAttribute ("val"));
     settingsAsRead = values.getAllProperties();
     rootNode.loadSettings (values);
+}
+
+Pim::ScaleManager& ProductContext::getScaleManager()
+{
+    if (scaleManager == nullptr)
+    {
+        scaleManager = std::make_unique<Pim::ScaleManager>();
+        scaleManager->setBaseSize (descriptor.width, descriptor.height, 1.0f);
+        scaleManager->setMinimumScale (descriptor.minScale);
+        scaleManager->setMaximumScale (descriptor.maxScale);
+        initialiseScale (*scaleManager);
+    }
+    return *scaleManager;
 }
 
 juce::PropertiesFile* ProductContext::getUserSettings()
@@ -135,7 +144,7 @@ Pim::PanelResources& ProductContext::packResources() const
         // Read only when fitted text is laid out, which needs a screen, and
         // every screen is built from the pack: set here, before any of it.
         juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
-        auto made = std::make_unique<Pim::PanelResources> (const_cast<Pim::ScaleManager&> (scaleManager));
+        auto made = std::make_unique<Pim::PanelResources> (const_cast<ProductContext*> (this)->getScaleManager());
         auto& imageLoader = made->getImageLoader();
         imageLoader.setNormalSuffix ({});
         imageLoader.setHighResScale (3.0f);

@@ -49,7 +49,11 @@ public:
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& title);
 
     State::Node& getRootNode() noexcept { return rootNode; }
-    Pim::ScaleManager& getScaleManager() noexcept { return scaleManager; }
+    /** The interface scale, made at the first call (an instance that never
+        shows an editor never makes it) with the descriptor's base size and
+        limits, then given to initialiseScale. */
+    Pim::ScaleManager& getScaleManager();
+    bool hasScaleManager() const noexcept { return scaleManager != nullptr; }
     /** The image loader, caches and resources over the pack, which the
         first of them locates and opens. */
     Pim::ImageLoader& getImageLoader() { return packResources().getImageLoader(); }
@@ -103,9 +107,13 @@ public:
         toolkit/layout/Builder.h. */
     std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder (juce::Component* parent, const juce::String& name);
 
+protected:
+    /** Sets a product's stored scale on the scale manager it has just made. */
+    virtual void initialiseScale (Pim::ScaleManager&) {}
+
 private:
     Descriptor descriptor;
-    Pim::ScaleManager scaleManager;
+    std::unique_ptr<Pim::ScaleManager> scaleManager;
     // The pack's images (resources), its fonts and other files (asset
     // resources), their caches and the image loader, as every panel builder
     // takes them: made, and the pack found and added, by packResources at

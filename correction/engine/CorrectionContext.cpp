@@ -31,4 +31,11 @@ CorrectionContext::CorrectionContext (Correction::AudioProcessor* owner)
 
 CorrectionContext::~CorrectionContext() = default;
 
+void CorrectionContext::initialiseScale (Pim::ScaleManager& scale)
+{
+    auto& node = getRootNode();
+    scale.setScale (static_cast<float> (node.getProperty (Common::State::CorrectionIds::ScaleRatioW)),
+                    static_cast<float> (node.getProperty (Common::State::CorrectionIds::ScaleRatioH)));
+}
+
 } // namespace Zo::Products::Qel3::Correction::Engine

@@ -804,6 +804,13 @@ TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
         EXPECT_EQ (context->getRootNode().getType(), Keys::Qel3CorrectionNode);
         context->getScaleManager().setScale (1.5f, 1.25f);
     }
+    // An instance that never makes its scale manager (no editor) keeps the
+    // scale it read, and the next one starts from it.
+    {
+        Zo::Products::Qel3::Correction::AudioProcessor idle;
+        EXPECT_FALSE (idle.getCorrectionContext()->hasScaleManager());
+        EXPECT_FLOAT_EQ (static_cast<float> (idle.getCorrectionNode().getProperty (Keys::ScaleRatioH)), 1.25f);
+    }
     Zo::Products::Qel3::Correction::AudioProcessor second;
     EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleX(), 1.5f);
     EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleY(), 1.25f);
