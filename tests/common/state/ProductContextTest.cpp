@@ -92,6 +92,15 @@ juce::File settingsFile (const juce::String& title)
     return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/" + title + "/" + title + ".properties");
 }
 
+// A settings file with one setting of the node (Volume 4) and one key of
+// someone else's (Other).
+void writeVolumeAndOther (const juce::String& title)
+{
+    writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"Volume\" val=\"4\"/>\n  <VALUE name=\"Other\" val=\"kept\"/>\n"
+                                     "</PROPERTIES>\n");
+}
+
 } // namespace
 
 TEST (ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
@@ -123,9 +132,7 @@ TEST (ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
 TEST (ProductContext, ARemovedSettingIsGoneAndTheOthersStay)
 {
     const juce::String title = "Qel3 Settings Removal Test";
-    writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"Volume\" val=\"4\"/>\n  <VALUE name=\"Other\" val=\"kept\"/>\n"
-                                     "</PROPERTIES>\n");
+    writeVolumeAndOther (title);
     {
         ProductContext context (makeDescriptor (title, {}));
         EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 4);
@@ -178,9 +185,7 @@ TEST (ProductContext, SettingsReadOnceAreWhatJuceReads)
 TEST (ProductContext, ChangedSettingsAreWrittenWithTheOtherKeys)
 {
     const juce::String title = "Qel3 Settings Writing Test";
-    writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"Volume\" val=\"4\"/>\n  <VALUE name=\"Other\" val=\"kept\"/>\n"
-                                     "</PROPERTIES>\n");
+    writeVolumeAndOther (title);
     {
         ProductContext context (makeDescriptor (title, {}));
         EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 4);

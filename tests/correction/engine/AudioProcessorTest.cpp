@@ -929,6 +929,33 @@ TEST (CorrectionProcessorStart, AMeasurementThatCannotBeLoadedLeavesThePreviousO
     roomB.deleteFile();
 }
 
+// What an instance makes on first use (the resource pack, the interface
+// scale, JUCE's settings file, the engine at the first prepare) changes
+// nothing of the state a host gets back right after creation, on any thread,
+// nor does a second instance of the process differ from the first.
+TEST (CorrectionProcessorState, StateRightAfterCreationIsTheStateOnceEverythingIsMade)
+{
+    AudioProcessor first;
+    const auto created = stateOf (first);
+    ASSERT_GT (created.getSize(), 0u);
+    juce::MemoryBlock fromHost;
+    std::thread ([&] { first.getStateInformation (fromHost); }).join();
+    EXPECT_EQ (fromHost, created);
+
+    AudioProcessor second;
+    EXPECT_EQ (stateOf (second), created);
+
+    auto* context = first.getCorrectionContext();
+    juce::ignoreUnused (context->getResourcePackProblem(), context->getScaleManager(), context->getUserSettings(),
+                        context->loadPanelXml ("TopBar.xml"));
+    first.prepareToPlay (48000.0, 512);
+    first.onTimer();
+    EXPECT_EQ (stateOf (first), created);
+    first.releaseResources();
+    first.onTimer();
+    EXPECT_EQ (stateOf (first), created);
+}
+
 // The copy other threads save from is written again only when something
 // changed; every kind of change must still reach it at the next tick.
 TEST (CorrectionProcessorState, EveryKindOfChangeReachesSavesFromOtherThreadsAtTheNextTick)
