@@ -173,7 +173,9 @@ TEST (ProductContext, SettingsReadOnceAreWhatJuceReads)
         // A file that holds every setting as the node has it is left as it
         // was; the others gain the missing ones.
         if (body.contains ("Volume"))
+        {
             EXPECT_EQ (settingsFile (title).loadFileAsString(), bytes) << body;
+        }
 
         EXPECT_EQ (read, byJuce) << body;
     }

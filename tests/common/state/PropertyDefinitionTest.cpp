@@ -197,14 +197,20 @@ TEST (PropertyDefinition, NumbersInTextReadAsJuceReadsThem)
         const auto expected = std::clamp (text.getDoubleValue(), -1.0e300, 1.0e300);
         const auto read = static_cast<double> (constrained (wide, text));
         if (std::isnan (expected))
+        {
             EXPECT_EQ (read, 7.0) << text;
+        }
         else
+        {
             EXPECT_EQ (std::memcmp (&read, &expected, sizeof read), 0) << text << ": " << read << " vs " << expected;
+        }
 
         const auto expectedFloat = static_cast<double> (static_cast<float> (expected));
         const auto readFloat = static_cast<double> (constrained (narrow, text));
         if (! std::isnan (expected) && std::abs (expected) < 1.0e30)
+        {
             EXPECT_EQ (std::memcmp (&readFloat, &expectedFloat, sizeof readFloat), 0) << text;
+        }
     }
 }
 
