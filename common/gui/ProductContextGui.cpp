@@ -36,7 +36,7 @@ std::unique_ptr<PimLayout::Interface::Builder> ProductContext::createPanelBuilde
     // widget is made from it.
     PimLayout::boundPanelTree (panel);
     auto builder = std::make_unique<PimLayout::Interface::Builder> (parent, panel);
-    builder->setPanelResources (panelResources);
+    builder->setPanelResources (packResources());
     return builder;
 }
 

@@ -1,5 +1,8 @@
 #include "common/state/MonitorModelCatalogue.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace Zo::Products::Qel3::Common::State
 {
 
@@ -50,10 +53,27 @@ namespace
 
     // The allowed-value names are cut after the last backslash, which these
     // forward-slash paths do not contain, so the folders stay in the name.
-    juce::String imageName (const juce::String& path)
+    // Read from the row's text: every instance's schema lists every row.
+    juce::String imageName (const char* path)
     {
-        auto name = path.fromLastOccurrenceOf ("\\", false, false);
-        return name.contains (".") ? name.upToLastOccurrenceOf (".", false, false) : name;
+        const std::string_view text (path);
+        const auto slash = text.rfind ('\\');
+        const auto name = slash == std::string_view::npos ? text : text.substr (slash + 1);
+        const auto dot = name.rfind ('.');
+        const auto kept = dot == std::string_view::npos ? name : name.substr (0, dot);
+        return juce::String::fromUTF8 (kept.data(), static_cast<int> (kept.size()));
+    }
+
+    // formatSpeakerId's form of the row's id, from its text: the hex digits
+    // in upper case, without the dashes (and without a Uuid in between).
+    juce::String idText (const char* dashed)
+    {
+        char digits[33] {};
+        std::size_t n = 0;
+        for (const auto* p = dashed; *p != 0 && n < 32; ++p)
+            if (*p != '-')
+                digits[n++] = static_cast<char> (std::toupper (static_cast<unsigned char> (*p)));
+        return juce::String (digits);
     }
 
 } // namespace
@@ -72,22 +92,24 @@ const std::vector<MonitorModel>& getMonitorModelCatalogue()
 
 juce::var defaultMonitorModelId()
 {
-    return formatSpeakerId (getMonitorModelCatalogue().front().id);
+    return idText (catalogueRows[0].id);
 }
 
 juce::Array<juce::var> monitorModelIds()
 {
     juce::Array<juce::var> ids;
-    for (const auto& model : getMonitorModelCatalogue())
-        ids.add (formatSpeakerId (model.id));
+    ids.ensureStorageAllocated (static_cast<int> (std::size (catalogueRows)));
+    for (const auto& row : catalogueRows)
+        ids.add (idText (row.id));
     return ids;
 }
 
 juce::StringArray monitorModelImages()
 {
     juce::StringArray names;
-    for (const auto& model : getMonitorModelCatalogue())
-        names.add (imageName (model.imagePath));
+    names.ensureStorageAllocated (static_cast<int> (std::size (catalogueRows)));
+    for (const auto& row : catalogueRows)
+        names.add (imageName (row.imagePath));
     return names;
 }
 

@@ -40,54 +40,127 @@ juce::PropertiesFile::Options ProductContext::makeSettingsOptions (const juce::S
 ProductContext::ProductContext (const Descriptor& d)
     : descriptor (d), rootNode (d.rootNodeType)
 {
-    juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
-
-    auto& scaleManager = panelResources.getScaleManager();
-    scaleManager.setBaseSize (descriptor.width, descriptor.height, 1.0f);
-    scaleManager.setMinimumScale (descriptor.minScale);
-    scaleManager.setMaximumScale (descriptor.maxScale);
-
-    if (descriptor.resourcePath != juce::File() && descriptor.resourcePath.exists())
-        panelResources.addLocation (descriptor.resourcePath);
-
-    auto& imageLoader = panelResources.getImageLoader();
-    imageLoader.setNormalSuffix ({});
-    imageLoader.setHighResScale (3.0f);
-    imageLoader.setHighResSuffix ("@3x");
-
-    auto settingsOptions = makeSettingsOptions (descriptor.title);
+    settingsOptions = makeSettingsOptions (descriptor.title);
     const auto settingsFile = settingsOptions.getDefaultFile();
-    if (! Zo::Pim::preparePropertiesFile (settingsFile, maxSettingsFileBytes))
+    std::unique_ptr<juce::XmlElement> document;
+    if (! Zo::Pim::preparePropertiesFile (settingsFile, maxSettingsFileBytes, &document))
     {
         // Neither read nor written: the settings start from their defaults.
         settingsOptions.doNotSave = true;
         settingsOptions.folderName = settingsFile.getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
     }
-    settings = std::make_unique<juce::PropertiesFile> (settingsOptions);
-    rootNode.loadSettings (*settings);
+
+    // What juce::PropertiesFile reads from the same tree: a "PROPERTIES"
+    // element of named "VALUE"s, each a "val" text or a child element.
+    juce::PropertySet values (settingsOptions.ignoreCaseOfKeyNames);
+    if (document != nullptr && document->hasTagName ("PROPERTIES"))
+        for (auto* e : document->getChildWithTagNameIterator ("VALUE"))
+            if (const auto name = e->getStringAttribute ("name"); name.isNotEmpty())
+                values.getAllProperties().set (
+                    name, e->getFirstChildElement() != nullptr
+                              ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : e->getStringAttribute ("val"));
+    settingsAsRead = values.getAllProperties();
+    rootNode.loadSettings (values);
+}
+
+Pim::ScaleManager& ProductContext::getScaleManager()
+{
+    if (scaleManager == nullptr)
+    {
+        scaleManager = std::make_unique<Pim::ScaleManager>();
+        scaleManager->setBaseSize (descriptor.width, descriptor.height, 1.0f);
+        scaleManager->setMinimumScale (descriptor.minScale);
+        scaleManager->setMaximumScale (descriptor.maxScale);
+        initialiseScale (*scaleManager);
+    }
+    return *scaleManager;
+}
+
+juce::PropertiesFile* ProductContext::getUserSettings()
+{
+    if (settings == nullptr)
+    {
+        // The file is checked again before JUCE reads it: it may have been
+        // replaced since the context was made.
+        auto options = settingsOptions;
+        if (! options.doNotSave && ! Zo::Pim::preparePropertiesFile (options.getDefaultFile(), maxSettingsFileBytes))
+        {
+            options.doNotSave = true;
+            options.folderName = options.getDefaultFile().getParentDirectory().getChildFile (juce::Uuid().toString()).getFullPathName();
+        }
+        settings = std::make_unique<juce::PropertiesFile> (options);
+    }
+    return settings.get();
 }
 
 ProductContext::~ProductContext()
 {
     try
     {
-        if (settings != nullptr)
+        // Written only when a setting differs from what the file held: as
+        // JUCE's own file would tell, without reading the file again here.
+        struct Noticing : juce::PropertySet
         {
-            rootNode.saveSettings (*settings);
-            settings->saveIfNeeded();
+            using juce::PropertySet::PropertySet;
+            bool changed = false;
+            void propertyChanged() override { changed = true; }
+        };
+        Noticing asSaved (settingsOptions.ignoreCaseOfKeyNames);
+        asSaved.getAllProperties() = settingsAsRead;
+        rootNode.saveSettings (asSaved);
+        if (settings != nullptr || asSaved.changed)
+        {
+            auto* file = getUserSettings();
+            rootNode.saveSettings (*file);
+            file->saveIfNeeded();
         }
     }
     catch (...)
     {
         // Nothing may leave a destructor; the settings keep their last saved state.
     }
-    panelResources.getImageLoader().stop();
+    if (panelResources != nullptr)
+        panelResources->getImageLoader().stop();
 }
 
 void ProductContext::releaseDisplayCaches()
 {
-    panelResources.getImageLoader().clearCache();
+    if (panelResources != nullptr)
+        panelResources->getImageLoader().clearCache();
     juce::ImageCache::releaseUnusedImages();
+}
+
+const juce::File& ProductContext::resourcePackLocation() const
+{
+    packResources();
+    return packLocation;
+}
+
+Pim::PanelResources& ProductContext::packResources() const
+{
+    if (panelResources == nullptr)
+    {
+        // Read only when fitted text is laid out, which needs a screen, and
+        // every screen is built from the pack: set here, before any of it.
+        juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
+        auto made = std::make_unique<Pim::PanelResources> (const_cast<ProductContext*> (this)->getScaleManager());
+        auto& imageLoader = made->getImageLoader();
+        imageLoader.setNormalSuffix ({});
+        imageLoader.setHighResScale (3.0f);
+        imageLoader.setHighResSuffix ("@3x");
+        panelResources = std::move (made);
+    }
+    if (! packLocated)
+    {
+        packLocated = true;
+        packLocation = descriptor.resourcePath;
+        if (packLocation == juce::File() && descriptor.findResourcePath)
+            packLocation = descriptor.findResourcePath();
+        if (packLocation != juce::File() && packLocation.exists())
+            panelResources->addLocation (packLocation);
+    }
+    return *panelResources;
 }
 
 const ProductContext::ProductFonts& ProductContext::productFonts() const
@@ -96,7 +169,7 @@ const ProductContext::ProductFonts& ProductContext::productFonts() const
     // costs a host hundreds of milliseconds per instance it creates.
     if (fonts == nullptr)
     {
-        auto* fontCache = panelResources.getFontCache();
+        auto* fontCache = packResources().getFontCache();
         fonts.reset (new ProductFonts { fontCache->getFont ("Fonts/Roboto/Roboto-Regular.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Bold.ttf"),
                                         fontCache->getFont ("Fonts/Roboto/Roboto-Light.ttf"),
@@ -107,7 +180,7 @@ const ProductContext::ProductFonts& ProductContext::productFonts() const
 
 juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 {
-    auto stream = panelResources.getFontResources()->createInputStream (path);
+    auto stream = packResources().getFontResources()->createInputStream (path);
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return {};
@@ -116,7 +189,7 @@ juce::MemoryBlock ProductContext::loadAsset (const juce::String& path) const
 
 juce::String ProductContext::getResourcePackProblem() const
 {
-    const auto& pack = descriptor.resourcePath;
+    const auto& pack = resourcePackLocation();
     juce::String text;
     if (pack == juce::File() || ! pack.exists())
         text << "The resource pack was not found.";
@@ -136,7 +209,7 @@ juce::String ProductContext::getResourcePackProblem() const
 
 std::unique_ptr<juce::XmlElement> ProductContext::loadPanelXml (const juce::String& name) const
 {
-    auto stream = panelResources.getImageResources()->createInputStream ("Panels/" + name);
+    auto stream = packResources().getImageResources()->createInputStream ("Panels/" + name);
     juce::MemoryBlock data;
     if (stream == nullptr || ! readWhole (*stream, data))
         return nullptr;

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace Zo::PimLayout::Interface
@@ -31,6 +32,10 @@ public:
         int width = 1024, height = 1024;
         float minScale = 1.0f, maxScale = 3.0f;
         juce::File resourcePath; // a pack file or a folder
+        /** Where the pack is, when resourcePath is empty: asked once, when
+            the pack is first used (a panel, drawing, font or image), so that
+            creating a context reads no settings file to find it. */
+        std::function<juce::File()> findResourcePath;
         juce::Identifier rootNodeType;
     };
 
@@ -44,21 +49,28 @@ public:
     static juce::PropertiesFile::Options makeSettingsOptions (const juce::String& title);
 
     State::Node& getRootNode() noexcept { return rootNode; }
-    Pim::ScaleManager& getScaleManager() noexcept { return panelResources.getScaleManager(); }
-    Pim::ImageLoader& getImageLoader() noexcept { return panelResources.getImageLoader(); }
+    /** The interface scale, made at the first call (an instance that never
+        shows an editor never makes it) with the descriptor's base size and
+        limits, then given to initialiseScale. */
+    Pim::ScaleManager& getScaleManager();
+    bool hasScaleManager() const noexcept { return scaleManager != nullptr; }
+    /** The image loader, caches and resources over the pack, which the
+        first of them locates and opens. */
+    Pim::ImageLoader& getImageLoader() { return packResources().getImageLoader(); }
 
     /** Drops the resampled images and every cached image no one holds any
         more, once the last screen that showed them has gone (a closed
         plug-in editor): an instance without its editor keeps none. Message
         thread. */
     void releaseDisplayCaches();
-    Pim::ImageCache& getImageCache() noexcept { return *panelResources.getImageCache(); }
-    Pim::FontCache& getFontCache() noexcept { return *panelResources.getFontCache(); }
-    const Pim::Resources::Ptr& getResources() const noexcept { return panelResources.getImageResources(); }
-    const Pim::Resources::Ptr& getAssetResources() const noexcept { return panelResources.getFontResources(); }
-    /** The settings file, read when the context was made; null only if
-        the file could not be opened at all. */
-    juce::PropertiesFile* getUserSettings() noexcept { return settings.get(); }
+    Pim::ImageCache& getImageCache() { return *packResources().getImageCache(); }
+    Pim::FontCache& getFontCache() { return *packResources().getFontCache(); }
+    const Pim::Resources::Ptr& getResources() const { return packResources().getImageResources(); }
+    const Pim::Resources::Ptr& getAssetResources() const { return packResources().getFontResources(); }
+    /** The settings file as JUCE keeps it, made and read at the first call;
+        never null. The root node's settings were read when the context was
+        made, from the safety check's own reading of the file. */
+    juce::PropertiesFile* getUserSettings();
     const Descriptor& getDescriptor() const noexcept { return descriptor; }
 
     /** The product fonts from the pack, loaded when first asked for: an
@@ -95,15 +107,32 @@ public:
         toolkit/layout/Builder.h. */
     std::unique_ptr<PimLayout::Interface::Builder> createPanelBuilder (juce::Component* parent, const juce::String& name);
 
+protected:
+    /** Sets a product's stored scale on the scale manager it has just made. */
+    virtual void initialiseScale (Pim::ScaleManager&) {}
+
 private:
     Descriptor descriptor;
+    std::unique_ptr<Pim::ScaleManager> scaleManager;
     // The pack's images (resources), its fonts and other files (asset
     // resources), their caches and the image loader, as every panel builder
-    // takes them.
-    Pim::PanelResources panelResources;
+    // takes them: made, and the pack found and added, by packResources at
+    // the first use of any of them. Finding the pack reads the machine
+    // settings file, and a host opening a session creates every instance,
+    // most of which never show an editor.
+    mutable std::unique_ptr<Pim::PanelResources> panelResources;
+    mutable bool packLocated = false;
+    mutable juce::File packLocation;
+    Pim::PanelResources& packResources() const;
+    const juce::File& resourcePackLocation() const;
     // One file per user. Not juce::ApplicationProperties: its "common" file
     // is this same file here, read a second time at every creation, and a
     // key the user file dropped would fall back to that stale copy.
+    // The node's settings come from the safety check's reading; the JUCE
+    // object, which reads the file again, is made only when someone asks for
+    // it or when the destructor has a changed setting to write.
+    juce::PropertiesFile::Options settingsOptions;
+    juce::StringPairArray settingsAsRead; // every key and value, as JUCE would have read them
     std::unique_ptr<juce::PropertiesFile> settings;
     State::Node rootNode;
     struct ProductFonts

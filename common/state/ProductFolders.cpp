@@ -2,7 +2,11 @@
 
 #include "common/state/RegistrySettings.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+
+#include <string>
+#include <string_view>
 
 #ifndef QEL_INSTALL_DATA_DIR
     #define QEL_INSTALL_DATA_DIR "/usr/local/share"
@@ -24,21 +28,33 @@ juce::File getProductDocumentsFolder()
         .getChildFile ("Qel System 3");
 }
 
+namespace
+{
+    // For the once-per-process folders: finding the documents folder reads
+    // the user's folder settings file, which every plug-in instance's
+    // creation would otherwise pay for once per folder.
+    const juce::File& productDocumentsFolderOnce()
+    {
+        static const juce::File folder = getProductDocumentsFolder();
+        return folder;
+    }
+} // namespace
+
 juce::File getAnalysisResultsFolder()
 {
-    static const juce::File folder = ensureDirectoryExists (getProductDocumentsFolder().getChildFile ("AnalysisResults"));
+    static const juce::File folder = ensureDirectoryExists (productDocumentsFolderOnce().getChildFile ("AnalysisResults"));
     return folder;
 }
 
 juce::File getLegacyAnalysisResultsFolder()
 {
-    static const juce::File folder = getProductDocumentsFolder().getChildFile ("AnaylsisResults");
+    static const juce::File folder = productDocumentsFolderOnce().getChildFile ("AnaylsisResults");
     return folder;
 }
 
 juce::File getCorrectionPresetsFolder()
 {
-    static const juce::File folder = ensureDirectoryExists (getProductDocumentsFolder().getChildFile ("CorrectionPresets"));
+    static const juce::File folder = ensureDirectoryExists (productDocumentsFolderOnce().getChildFile ("CorrectionPresets"));
     return folder;
 }
 
@@ -168,6 +184,33 @@ bool isNamedMeasurementFile (const juce::File& file)
     return named == file && file.getFileExtension() == juce::String (".") + measurementFileExtension && named.exists();
 }
 
+namespace
+{
+    // Whether the folder holds an entry that a listing could keep: not
+    // hidden, its name ending exactly in the extension. Read with readdir
+    // alone, which is all a plug-in instance pays at creation when there is
+    // no measurement yet; a folder without one is not listed at all.
+    bool holdsMeasurementNames (const juce::File& folder)
+    {
+        auto* dir = ::opendir (folder.getFullPathName().toRawUTF8());
+        if (dir == nullptr)
+            return false;
+        const auto suffix = std::string (".") + measurementFileExtension;
+        bool found = false;
+        while (const auto* entry = ::readdir (dir))
+        {
+            const std::string_view name (entry->d_name);
+            if (name.size() > suffix.size() && name.front() != '.' && name.substr (name.size() - suffix.size()) == suffix)
+            {
+                found = true;
+                break;
+            }
+        }
+        ::closedir (dir);
+        return found;
+    }
+} // namespace
+
 std::vector<juce::File> listMeasurementFiles()
 {
     // Hidden files are never measurements: a writer's temporary file, or one
@@ -176,9 +219,10 @@ std::vector<juce::File> listMeasurementFiles()
     const auto kinds = juce::File::findFiles | juce::File::ignoreHiddenFiles;
     juce::Array<juce::File> found;
     const auto legacy = getLegacyAnalysisResultsFolder();
-    if (legacy.isDirectory())
+    if (legacy.isDirectory() && holdsMeasurementNames (legacy))
         found.addArray (legacy.findChildFiles (kinds, false, pattern));
-    found.addArray (getAnalysisResultsFolder().findChildFiles (kinds, false, pattern));
+    if (const auto results = getAnalysisResultsFolder(); holdsMeasurementNames (results))
+        found.addArray (results.findChildFiles (kinds, false, pattern));
 
     // The full paths decide the order, so the results folder ("AnalysisResults")
     // comes before the legacy one ("AnaylsisResults").

@@ -19,6 +19,52 @@ namespace
         return definition;
     }
 
+    // A var's number, as JUCE reads it. JUCE reads text through the C
+    // library's strtod, whose first call in a process costs a plug-in
+    // instance's creation tens of microseconds, and the settings file's
+    // numbers are text. Plain decimals of at most 15 digits are read here
+    // instead, to the same double: their digits make an exact integer, and
+    // one division by an exact power of ten rounds as strtod does.
+    double numberOf (const juce::var& v)
+    {
+        if (v.isString())
+        {
+            const auto text = v.toString();
+            auto p = text.getCharPointer();
+            const bool negative = *p == '-';
+            if (negative)
+                ++p;
+            int64_t digits = 0;
+            int count = 0, fraction = -1;
+            for (; ! p.isEmpty(); ++p)
+            {
+                const auto c = *p;
+                if (c == '.' && fraction < 0 && count > 0)
+                    fraction = 0;
+                else if (c >= '0' && c <= '9' && count < 15)
+                {
+                    digits = digits * 10 + (c - '0');
+                    ++count;
+                    if (fraction >= 0)
+                        ++fraction;
+                }
+                else
+                    break;
+            }
+            if (p.isEmpty() && count > 0 && fraction != 0)
+            {
+                static constexpr double powersOfTen[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+                // JUCE drops a zero's sign unless a point follows it ("-0" is 0).
+                if (digits == 0)
+                    return negative && fraction > 0 ? -0.0 : 0.0;
+                const auto value = static_cast<double> (digits) / powersOfTen[fraction > 0 ? fraction : 0];
+                return negative ? -value : value;
+            }
+        }
+        return static_cast<double> (v);
+    }
+
     // A value that is not a number (from a damaged file or a host) has no
     // place in the range; it takes the default, as a missing one would.
     template <typename Number>
@@ -158,7 +204,7 @@ PropertyDefinition PropertyDefinition::makeFloat32 (float defaultValue, float mi
     definition.attributes.set (Ids::Interval, interval);
 
     definition.constrain = [min, max, defaultValue] (juce::var& v) {
-        v = static_cast<double> (clampNumber (static_cast<float> (v), min, max, defaultValue));
+        v = static_cast<double> (clampNumber (static_cast<float> (numberOf (v)), min, max, defaultValue));
     };
     definition.makeDefault = [defaultValue] (juce::var& v) { v = static_cast<double> (defaultValue); };
     return definition;
@@ -172,7 +218,7 @@ PropertyDefinition PropertyDefinition::makeFloat64 (double defaultValue, double 
     definition.attributes.set (Ids::Max, max);
     definition.attributes.set (Ids::Interval, interval);
 
-    definition.constrain = [min, max, defaultValue] (juce::var& v) { v = clampNumber (static_cast<double> (v), min, max, defaultValue); };
+    definition.constrain = [min, max, defaultValue] (juce::var& v) { v = clampNumber (numberOf (v), min, max, defaultValue); };
     definition.makeDefault = [defaultValue] (juce::var& v) { v = defaultValue; };
     return definition;
 }

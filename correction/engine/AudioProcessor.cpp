@@ -31,8 +31,8 @@ AudioProcessor::AudioProcessor (std::optional<HostType> host)
                                                              *moduleController, filterCalc);
     Engine::selectStartupMeasurement (correctionNode);
 
-    context->getScaleManager().setScale (static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioW)),
-                                         static_cast<float> (correctionNode.getProperty (Keys::ScaleRatioH)));
+    // The interface scale is read from the node when an editor first asks
+    // for it: the context makes its scale manager then.
 
     watchedTree = correctionNode.getValueTree();
     watchedTree.addListener (&savedStateWatch);
@@ -49,9 +49,13 @@ AudioProcessor::~AudioProcessor()
     filterCalc.signalStop();
     timer.stop();
     watchedTree.removeListener (&savedStateWatch);
-    // The interface scale goes to the settings file with the context.
-    correctionNode.setProperty (Keys::ScaleRatioW, context->getScaleManager().getScaleX());
-    correctionNode.setProperty (Keys::ScaleRatioH, context->getScaleManager().getScaleY());
+    // The interface scale goes to the settings file with the context; with
+    // no scale manager made, the node still holds the scale it was read with.
+    if (context->hasScaleManager())
+    {
+        correctionNode.setProperty (Keys::ScaleRatioW, context->getScaleManager().getScaleX());
+        correctionNode.setProperty (Keys::ScaleRatioH, context->getScaleManager().getScaleY());
+    }
     module.release();
     bindings.reset();
     moduleController.reset();

@@ -102,7 +102,11 @@ private:
     std::atomic<bool> prepared { false };
     std::unique_ptr<Engine::CorrectionContext> context;
     Common::State::Node& correctionNode; // the context's root node
-    Pim::SpscQueue<int32_t> noteQueue { 128 };
+    // Pushed by prepare only, drained by every tick: a few spare nodes
+    // cover any host, and a push beyond them allocates on the prepare
+    // thread, never the audio thread. Each spare node is an allocation
+    // every instance would pay for at creation.
+    Pim::SpscQueue<int32_t> noteQueue { 8 };
     Pim::Timer timer;
     bool restoredFromSession = false;
     bool skippedFirstState = false;

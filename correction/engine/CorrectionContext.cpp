@@ -18,7 +18,8 @@ Common::ProductContext::Descriptor makeCorrectionContextDescriptor()
     descriptor.height = 700;
     descriptor.minScale = 0.8f;
     descriptor.maxScale = 3.0f;
-    descriptor.resourcePath = Common::getResourcePackFile();
+    // Found when the pack is first used, not when an instance is created.
+    descriptor.findResourcePath = [] { return Common::getResourcePackFile(); };
     descriptor.rootNodeType = Common::State::CorrectionIds::Qel3CorrectionNode;
     return descriptor;
 }
@@ -29,5 +30,12 @@ CorrectionContext::CorrectionContext (Correction::AudioProcessor* owner)
 }
 
 CorrectionContext::~CorrectionContext() = default;
+
+void CorrectionContext::initialiseScale (Pim::ScaleManager& scale)
+{
+    auto& node = getRootNode();
+    scale.setScale (static_cast<float> (node.getProperty (Common::State::CorrectionIds::ScaleRatioW)),
+                    static_cast<float> (node.getProperty (Common::State::CorrectionIds::ScaleRatioH)));
+}
 
 } // namespace Zo::Products::Qel3::Correction::Engine

@@ -30,6 +30,10 @@ public:
     Correction::AudioProcessorEditor* getEditor() const noexcept { return editor; }
     Correction::AudioProcessor* getProcessor() const noexcept { return processor; }
 
+protected:
+    /** The scale stored in the node (ScaleRatioW, ScaleRatioH). */
+    void initialiseScale (Pim::ScaleManager& scale) override;
+
 private:
     Correction::AudioProcessor* const processor;
     Correction::AudioProcessorEditor* editor = nullptr;

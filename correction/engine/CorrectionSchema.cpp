@@ -83,6 +83,7 @@ void buildCorrectionSchema (State::NodeTypeDefinition& type)
                                           "15\" Laptop", "6.1\" Smartphone", "49\" LCD TV", "26\" LCD TV", "Car Stereo" };
 
     type.properties.clear();
+    type.properties.reserve (41);
     auto add = [&type] (const juce::Identifier& key, PropertyDefinition definition) {
         type.properties.insert_or_assign (key, std::move (definition));
     };

@@ -56,12 +56,34 @@ bool loadSelectedMeasurement (Common::State::Node& correctionNode, juce::String*
     return true;
 }
 
+namespace
+{
+    // Whether listMeasurementFiles would list a file of this name, found
+    // without listing the folders: every instance a host creates asks, and
+    // the stored measurement is nearly always there.
+    bool wouldBeListed (const juce::String& name)
+    {
+        if (name.startsWithChar ('.')) // hidden, never listed
+            return false;
+        for (const auto& folder : { Common::getAnalysisResultsFolder(), Common::getLegacyAnalysisResultsFolder() })
+        {
+            // A folder that cannot be read lists nothing, whatever it holds.
+            const auto file = Common::measurementFileIn (folder, name);
+            if (Common::isNamedMeasurementFile (file) && ! file.isDirectory() && folder.hasReadAccess())
+                return true;
+        }
+        return false;
+    }
+} // namespace
+
 bool selectStartupMeasurement (Common::State::Node& correctionNode)
 {
+    const auto current = correctionNode.getProperty (CorrectionIds::Measurement).toString();
+    if (wouldBeListed (current))
+        return false;
     const auto files = Common::listMeasurementFiles();
     if (files.empty())
         return false;
-    const auto current = correctionNode.getProperty (CorrectionIds::Measurement).toString();
     for (const auto& file : files)
         if (file.getFileNameWithoutExtension() == current)
             return false;

@@ -9,11 +9,13 @@ namespace Zo::Lor::TK
 
 float timeConstantCoefficient (float timeMs, float sampleRate) noexcept
 {
-    // A function-local static: initialised once, thread-safely, on first use.
-    static const float minus20Decibels = decibelsToGain (-20.0f);
-
+    // Checked first: meters set up before any sample rate is known (a
+    // plug-in instance being created) leave the maths library untouched.
     if (! (timeMs > 0.0f) || ! (sampleRate > 0.0f))
         return 0.0f;
+
+    // A function-local static: initialised once, thread-safely, on first use.
+    static const float minus20Decibels = decibelsToGain (-20.0f);
     return std::pow (minus20Decibels, 1000.0f / (timeMs * sampleRate));
 }
 

@@ -160,17 +160,18 @@ void Oversampler::prepare()
     if (prepared)
         release();
 
+    auto& f = makeFilters();
     // Every filter is designed for fixed rates, whatever the host rate.
-    firUp2.setup (20600.0f, 256);
-    firUp2.setSampleRate (88200.0f);
-    firDown2.setup (20600.0f, 256);
-    firDown2.setSampleRate (88200.0f);
-    firDown2Short.setup (22050.0f, 64);
-    firDown2Short.setSampleRate (88200.0f);
-    firDown4.setup (22050.0f, 128);
-    firDown4.setSampleRate (176400.0f);
+    f.firUp2.setup (20600.0f, 256);
+    f.firUp2.setSampleRate (88200.0f);
+    f.firDown2.setup (20600.0f, 256);
+    f.firDown2.setSampleRate (88200.0f);
+    f.firDown2Short.setup (22050.0f, 64);
+    f.firDown2Short.setSampleRate (88200.0f);
+    f.firDown4.setup (22050.0f, 128);
+    f.firDown4.setSampleRate (176400.0f);
 
-    for (auto* cascades : { &upCascades, &downCascades })
+    for (auto* cascades : { &f.upCascades, &f.downCascades })
     {
         (*cascades)[0].designButterworthLowpass (2, 23000.0f, 88200.0f);
         (*cascades)[1].designButterworthLowpass (4, 22000.0f, 176400.0f);
@@ -199,17 +200,25 @@ namespace
     }
 } // namespace
 
+Oversampler::Filters& Oversampler::makeFilters()
+{
+    if (filters == nullptr)
+        filters = std::make_unique<Filters>();
+    return *filters;
+}
+
 void Oversampler::setMaxBlockSize (int32_t n)
 {
+    auto& f = makeFilters();
     maxBlock = std::max (n, 0);
     work1.allocate (2 * maxBlock);
     work2.allocate (2 * maxBlock);
     work3.allocate (16 * maxBlock);
 
     // Each filter's block is the largest call it receives.
-    for (auto* f : { &firUp2, &firDown2, &firDown2Short })
-        f->setBlockSize (2 * maxBlock);
-    firDown4.setBlockSize (4 * maxBlock);
+    for (auto* fir : { &f.firUp2, &f.firDown2, &f.firDown2Short })
+        fir->setBlockSize (2 * maxBlock);
+    f.firDown4.setBlockSize (4 * maxBlock);
     setUpTableFilters();
 }
 
@@ -227,14 +236,17 @@ void Oversampler::setUpTableFilters()
 
 void Oversampler::reset() noexcept
 {
-    for (auto* f : { &firUp2, &firDown2, &firDown2Short, &firDown4 })
-        f->reset();
-    for (auto& c : upCascades)
-        c.reset();
-    for (auto& c : downCascades)
-        c.reset();
-    for (auto& f : tableFilters)
-        f.reset();
+    if (filters != nullptr)
+    {
+        for (auto* f : { &filters->firUp2, &filters->firDown2, &filters->firDown2Short, &filters->firDown4 })
+            f->reset();
+        for (auto& c : filters->upCascades)
+            c.reset();
+        for (auto& c : filters->downCascades)
+            c.reset();
+        for (auto& f : filters->tableFilters)
+            f.reset();
+    }
     work1.clear();
     work2.clear();
     work3.clear();
@@ -242,11 +254,14 @@ void Oversampler::reset() noexcept
 
 void Oversampler::release()
 {
-    for (auto& f : tableFilters)
-        f.release();
-    for (auto* f : { &firUp2, &firDown2, &firDown2Short, &firDown4 })
-        if (f->isInitialised())
-            f->release();
+    if (filters != nullptr)
+    {
+        for (auto& f : filters->tableFilters)
+            f.release();
+        for (auto* f : { &filters->firUp2, &filters->firDown2, &filters->firDown2Short, &filters->firDown4 })
+            if (f->isInitialised())
+                f->release();
+    }
     work1.free();
     work2.free();
     work3.free();
@@ -308,13 +323,15 @@ void Oversampler::downsample (const float* in, float* out, int32_t& count) noexc
 
 void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcept
 {
+    // Only ever called once prepared, which made the filters.
+    auto& f = *filters;
     float* w1 = work1.data();
     float* w3 = work3.data();
     switch (filterType)
     {
         case 3:
             stuff (in, w1, n, 2);
-            firUp2.process (w1, out, 2 * n);
+            f.firUp2.process (w1, out, 2 * n);
             break;
         case 4:
             stuff (in, out, n, 2);
@@ -335,7 +352,7 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
             break;
         case 12:
             stuff (in, w1, n, 2);
-            upCascades[0].process (w1, out, 2 * n);
+            f.upCascades[0].process (w1, out, 2 * n);
             break;
         case 13:
         case 14:
@@ -343,7 +360,7 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
         {
             const int32_t k = factorOfType (filterType);
             stuff (in, w3, n, k);
-            upCascades[static_cast<std::size_t> (cascadeIndex (k))].process (w3, out, k * n);
+            f.upCascades[static_cast<std::size_t> (cascadeIndex (k))].process (w3, out, k * n);
             break;
         }
         default:
@@ -353,16 +370,18 @@ void Oversampler::upsampleBlock (const float* in, float* out, int32_t n) noexcep
 
 void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexcept
 {
+    // Only ever called once prepared, which made the filters.
+    auto& f = *filters;
     float* w1 = work1.data();
     float* w3 = work3.data();
     switch (filterType)
     {
         case 3:
-            firDown2.process (in, w1, n);
+            f.firDown2.process (in, w1, n);
             decimate (w1, out, n, 2);
             break;
         case 4:
-            firDown2Short.process (in, w1, n);
+            f.firDown2Short.process (in, w1, n);
             decimate (w1, out, n, 2);
             break;
         case 5:
@@ -371,7 +390,7 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
             downFilter (static_cast<Table> (firstStage32 + filterType - 5)).decimate (in, out, n / 2);
             break;
         case 8:
-            firDown4.process (in, w3, n);
+            f.firDown4.process (in, w3, n);
             decimate (w3, out, n, 4);
             break;
         case 9:
@@ -385,7 +404,7 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
             break;
         }
         case 12:
-            downCascades[0].process (in, w1, n);
+            f.downCascades[0].process (in, w1, n);
             decimate (w1, out, n, 2);
             break;
         case 13:
@@ -393,7 +412,7 @@ void Oversampler::downsampleBlock (const float* in, float* out, int32_t n) noexc
         case 15:
         {
             const int32_t k = factorOfType (filterType);
-            downCascades[static_cast<std::size_t> (cascadeIndex (k))].process (in, w3, n);
+            f.downCascades[static_cast<std::size_t> (cascadeIndex (k))].process (in, w3, n);
             decimate (w3, out, n, k);
             break;
         }

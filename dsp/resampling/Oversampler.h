@@ -76,8 +76,8 @@ private:
     void setUpTableFilters();
     void upsampleBlock (const float* in, float* out, int32_t count) noexcept;
     void downsampleBlock (const float* in, float* out, int32_t count) noexcept;
-    PolyphaseFir& upFilter (Table t) noexcept { return tableFilters[static_cast<std::size_t> (2 * t)]; }
-    PolyphaseFir& downFilter (Table t) noexcept { return tableFilters[static_cast<std::size_t> (2 * t + 1)]; }
+    PolyphaseFir& upFilter (Table t) noexcept { return filters->tableFilters[static_cast<std::size_t> (2 * t)]; }
+    PolyphaseFir& downFilter (Table t) noexcept { return filters->tableFilters[static_cast<std::size_t> (2 * t + 1)]; }
     void updateFilterType() noexcept { filterType = filterTypeFor (mode, sampleRate, bypass); }
 
     bool prepared = false;
@@ -87,10 +87,20 @@ private:
     bool bypass = false;
     int32_t filterType = 0;
     AlignedBuffer work1, work2, work3;
-    FirLowpass firUp2, firDown2, firDown2Short, firDown4;
-    std::array<IirCascade, 4> upCascades;                 // 2x, 4x, 8x, 16x
-    std::array<IirCascade, 4> downCascades;               // 2x, 4x, 8x, 16x
-    std::array<PolyphaseFir, 2 * numTables> tableFilters; // per table: up, down
+
+    // Nearly all of the oversampler's size: made by the first prepare or
+    // setMaxBlockSize and kept until destruction, so that an owner created
+    // long before it plays (a plug-in instance in a session being opened)
+    // does not fill kilobytes of filters it may never run.
+    struct Filters
+    {
+        FirLowpass firUp2, firDown2, firDown2Short, firDown4;
+        std::array<IirCascade, 4> upCascades;                 // 2x, 4x, 8x, 16x
+        std::array<IirCascade, 4> downCascades;               // 2x, 4x, 8x, 16x
+        std::array<PolyphaseFir, 2 * numTables> tableFilters; // per table: up, down
+    };
+    std::unique_ptr<Filters> filters;
+    Filters& makeFilters();
 };
 
 } // namespace Zo::Lor::TK

@@ -587,8 +587,10 @@ std::unique_ptr<juce::XmlElement> parseBoundedXmlFile (const juce::File& file, i
     return parseBoundedXml (data.getData(), data.getSize(), maxDepth, error);
 }
 
-bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes)
+bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes, std::unique_ptr<juce::XmlElement>* document)
 {
+    if (document != nullptr)
+        document->reset();
     if (! settingsFile.exists())
         return true;
 
@@ -609,9 +611,17 @@ bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes)
     // later choice would be lost.
     juce::String text;
     if (Zo::Pim::readRegularFile (settingsFile, maxBytes, data, &why)
-        && Zo::Pim::decodeUtf8Text (data.getData(), data.getSize(), text, &why)
-        && (text.trim().isEmpty() || Zo::Pim::parseBoundedXml (text, Zo::Pim::defaultMaxXmlDepth, &why) != nullptr))
-        return true;
+        && Zo::Pim::decodeUtf8Text (data.getData(), data.getSize(), text, &why))
+    {
+        if (text.trim().isEmpty())
+            return true;
+        if (auto parsed = Zo::Pim::parseBoundedXml (text, Zo::Pim::defaultMaxXmlDepth, &why))
+        {
+            if (document != nullptr)
+                *document = std::move (parsed);
+            return true;
+        }
+    }
 
     const auto keptAside = settingsFile.getSiblingFile (settingsFile.getFileName() + ".refused");
     const bool moved = settingsFile.moveFileTo (keptAside);

@@ -63,7 +63,12 @@ bool readBoundedTextFile (const juce::File& file, int64_t maxBytes, juce::String
     moved aside as "<name>.refused" and the answer is yes, so that a fresh
     one is written rather than every later choice lost; anything else in its
     place (a FIFO, a device, a folder) is left alone and the answer is no.
-    The reason goes to the log. A missing file is accepted. */
-bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes);
+    The reason goes to the log. A missing file is accepted.
+
+    When document is given, it receives what the check parsed of a file it
+    accepts (null for a missing or blank one): the same tree JUCE's reader
+    makes of it, so that the caller need not read the file a second time. */
+bool preparePropertiesFile (const juce::File& settingsFile, int64_t maxBytes,
+                            std::unique_ptr<juce::XmlElement>* document = nullptr);
 
 } // namespace Zo::Pim

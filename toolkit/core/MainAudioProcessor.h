@@ -58,9 +58,6 @@ public:
     explicit MainAudioProcessor (const BusesProperties& buses)
         : juce::AudioProcessor (buses)
     {
-        innerMidi.ensureSize (midiReserveBytes);
-        workMidi.ensureSize (midiReserveBytes);
-        inputFifoMidi.ensureSize (midiReserveBytes);
         setLatencySamples (fifoLatency);
     }
 
@@ -183,6 +180,11 @@ protected:
             workInputs[(size_t) ch] = workBuffers[(size_t) ch].data();
             workOutputs[(size_t) ch] = workBuffers[(size_t) ch].data();
         }
+        // Reserved here rather than at creation, which a host opening a
+        // session pays for every instance before any of them plays.
+        innerMidi.ensureSize (midiReserveBytes);
+        workMidi.ensureSize (midiReserveBytes);
+        inputFifoMidi.ensureSize (midiReserveBytes);
         workMidi.clear();
         inputFifoMidi.clear();
         prepared = true;

@@ -4,7 +4,14 @@ namespace Zo::Pim
 {
 
 PanelResources::PanelResources()
-    : imageLoader (std::make_unique<ImageLoader> (scaleManager))
+    : ownScaleManager (std::make_unique<ScaleManager>()), scaleManager (*ownScaleManager),
+      imageLoader (std::make_unique<ImageLoader> (scaleManager))
+{
+    imageLoader->setImageCache (imageCache.get());
+}
+
+PanelResources::PanelResources (ScaleManager& sharedScaleManager)
+    : scaleManager (sharedScaleManager), imageLoader (std::make_unique<ImageLoader> (scaleManager))
 {
     imageLoader->setImageCache (imageCache.get());
 }

@@ -23,7 +23,11 @@ namespace Zo::Pim
 class PanelResources
 {
 public:
+    /** With a scale manager of its own. */
     PanelResources();
+    /** Over a scale manager that outlives it: an owner that needs the scale
+        long before any panel can make the rest only when a panel needs it. */
+    explicit PanelResources (ScaleManager& sharedScaleManager);
     ~PanelResources();
 
     /** Adds a pack file or folder to both location lists. */
@@ -37,7 +41,8 @@ public:
     FontCache* getFontCache() const noexcept { return fontCache.get(); }
 
 private:
-    ScaleManager scaleManager;
+    std::unique_ptr<ScaleManager> ownScaleManager;
+    ScaleManager& scaleManager;
     Resources::Ptr imageResources { new Resources() };
     Resources::Ptr fontResources { new Resources() };
     ImageCache::Ptr imageCache { new ImageCache (imageResources) };

@@ -24,12 +24,14 @@ namespace
 const juce::Identifier rootType { "ContextTestRoot" };
 const juce::Identifier volume { "Volume" };
 const juce::Identifier scratchKey { "Scratch" };
+const juce::Identifier noteKey { "Note" };
 
 void registerRootType()
 {
     NodeTypeRegistry::registerNodeType (rootType, [] (NodeTypeDefinition& d) {
         d.properties[volume] = PropertyDefinition::makeInt32 (1, 0, 10).withAttribute (State::Ids::SavedToSettings, true);
         d.properties[scratchKey] = PropertyDefinition::makeInt32 (0, 0, 10).withAttribute (State::Ids::SavedToSettings, false);
+        d.properties[noteKey] = PropertyDefinition::makeText ("none").withAttribute (State::Ids::SavedToSettings, true);
     });
 }
 
@@ -90,6 +92,15 @@ juce::File settingsFile (const juce::String& title)
     return Zo::Testing::getTestHome().getChildFile (".config/Zovia Audio/" + title + "/" + title + ".properties");
 }
 
+// A settings file with one setting of the node (Volume 4) and one key of
+// someone else's (Other).
+void writeVolumeAndOther (const juce::String& title)
+{
+    writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                     "  <VALUE name=\"Volume\" val=\"4\"/>\n  <VALUE name=\"Other\" val=\"kept\"/>\n"
+                                     "</PROPERTIES>\n");
+}
+
 } // namespace
 
 TEST (ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
@@ -121,9 +132,7 @@ TEST (ProductContext, SettingsScopeIsSavedAndLoadedFromThePerUserFile)
 TEST (ProductContext, ARemovedSettingIsGoneAndTheOthersStay)
 {
     const juce::String title = "Qel3 Settings Removal Test";
-    writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                     "  <VALUE name=\"Volume\" val=\"4\"/>\n  <VALUE name=\"Other\" val=\"kept\"/>\n"
-                                     "</PROPERTIES>\n");
+    writeVolumeAndOther (title);
     {
         ProductContext context (makeDescriptor (title, {}));
         EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 4);
@@ -136,6 +145,70 @@ TEST (ProductContext, ARemovedSettingIsGoneAndTheOthersStay)
     const auto text = settingsFile (title).loadFileAsString();
     EXPECT_FALSE (text.contains ("Other")) << text;
     EXPECT_TRUE (text.contains ("Volume")) << text;
+}
+
+// The node reads its settings from the safety check's own reading of the
+// file: whatever the file holds, exactly what JUCE's settings file reads.
+TEST (ProductContext, SettingsReadOnceAreWhatJuceReads)
+{
+    const juce::String title = "Qel3 Settings Reading Test";
+    const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (const juce::String body :
+         { "<PROPERTIES><VALUE name=\"Note\" val=\"plain\"/><VALUE name=\"Volume\" val=\"1\"/></PROPERTIES>",
+           "<PROPERTIES><VALUE name=\"Note\" val=\"a &amp; b &lt;c&gt; &#233;\"/></PROPERTIES>",
+           "<PROPERTIES><VALUE name=\"Note\"><Tree Kind=\"x\"><Leaf/></Tree></VALUE></PROPERTIES>",
+           "<PROPERTIES><VALUE name=\"Note\" val=\"first\"/><VALUE name=\"Note\" val=\"second\"/></PROPERTIES>",
+           "<PROPERTIES><VALUE val=\"nameless\"/><VALUE name=\"\" val=\"empty\"/></PROPERTIES>",
+           "<PROPERTIES><OTHER name=\"Note\" val=\"not a value\"/></PROPERTIES>",
+           "<SETTINGS><VALUE name=\"Note\" val=\"other root\"/></SETTINGS>", "   \n  ", "" })
+    {
+        writeText (settingsFile (title), body.isEmpty() || body.trim().isEmpty() ? body : head + body);
+        const auto bytes = settingsFile (title).loadFileAsString();
+        const auto byJuce = juce::PropertiesFile (ProductContext::makeSettingsOptions (title)).getValue ("Note", "none");
+        juce::String read;
+        {
+            ProductContext context (makeDescriptor (title, {}));
+            read = context.getRootNode().getProperty (noteKey).toString();
+        }
+        // A file that holds every setting as the node has it is left as it
+        // was; the others gain the missing ones.
+        if (body.contains ("Volume"))
+        {
+            EXPECT_EQ (settingsFile (title).loadFileAsString(), bytes) << body;
+        }
+
+        EXPECT_EQ (read, byJuce) << body;
+    }
+}
+
+// A changed setting is written at the end, next to the keys the file held;
+// an unchanged context writes nothing, and asking for the JUCE settings file
+// reads the file as it is then.
+TEST (ProductContext, ChangedSettingsAreWrittenWithTheOtherKeys)
+{
+    const juce::String title = "Qel3 Settings Writing Test";
+    writeVolumeAndOther (title);
+    {
+        ProductContext context (makeDescriptor (title, {}));
+        EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 4);
+        context.getRootNode().setProperty (volume, 9);
+    }
+    juce::PropertiesFile written (ProductContext::makeSettingsOptions (title));
+    EXPECT_EQ (written.getValue ("Volume"), "9");
+    EXPECT_EQ (written.getValue ("Other"), "kept");
+    EXPECT_EQ (written.getValue ("Note"), "none");
+
+    {
+        ProductContext context (makeDescriptor (title, {}));
+        EXPECT_EQ ((int) context.getRootNode().getProperty (volume), 9);
+        writeText (settingsFile (title), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                         "  <VALUE name=\"Other\" val=\"later\"/>\n</PROPERTIES>\n");
+        ASSERT_NE (context.getUserSettings(), nullptr);
+        EXPECT_EQ (context.getUserSettings()->getValue ("Other"), "later");
+    }
+    juce::PropertiesFile rewritten (ProductContext::makeSettingsOptions (title));
+    EXPECT_EQ (rewritten.getValue ("Volume"), "9");
+    EXPECT_EQ (rewritten.getValue ("Other"), "later");
 }
 
 TEST (ProductContext, PanelsDrawingsAndFontsComeFromThePack)
@@ -208,6 +281,58 @@ TEST (ProductContext, AMissingResourcePathStillGivesAWorkingContext)
     EXPECT_FLOAT_EQ (context.getScaleManager().getMaximumScale(), 3.0f);
     EXPECT_EQ (context.getImageLoader().getHighResName ("Images/knob.png"), "Images/knob@3x.png");
     EXPECT_EQ (context.getRootNode().getType(), rootType);
+}
+
+// A context told how to find its pack looks only when the pack is first
+// used, once; what it finds then serves, and a missing or damaged pack is
+// reported exactly as when the place is given at creation.
+TEST (ProductContext, APackFoundOnFirstUseServesAndIsReportedAsOneGivenAtCreation)
+{
+    const auto damaged = Zo::Testing::getTestHome().getChildFile ("first-use-damaged.pak");
+    damaged.replaceWithText ("not a pack at all");
+    struct Case
+    {
+        const char* what;
+        juce::File pack;
+        bool serves;
+    };
+    for (const auto& c : { Case { "the pack", makePack (false), true },
+                           Case { "missing", Zo::Testing::getTestHome().getChildFile ("first-use-missing.pak"), false },
+                           Case { "damaged", damaged, false } })
+    {
+        int looked = 0;
+        auto descriptor = makeDescriptor ("Qel3 First Use Test", {});
+        descriptor.findResourcePath = [&looked, &c] {
+            ++looked;
+            return c.pack;
+        };
+        ProductContext context (descriptor);
+        EXPECT_EQ (looked, 0) << c.what << ": looked for at creation";
+        EXPECT_EQ (context.getScaleManager().getBaseWidth(), 1140) << c.what;
+        EXPECT_EQ (looked, 0) << c.what << ": the scale needs no pack";
+
+        EXPECT_EQ (context.loadPanelXml ("TopBar.xml") != nullptr, c.serves) << c.what;
+        EXPECT_EQ (looked, 1) << c.what;
+        EXPECT_EQ (context.loadDrawable ("SVG/Cross.svg") != nullptr, c.serves) << c.what;
+        EXPECT_EQ (context.getResources()->getNumLocations(), c.pack.exists() ? 1 : 0) << c.what;
+        EXPECT_EQ (context.getAssetResources()->getNumLocations(), c.pack.exists() ? 1 : 0) << c.what;
+
+        const ProductContext given (makeDescriptor ("Qel3 First Use Test", c.pack));
+        EXPECT_EQ (context.getResourcePackProblem(), given.getResourcePackProblem()) << c.what;
+        EXPECT_EQ (context.getResourcePackProblem().isEmpty(), c.serves) << c.what;
+        EXPECT_EQ (looked, 1) << c.what << ": looked for again";
+    }
+
+    // The image loader reaches the pack too: it may be the first thing used.
+    int looked = 0;
+    auto descriptor = makeDescriptor ("Qel3 First Use Test", {});
+    descriptor.findResourcePath = [&looked] {
+        ++looked;
+        return makePack (false);
+    };
+    ProductContext context (descriptor);
+    EXPECT_EQ (context.getImageLoader().loadImageNow ("Images/Logo.png").getPixelAt (1, 1), juce::Colours::red);
+    EXPECT_EQ (looked, 1);
 }
 
 // Panels are files: a damaged one gives no builder or a partial build, never

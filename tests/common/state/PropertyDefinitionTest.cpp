@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace Zo::Products::Qel3::Common::State;
 
@@ -161,6 +165,53 @@ TEST (PropertyDefinition, ConstrainTables)
     EXPECT_FALSE (free.constrain);
     EXPECT_FALSE (free.attributes.contains (Ids::MaxNumChars));
     EXPECT_FALSE (PropertyDefinition::makeBool (false).constrain);
+}
+
+// Numbers stored as text (the settings file's) read to exactly the double
+// JUCE's own reading gives, sign of zero included, whatever the text.
+TEST (PropertyDefinition, NumbersInTextReadAsJuceReadsThem)
+{
+    const auto wide = PropertyDefinition::makeFloat64 (7.0, -1.0e300, 1.0e300, 0.0);
+    const auto narrow = PropertyDefinition::makeFloat32 (7.0f, -1.0e30f, 1.0e30f, 0.0f);
+    std::vector<juce::String> texts { "0.0", "1.0", "-0.0", "-0", "0", "-00.000", "0.1", "0.3", "-2.5", "3.14159",
+                                      "123456789012345", "12345678901234.5", "0.000000000000001", "999999999999999",
+                                      "1234567890123456", "0.30000000000000004", "1.", ".5", "-.5", "1e3", "1.5e-3",
+                                      " 1.0", "1.0 ", "+1.0", "1.2.3", "--1", "-", "", "abc", "1,5", "nan", "-inf", "0x10" };
+    std::mt19937 random (18122026);
+    for (int i = 0; i < 3000; ++i)
+    {
+        juce::String text = (random() % 3 == 0) ? "-" : "";
+        const auto length = 1 + static_cast<int> (random() % 15);
+        const auto point = static_cast<int> (random() % (length + 1));
+        for (int d = 0; d < length; ++d)
+        {
+            if (d == point && d > 0)
+                text << ".";
+            text << juce::String (static_cast<int> (random() % 10));
+        }
+        texts.push_back (text);
+    }
+
+    for (const auto& text : texts)
+    {
+        const auto expected = std::clamp (text.getDoubleValue(), -1.0e300, 1.0e300);
+        const auto read = static_cast<double> (constrained (wide, text));
+        if (std::isnan (expected))
+        {
+            EXPECT_EQ (read, 7.0) << text;
+        }
+        else
+        {
+            EXPECT_EQ (std::memcmp (&read, &expected, sizeof read), 0) << text << ": " << read << " vs " << expected;
+        }
+
+        const auto expectedFloat = static_cast<double> (static_cast<float> (expected));
+        const auto readFloat = static_cast<double> (constrained (narrow, text));
+        if (! std::isnan (expected) && std::abs (expected) < 1.0e30)
+        {
+            EXPECT_EQ (std::memcmp (&readFloat, &expectedFloat, sizeof readFloat), 0) << text;
+        }
+    }
 }
 
 TEST (PropertyDefinition, EnumTexts)

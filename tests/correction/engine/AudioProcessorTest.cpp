@@ -820,6 +820,13 @@ TEST (CorrectionProcessor, OwnsItsContextAndKeepsTheInterfaceScaleInTheSettings)
         EXPECT_EQ (context->getRootNode().getType(), Keys::Qel3CorrectionNode);
         context->getScaleManager().setScale (1.5f, 1.25f);
     }
+    // An instance that never makes its scale manager (no editor) keeps the
+    // scale it read, and the next one starts from it.
+    {
+        Zo::Products::Qel3::Correction::AudioProcessor idle;
+        EXPECT_FALSE (idle.getCorrectionContext()->hasScaleManager());
+        EXPECT_FLOAT_EQ (static_cast<float> (idle.getCorrectionNode().getProperty (Keys::ScaleRatioH)), 1.25f);
+    }
     Zo::Products::Qel3::Correction::AudioProcessor second;
     EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleX(), 1.5f);
     EXPECT_FLOAT_EQ (second.getCorrectionContext()->getScaleManager().getScaleY(), 1.25f);
@@ -936,6 +943,33 @@ TEST (CorrectionProcessorStart, AMeasurementThatCannotBeLoadedLeavesThePreviousO
         folder.getChildFile (juce::String (b.name) + ".qel3a").deleteRecursively();
     roomA.deleteFile();
     roomB.deleteFile();
+}
+
+// What an instance makes on first use (the resource pack, the interface
+// scale, JUCE's settings file, the engine at the first prepare) changes
+// nothing of the state a host gets back right after creation, on any thread,
+// nor does a second instance of the process differ from the first.
+TEST (CorrectionProcessorState, StateRightAfterCreationIsTheStateOnceEverythingIsMade)
+{
+    AudioProcessor first;
+    const auto created = stateOf (first);
+    ASSERT_GT (created.getSize(), 0u);
+    juce::MemoryBlock fromHost;
+    std::thread ([&] { first.getStateInformation (fromHost); }).join();
+    EXPECT_EQ (fromHost, created);
+
+    AudioProcessor second;
+    EXPECT_EQ (stateOf (second), created);
+
+    auto* context = first.getCorrectionContext();
+    juce::ignoreUnused (context->getResourcePackProblem(), context->getScaleManager(), context->getUserSettings(),
+                        context->loadPanelXml ("TopBar.xml"));
+    first.prepareToPlay (48000.0, 512);
+    first.onTimer();
+    EXPECT_EQ (stateOf (first), created);
+    first.releaseResources();
+    first.onTimer();
+    EXPECT_EQ (stateOf (first), created);
 }
 
 // The copy other threads save from is written again only when something

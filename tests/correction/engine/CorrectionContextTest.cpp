@@ -33,7 +33,10 @@ TEST (CorrectionContext, DescriptorOfThePlugIn)
     EXPECT_EQ (d.height, 700);
     EXPECT_EQ (d.minScale, 0.8f);
     EXPECT_EQ (d.maxScale, 3.0f);
-    EXPECT_EQ (d.resourcePath, Common::getResourcePackFile());
+    // The pack is looked for when first used, not when the descriptor is made.
+    EXPECT_EQ (d.resourcePath, juce::File());
+    ASSERT_TRUE (d.findResourcePath);
+    EXPECT_EQ (d.findResourcePath(), Common::getResourcePackFile());
     EXPECT_EQ (d.rootNodeType, Keys::Qel3CorrectionNode);
     EXPECT_NE (NodeTypeRegistry::findNodeType (Keys::Qel3CorrectionNode), nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -236,4 +237,58 @@ TEST_F (MeasurementFolders, NamesAreListedAndLookedUpByOneRule)
     EXPECT_TRUE (loadSelectedMeasurement (node));
     EXPECT_EQ (findMeasurementFile ("~/Room"), juce::File());
     ::unlink (notUtf8.c_str());
+}
+
+// Start-up keeps the stored measurement exactly when the listing holds it,
+// whatever sits under that name; the stored one is looked up without a
+// listing, so every kind of entry is checked against the listing itself.
+TEST_F (MeasurementFolders, StartUpKeepsTheStoredNameExactlyWhenItIsListed)
+{
+    const auto folder = Common::getAnalysisResultsFolder();
+    const auto legacy = Common::getLegacyAnalysisResultsFolder();
+    const auto good = writeMeasurement ("Room", 0.01f, 0.01f, 1);
+    legacy.createDirectory();
+    ASSERT_TRUE (good.copyFileTo (legacy.getChildFile ("Attic.qel3a")));
+    ASSERT_TRUE (good.copyFileTo (folder.getChildFile (".Hidden.qel3a")));
+    ASSERT_TRUE (good.copyFileTo (folder.getChildFile ("Upper.QEL3A")));
+    ASSERT_TRUE (good.copyFileTo (folder.getChildFile ("Broken.qel3a.bak")));
+    folder.getChildFile ("Folder.qel3a").createDirectory();
+    folder.getChildFile ("nowhere").createSymbolicLink (folder.getChildFile ("Dangling.qel3a"), true);
+    good.createSymbolicLink (folder.getChildFile ("Linked.qel3a"), true);
+    legacy.createSymbolicLink (folder.getChildFile ("LinkedFolder.qel3a"), true);
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("Fifo.qel3a").getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::vector<juce::String> listed;
+    for (const auto& f : Common::listMeasurementFiles())
+        listed.push_back (f.getFileNameWithoutExtension());
+
+    for (const juce::String stored : { "Room", "Attic", ".Hidden", "Upper", "Broken.qel3a", "Folder", "Dangling", "Linked",
+                                       "LinkedFolder", "Fifo", "Gone", "", "../Room", "~Room" })
+    {
+        const bool isListed = std::find (listed.begin(), listed.end(), stored) != listed.end();
+        node.setProperty (Keys::Measurement, stored);
+        EXPECT_EQ (selectStartupMeasurement (node), ! isListed) << stored;
+        EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), isListed ? stored : juce::String ("Linked")) << stored;
+    }
+
+    for (const auto* name : { "Folder.qel3a", "Dangling.qel3a", "Linked.qel3a", "LinkedFolder.qel3a", "Fifo.qel3a" })
+        folder.getChildFile (name).deleteRecursively();
+    for (const auto* name : { ".Hidden.qel3a", "Upper.QEL3A", "Broken.qel3a.bak" })
+        folder.getChildFile (name).deleteFile();
+}
+
+// Folders holding nothing a listing keeps (hidden files, other extensions,
+// another case) list nothing, as do missing ones.
+TEST_F (MeasurementFolders, FoldersWithoutMeasurementNamesListNothing)
+{
+    const auto folder = Common::getAnalysisResultsFolder();
+    EXPECT_TRUE (Common::listMeasurementFiles().empty());
+    for (const auto* name : { ".Hidden.qel3a", "Upper.QEL3A", "Room.qel3a.bak", ".qel3a", "qel3a" })
+        folder.getChildFile (name).replaceWithText ("x");
+    EXPECT_TRUE (Common::listMeasurementFiles().empty());
+    node.setProperty (Keys::Measurement, "Gone");
+    EXPECT_FALSE (selectStartupMeasurement (node));
+    EXPECT_EQ (node.getProperty (Keys::Measurement).toString(), "Gone");
+    for (const auto* name : { ".Hidden.qel3a", "Upper.QEL3A", "Room.qel3a.bak", ".qel3a", "qel3a" })
+        folder.getChildFile (name).deleteFile();
 }
