@@ -3,6 +3,7 @@
 #include "dsp/core/DspMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -43,6 +44,11 @@ namespace
         }();
         return window;
     }
+
+    std::uint32_t bitsOf (float value) noexcept { return std::bit_cast<std::uint32_t> (value); }
+
+    // The source of a channel's inverse: 0 left, 1 right, 2 their average.
+    int sourceOf (int channel, bool combined) noexcept { return combined ? 2 : channel; }
 } // namespace
 
 int FilterDesigner::irLengthForIndex (int index) noexcept
@@ -57,6 +63,17 @@ FilterDesigner::FilterDesigner()
       magnitude (numBins, 1.0f), smoothed (numBins, 1.0f), work (spectrumSize),
       fade (maxIRLength / 4), cacheL (maxIRLength), cacheR (maxIRLength)
 {
+    for (auto& results : kept)
+    {
+        results.limited.resize (numBins);
+        results.impulse.resize (transformSize);
+    }
+    for (auto* loaded : { &loadedL, &loadedR })
+    {
+        loaded->values.resize (transformSize);
+        loaded->id = ++lastId;
+    }
+    targetId = ++lastId;
     for (int i = 0; i < transformSize; ++i)
     {
         const float v = (i == 0 || i % 2 == 0) ? 1.0f : 0.0f;
@@ -143,25 +160,38 @@ void FilterDesigner::setOutputGainDb (float db) noexcept { outputGain = std::pow
 
 void FilterDesigner::setTarget (const float* source) noexcept
 {
-    std::copy (source, source + transformSize, target.begin());
     invalidateCache();
+    if (std::equal (source, source + transformSize, target.begin(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
+        return;
+    std::copy (source, source + transformSize, target.begin());
+    targetId = ++lastId;
 }
 
 void FilterDesigner::setSpectrumL (const float* values, double sampleRate, int n) noexcept
 {
     sampleRateL = sampleRate;
-    loadSpectrum (spectrumL, inverseL, values, n);
+    loadSpectrum (loadedL, spectrumL, inverseL, values, n);
 }
 
 void FilterDesigner::setSpectrumR (const float* values, double sampleRate, int n) noexcept
 {
     sampleRateR = sampleRate;
-    loadSpectrum (spectrumR, inverseR, values, n);
+    loadSpectrum (loadedR, spectrumR, inverseR, values, n);
 }
 
-void FilterDesigner::loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept
+void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept
 {
     n = std::clamp (n, 0, transformSize);
+    // A cached filter was designed for the previous measurement, or for
+    // other settings; the channel's buffers hold what loading the same
+    // values again would write (loads of fewer values leave the rest).
+    invalidateCache();
+    if (n == loaded.count
+        && std::equal (values, values + n, loaded.values.begin(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
+        return;
+    std::copy (values, values + n, loaded.values.begin());
+    loaded.count = n;
+    loaded.id = ++lastId;
     for (int i = 0; i < n; ++i)
     {
         const auto index = static_cast<std::size_t> (i);
@@ -178,12 +208,21 @@ void FilterDesigner::loadSpectrum (std::vector<float>& spectrum, std::vector<flo
     }
     spectrum[static_cast<std::size_t> (n)] = spectrum[static_cast<std::size_t> (n) + 1] = 0.0f;
     inverse[static_cast<std::size_t> (n)] = inverse[static_cast<std::size_t> (n) + 1] = 0.0f;
-    // A cached filter was designed for the previous measurement.
-    invalidateCache();
+}
+
+FilterDesigner::SmoothingKey FilterDesigner::smoothingKeyFor (int source) const noexcept
+{
+    SmoothingKey key;
+    key.spectrumL = source != 1 ? loadedL.id : 0;
+    key.spectrumR = source != 0 ? loadedR.id : 0;
+    key.rate = std::bit_cast<std::uint64_t> (sampleRateL);
+    key.settings = { bitsOf (lowRange), bitsOf (highRange), bitsOf (smoothingLow), bitsOf (smoothingHigh),
+                     bitsOf (splitLow), bitsOf (splitHigh), bitsOf (boostLimitDb), 0 };
+    return key;
 }
 
 //==============================================================================
-void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
+void FilterDesigner::computeLimitedInverse (int channel) noexcept
 {
     const auto fs = static_cast<float> (sampleRateL);
     float upper = highRange;
@@ -263,6 +302,23 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
         const float s = smoothed[static_cast<std::size_t> (k)];
         magnitude[static_cast<std::size_t> (k)] = s <= limit ? s : limit;
     }
+}
+
+void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
+{
+    const int source = sourceOf (channel, combinedLR || channel == 2);
+    auto& results = kept[static_cast<std::size_t> (source)];
+    const auto key = smoothingKeyFor (source);
+    if (results.smoothingValid && results.smoothingKey == key)
+        std::copy (results.limited.begin(), results.limited.end(), magnitude.begin());
+    else
+    {
+        results.smoothingValid = false;
+        computeLimitedInverse (channel);
+        std::copy (magnitude.begin(), magnitude.end(), results.limited.begin());
+        results.smoothingKey = key;
+        results.smoothingValid = true;
+    }
 
     for (int k = 0; k < halfSize; ++k)
     {
@@ -282,12 +338,22 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
         peakGainR = peak;
 }
 
-void FilterDesigner::computeImpulseResponse (float* out) noexcept
+void FilterDesigner::computeImpulseResponse (int channel, float* out) noexcept
 {
-    // Zero-phase impulse (peak at 0), shifted so its peak sits at the centre.
-    fft.inverse (correction.data());
-    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, work.begin());
-    std::copy (correction.begin(), correction.begin() + halfSize, work.begin() + halfSize);
+    // The whole impulse depends on the correction spectrum alone, not on the
+    // length it is cut to.
+    const int source = sourceOf (channel, combinedLR || channel == 2);
+    auto& results = kept[static_cast<std::size_t> (source)];
+    const ImpulseKey key { smoothingKeyFor (source), targetId, bitsOf (outputGain), linearPhase };
+    if (! (results.impulseValid && results.impulseKey == key))
+    {
+        results.impulseValid = false;
+        computeWholeImpulse();
+        std::copy (work.begin(), work.begin() + transformSize, results.impulse.begin());
+        results.impulseKey = key;
+        results.impulseValid = true;
+    }
+    const float* whole = results.impulse.data();
 
     const int length = irLength;
     const int q = length / 4;
@@ -310,7 +376,7 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
     if (linearPhase == 1)
     {
         const int start = halfSize - length / 2;
-        std::copy (work.begin() + start, work.begin() + start + length, out);
+        std::copy (whole + start, whole + start + length, out);
         // The falling quarter is the rising one mirrored: 0.5 + 0.5 cos x = 1 - fade.
         for (int i = 0; i < q; ++i)
         {
@@ -319,6 +385,20 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
         }
         return;
     }
+
+    std::copy (whole, whole + length, out);
+    for (int j = 0; j < q; ++j)
+        out[length - 1 - j] *= fade[static_cast<std::size_t> (j)];
+}
+
+void FilterDesigner::computeWholeImpulse() noexcept
+{
+    // Zero-phase impulse (peak at 0), shifted so its peak sits at the centre.
+    fft.inverse (correction.data());
+    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, work.begin());
+    std::copy (correction.begin(), correction.begin() + halfSize, work.begin() + halfSize);
+    if (linearPhase == 1)
+        return;
 
     // Minimum phase through the real cepstrum: fold the log spectrum's
     // cepstrum onto positive quefrencies and exponentiate back.
@@ -352,9 +432,6 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
         w[2 * k + 1] = m * std::sin (a);
     }
     fft.inverse (w);
-    std::copy (w, w + length, out);
-    for (int j = 0; j < q; ++j)
-        out[length - 1 - j] *= fade[static_cast<std::size_t> (j)];
 }
 
 void FilterDesigner::setAbortCheck (std::function<bool()> check)
@@ -370,7 +447,7 @@ bool FilterDesigner::design (float* out, int channel)
     computeCorrectionSpectrum (channel);
     if (shouldAbort())
         return false;
-    computeImpulseResponse (out);
+    computeImpulseResponse (channel, out);
     const auto length = static_cast<std::size_t> (irLength);
     if (channel != 1)
     {

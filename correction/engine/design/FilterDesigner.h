@@ -3,6 +3,8 @@
 #include "correction/engine/design/FractionalOctaveSmoother.h"
 #include "dsp/fft/RealFFT.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -19,7 +21,16 @@ namespace Zo::Products::Qel3::Correction::Engine
     Spectra are the packed layout of a 32768-point real FFT: [0] DC,
     [1] Nyquist, [2k] and [2k+1] the real and imaginary parts of bin k.
 
-    About 1.2 MB of buffers, all allocated by the constructor; a design
+    Results that depend only on inputs unchanged since an earlier design are
+    kept and used again, to the bit what computing them anew gives: the
+    loaded spectra (a channel loaded with the values it holds is not loaded
+    again), per channel the limited smoothed inverse (from the spectra, the
+    rate, the range, the smoothing, the split and the boost limit) and the
+    whole impulse before it is cut to length (from those, the target, the
+    output gain and the phase). So a design that changes only the length,
+    or the phase, or the smoothing, skips what it does not change.
+
+    About 2 MB of buffers, all allocated by the constructor; a design
     allocates nothing. No threads, no locks: one thread uses one designer. */
 class FilterDesigner
 {
@@ -90,9 +101,12 @@ public:
     int getIRLength() const noexcept { return irLength; }
 
 private:
-    void loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
+    struct LoadedChannel;
+    void loadSpectrum (LoadedChannel& loaded, std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
     void computeCorrectionSpectrum (int channel) noexcept;
-    void computeImpulseResponse (float* out) noexcept;
+    void computeLimitedInverse (int channel) noexcept;
+    void computeImpulseResponse (int channel, float* out) noexcept;
+    void computeWholeImpulse() noexcept;
     void getCorrectedSpectrum (float* array, int channel);
     bool shouldAbort() const { return abortCheck != nullptr && abortCheck(); }
     float latencyForPhase() const noexcept { return linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f; }
@@ -118,6 +132,46 @@ private:
     std::vector<float> fade; // the taper's rising quarter
     std::vector<float> cacheL, cacheR;
     bool cacheValidL = false, cacheValidR = false;
+
+    // What was loaded into a channel last, as given, and the number that
+    // names that content in the keys below.
+    struct LoadedChannel
+    {
+        std::vector<float> values;
+        int count = -1;
+        std::uint64_t id = 0;
+    };
+    LoadedChannel loadedL, loadedR;
+    std::uint64_t targetId = 0, lastId = 0;
+
+    // Everything a channel's limited smoothed inverse depends on, and with
+    // the target, the output gain and the phase, its whole impulse. Values
+    // are compared by their bits.
+    struct SmoothingKey
+    {
+        std::uint64_t spectrumL = 0, spectrumR = 0, rate = 0;
+        std::array<std::uint32_t, 8> settings {};
+        bool operator== (const SmoothingKey&) const = default;
+    };
+    struct ImpulseKey
+    {
+        SmoothingKey smoothing;
+        std::uint64_t target = 0;
+        std::uint32_t outputGain = 0;
+        int linearPhase = 0;
+        bool operator== (const ImpulseKey&) const = default;
+    };
+    // One entry per source of the inverse: the left, the right, the average.
+    struct ChannelResults
+    {
+        SmoothingKey smoothingKey;
+        ImpulseKey impulseKey;
+        bool smoothingValid = false, impulseValid = false;
+        std::vector<float> limited; // magnitude after the boost limit, numBins
+        std::vector<float> impulse; // computeImpulseResponse's whole result, transformSize
+    };
+    std::array<ChannelResults, 3> kept;
+    SmoothingKey smoothingKeyFor (int source) const noexcept;
 
     std::function<bool()> abortCheck;
     FractionalOctaveSmoother smoother;
