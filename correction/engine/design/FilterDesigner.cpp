@@ -60,17 +60,19 @@ FilterDesigner::FilterDesigner()
     : spectrumL (spectrumSize), spectrumR (spectrumSize),
       inverseL (spectrumSize), inverseR (spectrumSize),
       target (transformSize), correction (spectrumSize),
-      magnitude (numBins, 1.0f), smoothed (numBins, 1.0f), work (spectrumSize),
+      magnitude (numBins, 1.0f), smoothed (numBins, 1.0f),
       fade (maxIRLength / 4), cacheL (maxIRLength), cacheR (maxIRLength)
 {
+    // Left unwritten until used: a designer that serves one request touches
+    // only what it keeps for it.
     for (auto& results : kept)
     {
-        results.limited.resize (numBins);
-        results.impulse.resize (transformSize);
+        results.limited = std::make_unique_for_overwrite<float[]> (numBins);
+        results.impulse = std::make_unique_for_overwrite<float[]> (spectrumSize);
     }
     for (auto* loaded : { &loadedL, &loadedR })
     {
-        loaded->values.resize (transformSize);
+        loaded->values = std::make_unique_for_overwrite<float[]> (transformSize);
         loaded->id = ++lastId;
     }
     targetId = ++lastId;
@@ -187,9 +189,9 @@ void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& sp
     // values again would write (loads of fewer values leave the rest).
     invalidateCache();
     if (n == loaded.count
-        && std::equal (values, values + n, loaded.values.begin(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
+        && std::equal (values, values + n, loaded.values.get(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
         return;
-    std::copy (values, values + n, loaded.values.begin());
+    std::copy (values, values + n, loaded.values.get());
     loaded.count = n;
     loaded.id = ++lastId;
     for (int i = 0; i < n; ++i)
@@ -222,7 +224,7 @@ FilterDesigner::SmoothingKey FilterDesigner::smoothingKeyFor (int source) const 
 }
 
 //==============================================================================
-void FilterDesigner::computeLimitedInverse (int channel) noexcept
+void FilterDesigner::computeLimitedInverse (int channel, float* limited) noexcept
 {
     const auto fs = static_cast<float> (sampleRateL);
     float upper = highRange;
@@ -300,7 +302,7 @@ void FilterDesigner::computeLimitedInverse (int channel) noexcept
     for (int k = 0; k <= halfSize; ++k)
     {
         const float s = smoothed[static_cast<std::size_t> (k)];
-        magnitude[static_cast<std::size_t> (k)] = s <= limit ? s : limit;
+        limited[k] = s <= limit ? s : limit;
     }
 }
 
@@ -309,23 +311,21 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
     const int source = sourceOf (channel, combinedLR || channel == 2);
     auto& results = kept[static_cast<std::size_t> (source)];
     const auto key = smoothingKeyFor (source);
-    if (results.smoothingValid && results.smoothingKey == key)
-        std::copy (results.limited.begin(), results.limited.end(), magnitude.begin());
-    else
+    if (! (results.smoothingValid && results.smoothingKey == key))
     {
         results.smoothingValid = false;
-        computeLimitedInverse (channel);
-        std::copy (magnitude.begin(), magnitude.end(), results.limited.begin());
+        computeLimitedInverse (channel, results.limited.get());
         results.smoothingKey = key;
         results.smoothingValid = true;
     }
+    const float* limited = results.limited.get();
 
     for (int k = 0; k < halfSize; ++k)
     {
-        correction[static_cast<std::size_t> (2 * k)] = target[static_cast<std::size_t> (2 * k)] * magnitude[static_cast<std::size_t> (k)] * outputGain;
+        correction[static_cast<std::size_t> (2 * k)] = target[static_cast<std::size_t> (2 * k)] * limited[k] * outputGain;
         correction[static_cast<std::size_t> (2 * k + 1)] = 0.0f;
     }
-    correction[1] = target[1] * magnitude[halfSize] * outputGain;
+    correction[1] = target[1] * limited[halfSize] * outputGain;
 
     float peak = 0.0f;
     for (int k = 0; k < halfSize; ++k)
@@ -348,12 +348,11 @@ void FilterDesigner::computeImpulseResponse (int channel, float* out) noexcept
     if (! (results.impulseValid && results.impulseKey == key))
     {
         results.impulseValid = false;
-        computeWholeImpulse();
-        std::copy (work.begin(), work.begin() + transformSize, results.impulse.begin());
+        computeWholeImpulse (results.impulse.get());
         results.impulseKey = key;
         results.impulseValid = true;
     }
-    const float* whole = results.impulse.data();
+    const float* whole = results.impulse.get();
 
     const int length = irLength;
     const int q = length / 4;
@@ -391,18 +390,17 @@ void FilterDesigner::computeImpulseResponse (int channel, float* out) noexcept
         out[length - 1 - j] *= fade[static_cast<std::size_t> (j)];
 }
 
-void FilterDesigner::computeWholeImpulse() noexcept
+void FilterDesigner::computeWholeImpulse (float* w) noexcept
 {
     // Zero-phase impulse (peak at 0), shifted so its peak sits at the centre.
     fft.inverse (correction.data());
-    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, work.begin());
-    std::copy (correction.begin(), correction.begin() + halfSize, work.begin() + halfSize);
+    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, w);
+    std::copy (correction.begin(), correction.begin() + halfSize, w + halfSize);
     if (linearPhase == 1)
         return;
 
     // Minimum phase through the real cepstrum: fold the log spectrum's
     // cepstrum onto positive quefrencies and exponentiate back.
-    float* w = work.data();
     const float* window = cepstrumWindow().data();
     for (int i = 0; i < transformSize; ++i)
         w[i] *= window[i];

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -30,7 +31,7 @@ namespace Zo::Products::Qel3::Correction::Engine
     output gain and the phase). So a design that changes only the length,
     or the phase, or the smoothing, skips what it does not change.
 
-    About 2 MB of buffers, all allocated by the constructor; a design
+    About 2 MB of buffers (what is kept written only when first used), all allocated by the constructor; a design
     allocates nothing. No threads, no locks: one thread uses one designer. */
 class FilterDesigner
 {
@@ -104,9 +105,9 @@ private:
     struct LoadedChannel;
     void loadSpectrum (LoadedChannel& loaded, std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
     void computeCorrectionSpectrum (int channel) noexcept;
-    void computeLimitedInverse (int channel) noexcept;
+    void computeLimitedInverse (int channel, float* limited) noexcept;
     void computeImpulseResponse (int channel, float* out) noexcept;
-    void computeWholeImpulse() noexcept;
+    void computeWholeImpulse (float* impulse) noexcept;
     void getCorrectedSpectrum (float* array, int channel);
     bool shouldAbort() const { return abortCheck != nullptr && abortCheck(); }
     float latencyForPhase() const noexcept { return linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f; }
@@ -128,7 +129,7 @@ private:
 
     double sampleRateL = 0.0, sampleRateR = 0.0;
     std::vector<float> spectrumL, spectrumR, inverseL, inverseR;
-    std::vector<float> target, correction, magnitude, smoothed, work;
+    std::vector<float> target, correction, magnitude, smoothed;
     std::vector<float> fade; // the taper's rising quarter
     std::vector<float> cacheL, cacheR;
     bool cacheValidL = false, cacheValidR = false;
@@ -137,7 +138,7 @@ private:
     // names that content in the keys below.
     struct LoadedChannel
     {
-        std::vector<float> values;
+        std::unique_ptr<float[]> values;
         int count = -1;
         std::uint64_t id = 0;
     };
@@ -167,8 +168,8 @@ private:
         SmoothingKey smoothingKey;
         ImpulseKey impulseKey;
         bool smoothingValid = false, impulseValid = false;
-        std::vector<float> limited; // magnitude after the boost limit, numBins
-        std::vector<float> impulse; // computeImpulseResponse's whole result, transformSize
+        std::unique_ptr<float[]> limited; // the inverse after the boost limit, numBins
+        std::unique_ptr<float[]> impulse; // the whole impulse, spectrumSize (room for the transforms)
     };
     std::array<ChannelResults, 3> kept;
     SmoothingKey smoothingKeyFor (int source) const noexcept;
