@@ -57,8 +57,7 @@ int FilterDesigner::irLengthForIndex (int index) noexcept
 }
 
 FilterDesigner::FilterDesigner()
-    : spectrumL (spectrumSize), spectrumR (spectrumSize),
-      inverseL (spectrumSize), inverseR (spectrumSize),
+    : inverseL (spectrumSize), inverseR (spectrumSize),
       target (transformSize), correction (spectrumSize),
       magnitude (numBins, 1.0f), smoothed (numBins, 1.0f),
       fade (maxIRLength / 4), cacheL (maxIRLength), cacheR (maxIRLength)
@@ -72,14 +71,15 @@ FilterDesigner::FilterDesigner()
     }
     for (auto* loaded : { &loadedL, &loadedR })
     {
-        loaded->values = std::make_unique_for_overwrite<float[]> (transformSize);
+        loaded->values.resize (spectrumSize);
         loaded->id = ++lastId;
     }
     targetId = ++lastId;
     for (int i = 0; i < transformSize; ++i)
     {
         const float v = (i == 0 || i % 2 == 0) ? 1.0f : 0.0f;
-        spectrumL[static_cast<std::size_t> (i)] = spectrumR[static_cast<std::size_t> (i)] = v;
+        // A measured magnitude of 1 (x / x is exactly 1).
+        loadedL.values[static_cast<std::size_t> (i)] = loadedR.values[static_cast<std::size_t> (i)] = v * measurementScale;
         inverseL[static_cast<std::size_t> (i)] = inverseR[static_cast<std::size_t> (i)] = v;
         target[static_cast<std::size_t> (i)] = v;
     }
@@ -172,16 +172,16 @@ void FilterDesigner::setTarget (const float* source) noexcept
 void FilterDesigner::setSpectrumL (const float* values, double sampleRate, int n) noexcept
 {
     sampleRateL = sampleRate;
-    loadSpectrum (loadedL, spectrumL, inverseL, values, n);
+    loadSpectrum (loadedL, inverseL, values, n);
 }
 
 void FilterDesigner::setSpectrumR (const float* values, double sampleRate, int n) noexcept
 {
     sampleRateR = sampleRate;
-    loadSpectrum (loadedR, spectrumR, inverseR, values, n);
+    loadSpectrum (loadedR, inverseR, values, n);
 }
 
-void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept
+void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& inverse, const float* values, int n) noexcept
 {
     n = std::clamp (n, 0, transformSize);
     // A cached filter was designed for the previous measurement, or for
@@ -189,26 +189,20 @@ void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& sp
     // values again would write (loads of fewer values leave the rest).
     invalidateCache();
     if (n == loaded.count
-        && std::equal (values, values + n, loaded.values.get(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
+        && std::equal (values, values + n, loaded.values.begin(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
         return;
-    std::copy (values, values + n, loaded.values.get());
     loaded.count = n;
     loaded.id = ++lastId;
+    std::copy (values, values + n, loaded.values.begin());
     for (int i = 0; i < n; ++i)
     {
         const auto index = static_cast<std::size_t> (i);
         if (i % 2 == 1 && i != 1)
-        {
-            spectrum[index] = values[i];
             inverse[index] = 0.0f;
-        }
         else
-        {
-            spectrum[index] = values[i] / measurementScale;
-            inverse[index] = 1.0f / std::max (std::abs (spectrum[index]), smallestMagnitude);
-        }
+            inverse[index] = 1.0f / std::max (std::abs (values[i] / measurementScale), smallestMagnitude);
     }
-    spectrum[static_cast<std::size_t> (n)] = spectrum[static_cast<std::size_t> (n) + 1] = 0.0f;
+    loaded.values[static_cast<std::size_t> (n)] = loaded.values[static_cast<std::size_t> (n) + 1] = 0.0f;
     inverse[static_cast<std::size_t> (n)] = inverse[static_cast<std::size_t> (n) + 1] = 0.0f;
 }
 
@@ -492,7 +486,9 @@ void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
 {
     const bool valid = channel == 0 ? cacheValidL : cacheValidR;
     const auto& cache = channel == 0 ? cacheL : cacheR;
-    const auto& spectrum = channel == 0 ? spectrumL : spectrumR;
+    // The measured spectrum as stored, raised by 40 dB (the division as loading
+    // would have done it).
+    const float* measured = (channel == 0 ? loadedL : loadedR).values.data();
     const auto length = static_cast<std::size_t> (irLength);
 
     if (valid)
@@ -502,12 +498,12 @@ void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
     std::fill (array + length, array + spectrumSize, 0.0f);
 
     fft.forward (array);
-    array[0] = std::abs (spectrum[0]) * std::abs (array[0]);
-    array[1] = std::abs (spectrum[1]) * std::abs (array[1]);
+    array[0] = std::abs (measured[0] / measurementScale) * std::abs (array[0]);
+    array[1] = std::abs (measured[1] / measurementScale) * std::abs (array[1]);
     for (int k = 1; k < halfSize; ++k)
     {
         const float re = array[2 * k], im = array[2 * k + 1];
-        array[2 * k] = std::sqrt (re * re + im * im) * spectrum[static_cast<std::size_t> (2 * k)] / outputGain;
+        array[2 * k] = std::sqrt (re * re + im * im) * (measured[2 * k] / measurementScale) / outputGain;
         array[2 * k + 1] = 0.0f;
     }
 }

@@ -103,7 +103,7 @@ public:
 
 private:
     struct LoadedChannel;
-    void loadSpectrum (LoadedChannel& loaded, std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
+    void loadSpectrum (LoadedChannel& loaded, std::vector<float>& inverse, const float* values, int n) noexcept;
     void computeCorrectionSpectrum (int channel) noexcept;
     void computeLimitedInverse (int channel, float* limited) noexcept;
     void computeImpulseResponse (int channel, float* out) noexcept;
@@ -128,17 +128,18 @@ private:
     float peakGainL = 1.0f, peakGainR = 1.0f;
 
     double sampleRateL = 0.0, sampleRateR = 0.0;
-    std::vector<float> spectrumL, spectrumR, inverseL, inverseR;
+    std::vector<float> inverseL, inverseR;
     std::vector<float> target, correction, magnitude, smoothed;
     std::vector<float> fade; // the taper's rising quarter
     std::vector<float> cacheL, cacheR;
     bool cacheValidL = false, cacheValidR = false;
 
-    // What was loaded into a channel last, as given, and the number that
-    // names that content in the keys below.
+    // A channel's measured values as loaded (packed layout, spectrumSize),
+    // how many the last load gave and the number that names that content in
+    // the keys below.
     struct LoadedChannel
     {
-        std::unique_ptr<float[]> values;
+        std::vector<float> values;
         int count = -1;
         std::uint64_t id = 0;
     };
