@@ -83,8 +83,9 @@ FilterDesigner::FilterDesigner()
         inverseL[static_cast<std::size_t> (i)] = inverseR[static_cast<std::size_t> (i)] = v;
         target[static_cast<std::size_t> (i)] = v;
     }
-    // Sizes the smoother's prefix array once, so designs allocate nothing.
-    smoother.prepare (magnitude.data(), numBins, 0, numBins - 1);
+    // Sizes the smoothers' prefix arrays once, so designs allocate nothing.
+    for (auto& smoother : smoothers)
+        smoother.prepare (magnitude.data(), numBins, 0, numBins - 1);
 }
 
 void FilterDesigner::resetSettings() noexcept
@@ -237,41 +238,52 @@ void FilterDesigner::computeLimitedInverse (int channel, float* limited) noexcep
     const int bin30 = toBin (30.0f, binWidth);
     const int bin15k = toBin (15000.0f, binWidth);
 
-    // Inverse magnitude per bin; combined channels average the inverses.
-    if (! combinedLR && channel != 2)
+    // The smoother's sums depend on the measured inverse and the range
+    // alone: a design that changes only the widths, the split or the limit
+    // smooths the same sums again.
+    const int source = sourceOf (channel, combinedLR || channel == 2);
+    const std::size_t slot = source == 1 ? 1 : 0;
+    auto& smoother = smoothers[slot];
+    const PreparedKey key { source != 1 ? loadedL.id : 0, source != 0 ? loadedR.id : 0, std::bit_cast<std::uint64_t> (sampleRateL),
+                            bitsOf (lowRange), bitsOf (highRange) };
+    if (! (preparedValid[slot] && preparedKeys[slot] == key))
     {
-        const auto& inv = channel == 0 ? inverseL : inverseR;
-        magnitude[0] = std::abs (inv[0]);
-        for (int k = 1; k < halfSize; ++k)
-            magnitude[static_cast<std::size_t> (k)] = inv[static_cast<std::size_t> (2 * k)];
-        magnitude[halfSize] = std::abs (inv[1]);
-    }
-    else
-    {
-        magnitude[0] = std::abs ((inverseL[0] + inverseR[0]) / 2.0f);
-        for (int k = 1; k < halfSize; ++k)
-            magnitude[static_cast<std::size_t> (k)] = (inverseL[static_cast<std::size_t> (2 * k)] + inverseR[static_cast<std::size_t> (2 * k)]) / 2.0f;
-        magnitude[halfSize] = std::abs ((inverseL[1] + inverseR[1]) / 2.0f);
-    }
+        preparedValid[slot] = false;
+        // Inverse magnitude per bin; combined channels average the inverses.
+        if (source != 2)
+        {
+            const auto& inv = source == 0 ? inverseL : inverseR;
+            magnitude[0] = std::abs (inv[0]);
+            for (int k = 1; k < halfSize; ++k)
+                magnitude[static_cast<std::size_t> (k)] = inv[static_cast<std::size_t> (2 * k)];
+            magnitude[halfSize] = std::abs (inv[1]);
+        }
+        else
+        {
+            magnitude[0] = std::abs ((inverseL[0] + inverseR[0]) / 2.0f);
+            for (int k = 1; k < halfSize; ++k)
+                magnitude[static_cast<std::size_t> (k)] = (inverseL[static_cast<std::size_t> (2 * k)] + inverseR[static_cast<std::size_t> (2 * k)]) / 2.0f;
+            magnitude[halfSize] = std::abs ((inverseL[1] + inverseR[1]) / 2.0f);
+        }
 
-    // Unity outside the range; bins beyond 20 Hz and 20 kHz keep their
-    // measured inverse, which the smoothing reads in place of every sample
-    // further out.
+        // Unity outside the range; bins beyond 20 Hz and 20 kHz keep their
+        // measured inverse, which the smoothing reads in place of every
+        // sample further out.
+        for (int k = bin20 + 1; k < lowBin; ++k)
+            magnitude[static_cast<std::size_t> (k)] = 1.0f;
+        for (int k = highBin; k < bin20k; ++k)
+            magnitude[static_cast<std::size_t> (k)] = 1.0f;
+
+        smoother.prepare (magnitude.data(), numBins, bin20, bin20k);
+        preparedKeys[slot] = key;
+        preparedValid[slot] = true;
+    }
     for (int k = 0; k < lowBin; ++k)
-    {
         smoothed[static_cast<std::size_t> (k)] = 1.0f;
-        if (k > bin20)
-            magnitude[static_cast<std::size_t> (k)] = 1.0f;
-    }
     for (int k = highBin; k <= halfSize; ++k)
-    {
         smoothed[static_cast<std::size_t> (k)] = 1.0f;
-        if (k < bin20k)
-            magnitude[static_cast<std::size_t> (k)] = 1.0f;
-    }
 
-    smoother.prepare (magnitude.data(), numBins, bin20, bin20k);
-    auto smoothBin = [this] (int k, float octaves) { smoothed[static_cast<std::size_t> (k)] = smoother.smooth (k, octaves); };
+    auto smoothBin = [this, &smoother] (int k, float octaves) { smoothed[static_cast<std::size_t> (k)] = smoother.smooth (k, octaves); };
 
     smoother.smoothRange (std::max (lowBin, bin30), splitLowBin, smoothingLow, smoothed.data());
     if (lowBin < bin30)

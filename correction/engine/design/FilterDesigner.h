@@ -25,13 +25,14 @@ namespace Zo::Products::Qel3::Correction::Engine
     Results that depend only on inputs unchanged since an earlier design are
     kept and used again, to the bit what computing them anew gives: the
     loaded spectra (a channel loaded with the values it holds is not loaded
-    again), per channel the limited smoothed inverse (from the spectra, the
-    rate, the range, the smoothing, the split and the boost limit) and the
-    whole impulse before it is cut to length (from those, the target, the
-    output gain and the phase). So a design that changes only the length,
-    or the phase, or the smoothing, skips what it does not change.
+    again), and per channel the smoother's sums (from the spectra, the rate
+    and the range), the limited smoothed inverse (from those, the smoothing,
+    the split and the boost limit) and the whole impulse before it is cut to
+    length (from those, the target, the output gain and the phase). So a
+    design that changes only the length, the phase, the smoothing or the
+    target skips what it does not change.
 
-    About 2 MB of buffers (what is kept written only when first used), all allocated by the constructor; a design
+    About 2.2 MB of buffers (what is kept written only when first used), all allocated by the constructor; a design
     allocates nothing. No threads, no locks: one thread uses one designer. */
 class FilterDesigner
 {
@@ -176,7 +177,17 @@ private:
     SmoothingKey smoothingKeyFor (int source) const noexcept;
 
     std::function<bool()> abortCheck;
-    FractionalOctaveSmoother smoother;
+    // The smoothers prepared for the left (or the average) and the right
+    // inverse, and what they were prepared from.
+    struct PreparedKey
+    {
+        std::uint64_t spectrumL = 0, spectrumR = 0, rate = 0;
+        std::uint32_t lowRange = 0, highRange = 0;
+        bool operator== (const PreparedKey&) const = default;
+    };
+    std::array<FractionalOctaveSmoother, 2> smoothers;
+    std::array<PreparedKey, 2> preparedKeys {};
+    std::array<bool, 2> preparedValid {};
     Zo::Lor::TK::RealFFT fft { transformSize };
 };
 
