@@ -73,7 +73,7 @@ bool CorrectionDesign::prepare (const Settings& settings, const Measurement& mea
             const auto& [hz, db] = settings.targetPoints[static_cast<std::size_t> (i)];
             points.setPoint (i, hz, targetPointGain (db));
         }
-        evaluateTargetCurve (points, targetCurve, static_cast<float> (sampleRate), FilterDesigner::transformSize);
+        targetBins.evaluate (points, targetCurve, static_cast<float> (sampleRate), FilterDesigner::transformSize);
         if (shaped)
         {
             VMCurve vm;

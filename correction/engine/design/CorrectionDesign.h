@@ -1,6 +1,7 @@
 #pragma once
 
 #include "correction/engine/design/FilterDesigner.h"
+#include "correction/engine/design/TargetPoints.h"
 
 #include <juce_core/juce_core.h>
 
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<FilterDesigner> designer;
     std::vector<float> targetCurve, work;
     TargetKey targetKey;
+    TargetCurveBins targetBins;
     std::function<bool()> abortCheck;
     bool linearPhase = false;
     float width = 1.0f;
