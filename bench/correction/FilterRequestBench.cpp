@@ -199,7 +199,7 @@ void printRequestsAgainstTheirTransforms()
                 settings.irSizeLinear = settings.irSizeNatural = size;
                 settings.targetPoints = { { 41.0f, 2.0f }, { 140.0f, 0.0f }, { 501.0f, -1.0f }, { 1600.0f, 0.0f }, { 5100.0f, 1.0f }, { 16000.0f, -3.0f } };
                 auto otherSettings = settings;
-                otherSettings.targetPoints[2].second = 1.0f;
+                otherSettings.targetPoints[2] = { 520.0f, 1.0f };
                 const auto run = [&] (CorrectionDesign& design, bool other = false) {
                     design.prepare (other ? otherSettings : settings, other ? otherMeasurement : measurement, {});
                     float latency = 0.0f;
