@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -164,7 +165,8 @@ void FilterDesigner::setOutputGainDb (float db) noexcept { outputGain = std::pow
 void FilterDesigner::setTarget (const float* source) noexcept
 {
     invalidateCache();
-    if (std::equal (source, source + transformSize, target.begin(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
+    // Compared by their bits, as the keys compare every value.
+    if (std::memcmp (source, target.data(), transformSize * sizeof (float)) == 0)
         return;
     std::copy (source, source + transformSize, target.begin());
     targetId = ++lastId;
@@ -190,7 +192,7 @@ void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& in
     // values again would write (loads of fewer values leave the rest).
     invalidateCache();
     if (n == loaded.count
-        && std::equal (values, values + n, loaded.values.begin(), [] (float a, float b) { return bitsOf (a) == bitsOf (b); }))
+        && (n == 0 || std::memcmp (values, loaded.values.data(), static_cast<std::size_t> (n) * sizeof (float)) == 0))
         return;
     loaded.count = n;
     loaded.id = ++lastId;
