@@ -19,12 +19,13 @@ namespace Zo::Products::Qel3::Correction::Engine
 
     Allocates (the designer, the curves) in the first `prepare` and reuses
     them in every later one, so that one object kept for many calculations
-    costs its 2.3 MB once. Keeps the target curve for the next calculation
+    costs its 2.8 MB once. Keeps the target curve for the next calculation
     with the same points, rate and device (the user changed the smoothing,
-    the phase or the length), and the designer keeps what it can in turn:
-    each calculation gives to the bit what a new object gives. Used by one
-    thread at a time: the filter calculator's, or any in tests and
-    benchmarks. */
+    the phase or the length), where the bins fall on the curve for the next
+    with the same point frequencies (a point dragged up or down), and the
+    designer keeps what it can in turn: each calculation gives to the bit
+    what a new object gives. Used by one thread at a time: the filter
+    calculator's, or any in tests and benchmarks. */
 class CorrectionDesign
 {
 public:

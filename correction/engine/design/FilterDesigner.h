@@ -32,8 +32,10 @@ namespace Zo::Products::Qel3::Correction::Engine
     design that changes only the length, the phase, the smoothing or the
     target skips what it does not change.
 
-    About 2.2 MB of buffers (what is kept written only when first used), all allocated by the constructor; a design
-    allocates nothing. No threads, no locks: one thread uses one designer. */
+    About 2.4 MB of buffers, all allocated by the constructor (what is kept
+    for reuse is first written when used: 0.6 MB of it serves the averaged
+    channels only); a design allocates nothing. No threads, no locks: one
+    thread uses one designer. */
 class FilterDesigner
 {
 public:
@@ -51,7 +53,7 @@ public:
         invalid and the work buffers as new; the spectra and the target keep
         what was loaded. For a caller that reuses one designer and loads both
         spectra and the target anew for each design: the result is then what
-        a new designer gives, without allocating and filling 1.2 MB. */
+        a new designer gives, without allocating and filling 2.4 MB. */
     void resetSettings() noexcept;
 
     //==============================================================================
