@@ -32,8 +32,8 @@ namespace Zo::Products::Qel3::Correction::Engine
     design that changes only the length, the phase, the smoothing or the
     target skips what it does not change.
 
-    About 2.4 MB of buffers, all allocated by the constructor (what is kept
-    for reuse is first written when used: 0.6 MB of it serves the averaged
+    About 2.4 MB of buffers, all allocated by the constructor (those kept
+    for reuse are first written when used; 0.2 MB of them serve the averaged
     channels only); a design allocates nothing. No threads, no locks: one
     thread uses one designer. */
 class FilterDesigner
