@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace Zo::Products::Qel3::Correction::Engine
 {
 
@@ -335,9 +339,30 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
     }
     correction[1] = target[1] * limited[halfSize] * outputGain;
 
+    // std::max (peak, value) over the bins in order: a value replaces the
+    // peak only when greater, so a NaN never does, nor -0 the first +0,
+    // and the greatest value has one bit pattern. Four running peaks joined
+    // at the end give the same, with four bins compared at a time.
     float peak = 0.0f;
-    for (int k = 0; k < halfSize; ++k)
-        peak = std::max (peak, correction[static_cast<std::size_t> (2 * k)]);
+    const float* values = correction.data();
+    int k = 0;
+#if defined(__SSE2__)
+    {
+        __m128 peaks = _mm_setzero_ps();
+        for (; k + 4 <= halfSize; k += 4)
+        {
+            const __m128 pair0 = _mm_loadu_ps (values + 2 * k), pair1 = _mm_loadu_ps (values + 2 * k + 4);
+            // maxps (x, p) is x > p ? x : p: std::max (p, x), NaN included.
+            peaks = _mm_max_ps (_mm_shuffle_ps (pair0, pair1, _MM_SHUFFLE (2, 0, 2, 0)), peaks);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        for (float lane : lanes)
+            peak = std::max (peak, lane);
+    }
+#endif
+    for (; k < halfSize; ++k)
+        peak = std::max (peak, values[static_cast<std::size_t> (k) * 2]);
     if (combinedLR)
         peakGainL = peakGainR = peak;
     else if (channel == 0)
@@ -514,7 +539,25 @@ void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
     fft.forward (array);
     array[0] = std::abs (measured[0] / measurementScale) * std::abs (array[0]);
     array[1] = std::abs (measured[1] / measurementScale) * std::abs (array[1]);
-    for (int k = 1; k < halfSize; ++k)
+    int k = 1;
+#if defined(__SSE2__)
+    // Four bins at a time, with the same operations in the same order as
+    // the loop below (the library's square root may not run on vectors).
+    const __m128 scale = _mm_set1_ps (measurementScale), gain = _mm_set1_ps (outputGain), zero = _mm_setzero_ps();
+    for (; k + 4 <= halfSize; k += 4)
+    {
+        const __m128 pair0 = _mm_loadu_ps (array + 2 * k), pair1 = _mm_loadu_ps (array + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps (pair0, pair1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps (pair0, pair1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 measured0 = _mm_loadu_ps (measured + 2 * k), measured1 = _mm_loadu_ps (measured + 2 * k + 4);
+        const __m128 raised = _mm_div_ps (_mm_shuffle_ps (measured0, measured1, _MM_SHUFFLE (2, 0, 2, 0)), scale);
+        const __m128 magnitude = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
+        const __m128 value = _mm_div_ps (_mm_mul_ps (magnitude, raised), gain);
+        _mm_storeu_ps (array + 2 * k, _mm_unpacklo_ps (value, zero));
+        _mm_storeu_ps (array + 2 * k + 4, _mm_unpackhi_ps (value, zero));
+    }
+#endif
+    for (; k < halfSize; ++k)
     {
         const float re = array[2 * k], im = array[2 * k + 1];
         array[2 * k] = std::sqrt (re * re + im * im) * (measured[2 * k] / measurementScale) / outputGain;
