@@ -417,15 +417,20 @@ void TargetCurveBins::evaluate (const TargetPoints& points, std::vector<float>& 
         return;
     const SplineSamples spline (points, 2 * transformSize);
     const int last = spline.size() - 1;
-    int knownSample = -1;
-    float knownGain = 0.0f;
+    // Neighbouring bins share their samples: the last two are kept.
+    std::array<int, 2> knownSamples { -1, -1 };
+    std::array<float, 2> knownGains {};
+    int older = 0;
     const auto gainOf = [&] (int s) {
-        if (s != knownSample)
-        {
-            knownGain = spline.gain (s);
-            knownSample = s;
-        }
-        return knownGain;
+        if (s == knownSamples[0])
+            return knownGains[0];
+        if (s == knownSamples[1])
+            return knownGains[1];
+        const auto slot = static_cast<std::size_t> (older);
+        knownSamples[slot] = s;
+        knownGains[slot] = spline.gain (s);
+        older = 1 - older;
+        return knownGains[slot];
     };
     const auto valueOf = [&] (const Bracket& b) {
         if (b.lo == firstSample)
