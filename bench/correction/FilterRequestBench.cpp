@@ -8,9 +8,13 @@
 // 32768-point transforms (4 for linear phase, 12 for natural phase) through
 // FFTW plans made with FFTW_MEASURE, taken in turns within each of 5 rounds (CPU time of
 // the thread);
-// the median ratio and its spread. Goal: at most 1.5x. Beside it, the same
-// request through a new design object each time (its buffers allocated and
-// filled anew), as calculations ran before the calculator kept one. Last,
+// the median ratio and its spread. Goal: at most 1.5x. The kept object
+// keeps what the same inputs gave the request before, so the repeated
+// request measures that reuse; beside it, requests through the kept object
+// that alternate between two rooms and two target curves, so that nothing
+// can be reused (what a first request or a new measurement costs), and the
+// same request through a new design object each time (its buffers allocated
+// and filled anew), as calculations ran before the calculator kept one. Last,
 // the recipe's per-bin logarithms, exponentials and angles alone against
 // the same transforms: what of the request the limit does not count.
 #include "common/state/CorrectionIds.h"
@@ -177,12 +181,14 @@ using Zo::Bench::spreadOf;
 void printRequestsAgainstTheirTransforms()
 {
     MeasuredTransforms transforms (FilterDesigner::transformSize);
-    const auto left = makeRoom (1), right = makeRoom (2);
+    const auto left = makeRoom (1), right = makeRoom (2), otherLeft = makeRoom (3), otherRight = makeRoom (4);
     const CorrectionDesign::Measurement measurement { left.data(), right.data(), N, 2, rate };
+    const CorrectionDesign::Measurement otherMeasurement { otherLeft.data(), otherRight.data(), N, 2, rate };
     std::vector<float> filterL (16384), filterR (16384), afterL (N / 2), afterR (N / 2);
 
     std::printf ("\nFilter request / its transforms with measured plans, median of 5 rounds (min..max), goal <= 1.5;\n"
-                 "the request through the calculator's kept design object, then through a new one\n");
+                 "the same request again through the calculator's kept design object, requests with new inputs\n"
+                 "through it, then the request through a new object\n");
     for (int smoothing = 0; smoothing < 3; ++smoothing)
         for (int linear = 1; linear >= 0; --linear)
             for (int size : { 0, 3, 5 })
@@ -192,8 +198,10 @@ void printRequestsAgainstTheirTransforms()
                 settings.phaseType = linear != 0 ? "Linear" : "Natural";
                 settings.irSizeLinear = settings.irSizeNatural = size;
                 settings.targetPoints = { { 41.0f, 2.0f }, { 140.0f, 0.0f }, { 501.0f, -1.0f }, { 1600.0f, 0.0f }, { 5100.0f, 1.0f }, { 16000.0f, -3.0f } };
-                const auto run = [&] (CorrectionDesign& design) {
-                    design.prepare (settings, measurement, {});
+                auto otherSettings = settings;
+                otherSettings.targetPoints[2] = { 520.0f, 1.0f };
+                const auto run = [&] (CorrectionDesign& design, bool other = false) {
+                    design.prepare (other ? otherSettings : settings, other ? otherMeasurement : measurement, {});
                     float latency = 0.0f;
                     design.designFilters (filterL.data(), filterR.data(), latency);
                     design.predictResponse (afterL.data(), afterR.data());
@@ -201,25 +209,32 @@ void printRequestsAgainstTheirTransforms()
                 };
                 CorrectionDesign kept;
                 const auto request = [&] { run (kept); };
+                bool useOther = false;
+                const auto newInputsRequest = [&] {
+                    useOther = ! useOther;
+                    run (kept, useOther);
+                };
                 const auto freshRequest = [&] {
                     CorrectionDesign fresh;
                     run (fresh);
                 };
                 const int count = linear != 0 ? 4 : 12;
                 request(); // warm: first-use tables and plans
-                std::vector<double> designs, limits, ratios, freshRatios;
+                std::vector<double> designs, limits, ratios, newInputRatios, freshRatios;
                 for (int round = 0; round < 5; ++round)
                 {
                     designs.push_back (millisecondsOf (20, request));
                     limits.push_back (millisecondsOf (20, [&] { transforms.run (count, true); }));
                     ratios.push_back (designs.back() / limits.back());
+                    newInputRatios.push_back (millisecondsOf (20, newInputsRequest) / limits.back());
                     freshRatios.push_back (millisecondsOf (20, freshRequest) / limits.back());
                 }
-                const auto d = spreadOf (designs), l = spreadOf (limits), r = spreadOf (ratios), f = spreadOf (freshRatios);
+                const auto d = spreadOf (designs), l = spreadOf (limits), r = spreadOf (ratios), n = spreadOf (newInputRatios),
+                           f = spreadOf (freshRatios);
                 std::printf ("  %-3s %-7s %5d taps  request %6.2f ms  transforms %6.2f ms  ratio %5.2f x (%.2f..%.2f)"
-                             "  new object %5.2f x (%.2f..%.2f)\n",
+                             "  new inputs %5.2f x (%.2f..%.2f)  new object %5.2f x (%.2f..%.2f)\n",
                              smoothingNames[smoothing], linear != 0 ? "linear" : "natural", 512 << size, d.median, l.median,
-                             r.median, r.low, r.high, f.median, f.low, f.high);
+                             r.median, r.low, r.high, n.median, n.low, n.high, f.median, f.low, f.high);
             }
 }
 

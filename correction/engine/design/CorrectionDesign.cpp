@@ -5,6 +5,7 @@
 #include "dsp/analysis/MeasurementAnalyser.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -60,23 +61,32 @@ bool CorrectionDesign::prepare (const Settings& settings, const Measurement& mea
     if (static_cast<int> (settings.targetPoints.size()) != numTargetPoints || ! isUsableMeasurement (measurement))
         return false;
 
-    TargetPoints points;
-    for (int i = 0; i < numTargetPoints; ++i)
-    {
-        const auto& [hz, db] = settings.targetPoints[static_cast<std::size_t> (i)];
-        points.setPoint (i, hz, targetPointGain (db));
-    }
     sampleRate = measurement.sampleRate;
-    evaluateTargetCurve (points, targetCurve, static_cast<float> (sampleRate), FilterDesigner::transformSize);
-
-    width = 1.0f;
-    if (device.count > 0 && device.frequencies != nullptr && device.levels != nullptr)
+    const bool shaped = device.count > 0 && device.frequencies != nullptr && device.levels != nullptr;
+    width = shaped ? device.width : 1.0f;
+    if (! targetCurveIsFor (settings, sampleRate, device))
     {
-        width = device.width;
-        VMCurve vm;
-        vm.build (device.frequencies, device.levels, device.count, device.referenceLevel, static_cast<float> (sampleRate));
-        vm.setTarget (targetCurve.data());
-        vm.applyTo (targetCurve.data());
+        targetKey.valid = false;
+        TargetPoints points;
+        for (int i = 0; i < numTargetPoints; ++i)
+        {
+            const auto& [hz, db] = settings.targetPoints[static_cast<std::size_t> (i)];
+            points.setPoint (i, hz, targetPointGain (db));
+        }
+        targetBins.evaluate (points, targetCurve, static_cast<float> (sampleRate), FilterDesigner::transformSize);
+        if (shaped)
+        {
+            VMCurve vm;
+            vm.build (device.frequencies, device.levels, device.count, device.referenceLevel, static_cast<float> (sampleRate));
+            vm.setTarget (targetCurve.data());
+            vm.applyTo (targetCurve.data());
+        }
+        targetKey.points = settings.targetPoints;
+        targetKey.sampleRate = sampleRate;
+        targetKey.deviceFrequencies.assign (shaped ? device.frequencies : nullptr, shaped ? device.frequencies + device.count : nullptr);
+        targetKey.deviceLevels.assign (shaped ? device.levels : nullptr, shaped ? device.levels + device.count : nullptr);
+        targetKey.deviceReference = shaped ? device.referenceLevel : 0.0f;
+        targetKey.valid = true;
     }
 
     linearPhase = settings.phaseType == "Linear";
@@ -134,6 +144,26 @@ bool CorrectionDesign::predictResponse (float* left, float* right)
         for (int k = 0; k < numPredictedBins; ++k)
             out[k] = work[static_cast<std::size_t> (2 * k)];
     }
+    return true;
+}
+
+bool CorrectionDesign::targetCurveIsFor (const Settings& settings, double rate, const Device& device) const noexcept
+{
+    // Compared by their bits: a value that is not equal to itself (NaN)
+    // still names the same curve, and 0 and -0 are not taken for each other.
+    const auto same = [] (auto a, decltype (a) b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    if (! targetKey.valid || ! same (rate, targetKey.sampleRate) || settings.targetPoints.size() != targetKey.points.size())
+        return false;
+    for (std::size_t i = 0; i < targetKey.points.size(); ++i)
+        if (! same (settings.targetPoints[i].first, targetKey.points[i].first) || ! same (settings.targetPoints[i].second, targetKey.points[i].second))
+            return false;
+    const bool shaped = device.count > 0 && device.frequencies != nullptr && device.levels != nullptr;
+    const auto count = shaped ? static_cast<std::size_t> (device.count) : 0;
+    if (count != targetKey.deviceFrequencies.size() || (shaped && ! same (device.referenceLevel, targetKey.deviceReference)))
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (! same (device.frequencies[i], targetKey.deviceFrequencies[i]) || ! same (device.levels[i], targetKey.deviceLevels[i]))
+            return false;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "correction/engine/design/FilterDesigner.h"
+#include "correction/engine/design/TargetPoints.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,7 +19,12 @@ namespace Zo::Products::Qel3::Correction::Engine
 
     Allocates (the designer, the curves) in the first `prepare` and reuses
     them in every later one, so that one object kept for many calculations
-    costs its 1.4 MB once. Used by one thread at a time: the filter
+    costs its 2.8 MB once. Keeps the target curve for the next calculation
+    with the same points, rate and device (the user changed the smoothing,
+    the phase or the length), where the bins fall on the curve for the next
+    with the same point frequencies (a point dragged up or down), and the
+    designer keeps what it can in turn: each calculation gives to the bit
+    what a new object gives. Used by one thread at a time: the filter
     calculator's, or any in tests and benchmarks. */
 class CorrectionDesign
 {
@@ -107,8 +113,21 @@ public:
 private:
     bool shouldAbort() const { return abortCheck != nullptr && abortCheck(); }
 
+    // Everything the target curve depends on, as the last curve was built from.
+    struct TargetKey
+    {
+        std::vector<std::pair<float, float>> points;
+        double sampleRate = 0.0;
+        std::vector<float> deviceFrequencies, deviceLevels;
+        float deviceReference = 0.0f;
+        bool valid = false;
+    };
+    bool targetCurveIsFor (const Settings&, double rate, const Device&) const noexcept;
+
     std::unique_ptr<FilterDesigner> designer;
     std::vector<float> targetCurve, work;
+    TargetKey targetKey;
+    TargetCurveBins targetBins;
     std::function<bool()> abortCheck;
     bool linearPhase = false;
     float width = 1.0f;

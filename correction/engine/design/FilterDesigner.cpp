@@ -3,7 +3,13 @@
 #include "dsp/core/DspMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -43,6 +49,11 @@ namespace
         }();
         return window;
     }
+
+    std::uint32_t bitsOf (float value) noexcept { return std::bit_cast<std::uint32_t> (value); }
+
+    // The source of a channel's inverse: 0 left, 1 right, 2 their average.
+    int sourceOf (int channel, bool combined) noexcept { return combined ? 2 : channel; }
 } // namespace
 
 int FilterDesigner::irLengthForIndex (int index) noexcept
@@ -51,21 +62,35 @@ int FilterDesigner::irLengthForIndex (int index) noexcept
 }
 
 FilterDesigner::FilterDesigner()
-    : spectrumL (spectrumSize), spectrumR (spectrumSize),
-      inverseL (spectrumSize), inverseR (spectrumSize),
+    : inverseL (spectrumSize), inverseR (spectrumSize),
       target (transformSize), correction (spectrumSize),
-      magnitude (numBins, 1.0f), smoothed (numBins, 1.0f), work (spectrumSize),
+      magnitude (numBins, 1.0f), smoothed (numBins, 1.0f),
       fade (maxIRLength / 4), cacheL (maxIRLength), cacheR (maxIRLength)
 {
+    // Left unwritten until used: a designer that serves one request touches
+    // only what it keeps for it.
+    for (auto& results : kept)
+    {
+        results.limited = std::make_unique_for_overwrite<float[]> (numBins);
+        results.impulse = std::make_unique_for_overwrite<float[]> (spectrumSize);
+    }
+    for (auto* loaded : { &loadedL, &loadedR })
+    {
+        loaded->values.resize (spectrumSize);
+        loaded->id = ++lastId;
+    }
+    targetId = ++lastId;
     for (int i = 0; i < transformSize; ++i)
     {
         const float v = (i == 0 || i % 2 == 0) ? 1.0f : 0.0f;
-        spectrumL[static_cast<std::size_t> (i)] = spectrumR[static_cast<std::size_t> (i)] = v;
+        // A measured magnitude of 1 (x / x is exactly 1).
+        loadedL.values[static_cast<std::size_t> (i)] = loadedR.values[static_cast<std::size_t> (i)] = v * measurementScale;
         inverseL[static_cast<std::size_t> (i)] = inverseR[static_cast<std::size_t> (i)] = v;
         target[static_cast<std::size_t> (i)] = v;
     }
-    // Sizes the smoother's prefix array once, so designs allocate nothing.
-    smoother.prepare (magnitude.data(), numBins, 0, numBins - 1);
+    // Sizes the smoothers' prefix arrays once, so designs allocate nothing.
+    for (auto& smoother : smoothers)
+        smoother.prepare (magnitude.data(), numBins, 0, numBins - 1);
 }
 
 void FilterDesigner::resetSettings() noexcept
@@ -143,47 +168,64 @@ void FilterDesigner::setOutputGainDb (float db) noexcept { outputGain = std::pow
 
 void FilterDesigner::setTarget (const float* source) noexcept
 {
-    std::copy (source, source + transformSize, target.begin());
     invalidateCache();
+    // Compared by their bits, as the keys compare every value.
+    if (std::memcmp (source, target.data(), transformSize * sizeof (float)) == 0)
+        return;
+    std::copy (source, source + transformSize, target.begin());
+    targetId = ++lastId;
 }
 
 void FilterDesigner::setSpectrumL (const float* values, double sampleRate, int n) noexcept
 {
     sampleRateL = sampleRate;
-    loadSpectrum (spectrumL, inverseL, values, n);
+    loadSpectrum (loadedL, inverseL, values, n);
 }
 
 void FilterDesigner::setSpectrumR (const float* values, double sampleRate, int n) noexcept
 {
     sampleRateR = sampleRate;
-    loadSpectrum (spectrumR, inverseR, values, n);
+    loadSpectrum (loadedR, inverseR, values, n);
 }
 
-void FilterDesigner::loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept
+void FilterDesigner::loadSpectrum (LoadedChannel& loaded, std::vector<float>& inverse, const float* values, int n) noexcept
 {
     n = std::clamp (n, 0, transformSize);
+    // A cached filter was designed for the previous measurement, or for
+    // other settings; the channel's buffers hold what loading the same
+    // values again would write (loads of fewer values leave the rest).
+    invalidateCache();
+    if (n == loaded.count
+        && (n == 0 || std::memcmp (values, loaded.values.data(), static_cast<std::size_t> (n) * sizeof (float)) == 0))
+        return;
+    loaded.count = n;
+    loaded.id = ++lastId;
+    std::copy (values, values + n, loaded.values.begin());
     for (int i = 0; i < n; ++i)
     {
         const auto index = static_cast<std::size_t> (i);
         if (i % 2 == 1 && i != 1)
-        {
-            spectrum[index] = values[i];
             inverse[index] = 0.0f;
-        }
         else
-        {
-            spectrum[index] = values[i] / measurementScale;
-            inverse[index] = 1.0f / std::max (std::abs (spectrum[index]), smallestMagnitude);
-        }
+            inverse[index] = 1.0f / std::max (std::abs (values[i] / measurementScale), smallestMagnitude);
     }
-    spectrum[static_cast<std::size_t> (n)] = spectrum[static_cast<std::size_t> (n) + 1] = 0.0f;
+    loaded.values[static_cast<std::size_t> (n)] = loaded.values[static_cast<std::size_t> (n) + 1] = 0.0f;
     inverse[static_cast<std::size_t> (n)] = inverse[static_cast<std::size_t> (n) + 1] = 0.0f;
-    // A cached filter was designed for the previous measurement.
-    invalidateCache();
+}
+
+FilterDesigner::SmoothingKey FilterDesigner::smoothingKeyFor (int source) const noexcept
+{
+    SmoothingKey key;
+    key.spectrumL = source != 1 ? loadedL.id : 0;
+    key.spectrumR = source != 0 ? loadedR.id : 0;
+    key.rate = std::bit_cast<std::uint64_t> (sampleRateL);
+    key.settings = { bitsOf (lowRange), bitsOf (highRange), bitsOf (smoothingLow), bitsOf (smoothingHigh),
+                     bitsOf (splitLow), bitsOf (splitHigh), bitsOf (boostLimitDb), 0 };
+    return key;
 }
 
 //==============================================================================
-void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
+void FilterDesigner::computeLimitedInverse (int channel, float* limited) noexcept
 {
     const auto fs = static_cast<float> (sampleRateL);
     float upper = highRange;
@@ -202,41 +244,52 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
     const int bin30 = toBin (30.0f, binWidth);
     const int bin15k = toBin (15000.0f, binWidth);
 
-    // Inverse magnitude per bin; combined channels average the inverses.
-    if (! combinedLR && channel != 2)
+    // The smoother's sums depend on the measured inverse and the range
+    // alone: a design that changes only the widths, the split or the limit
+    // smooths the same sums again.
+    const int source = sourceOf (channel, combinedLR || channel == 2);
+    const std::size_t slot = source == 1 ? 1 : 0;
+    auto& smoother = smoothers[slot];
+    const PreparedKey key { source != 1 ? loadedL.id : 0, source != 0 ? loadedR.id : 0, std::bit_cast<std::uint64_t> (sampleRateL),
+                            bitsOf (lowRange), bitsOf (highRange) };
+    if (! (preparedValid[slot] && preparedKeys[slot] == key))
     {
-        const auto& inv = channel == 0 ? inverseL : inverseR;
-        magnitude[0] = std::abs (inv[0]);
-        for (int k = 1; k < halfSize; ++k)
-            magnitude[static_cast<std::size_t> (k)] = inv[static_cast<std::size_t> (2 * k)];
-        magnitude[halfSize] = std::abs (inv[1]);
-    }
-    else
-    {
-        magnitude[0] = std::abs ((inverseL[0] + inverseR[0]) / 2.0f);
-        for (int k = 1; k < halfSize; ++k)
-            magnitude[static_cast<std::size_t> (k)] = (inverseL[static_cast<std::size_t> (2 * k)] + inverseR[static_cast<std::size_t> (2 * k)]) / 2.0f;
-        magnitude[halfSize] = std::abs ((inverseL[1] + inverseR[1]) / 2.0f);
-    }
+        preparedValid[slot] = false;
+        // Inverse magnitude per bin; combined channels average the inverses.
+        if (source != 2)
+        {
+            const auto& inv = source == 0 ? inverseL : inverseR;
+            magnitude[0] = std::abs (inv[0]);
+            for (int k = 1; k < halfSize; ++k)
+                magnitude[static_cast<std::size_t> (k)] = inv[static_cast<std::size_t> (2 * k)];
+            magnitude[halfSize] = std::abs (inv[1]);
+        }
+        else
+        {
+            magnitude[0] = std::abs ((inverseL[0] + inverseR[0]) / 2.0f);
+            for (int k = 1; k < halfSize; ++k)
+                magnitude[static_cast<std::size_t> (k)] = (inverseL[static_cast<std::size_t> (2 * k)] + inverseR[static_cast<std::size_t> (2 * k)]) / 2.0f;
+            magnitude[halfSize] = std::abs ((inverseL[1] + inverseR[1]) / 2.0f);
+        }
 
-    // Unity outside the range; bins beyond 20 Hz and 20 kHz keep their
-    // measured inverse, which the smoothing reads in place of every sample
-    // further out.
+        // Unity outside the range; bins beyond 20 Hz and 20 kHz keep their
+        // measured inverse, which the smoothing reads in place of every
+        // sample further out.
+        for (int k = bin20 + 1; k < lowBin; ++k)
+            magnitude[static_cast<std::size_t> (k)] = 1.0f;
+        for (int k = highBin; k < bin20k; ++k)
+            magnitude[static_cast<std::size_t> (k)] = 1.0f;
+
+        smoother.prepare (magnitude.data(), numBins, bin20, bin20k);
+        preparedKeys[slot] = key;
+        preparedValid[slot] = true;
+    }
     for (int k = 0; k < lowBin; ++k)
-    {
         smoothed[static_cast<std::size_t> (k)] = 1.0f;
-        if (k > bin20)
-            magnitude[static_cast<std::size_t> (k)] = 1.0f;
-    }
     for (int k = highBin; k <= halfSize; ++k)
-    {
         smoothed[static_cast<std::size_t> (k)] = 1.0f;
-        if (k < bin20k)
-            magnitude[static_cast<std::size_t> (k)] = 1.0f;
-    }
 
-    smoother.prepare (magnitude.data(), numBins, bin20, bin20k);
-    auto smoothBin = [this] (int k, float octaves) { smoothed[static_cast<std::size_t> (k)] = smoother.smooth (k, octaves); };
+    auto smoothBin = [this, &smoother] (int k, float octaves) { smoothed[static_cast<std::size_t> (k)] = smoother.smooth (k, octaves); };
 
     smoother.smoothRange (std::max (lowBin, bin30), splitLowBin, smoothingLow, smoothed.data());
     if (lowBin < bin30)
@@ -261,19 +314,55 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
     for (int k = 0; k <= halfSize; ++k)
     {
         const float s = smoothed[static_cast<std::size_t> (k)];
-        magnitude[static_cast<std::size_t> (k)] = s <= limit ? s : limit;
+        limited[k] = s <= limit ? s : limit;
     }
+}
+
+void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
+{
+    const int source = sourceOf (channel, combinedLR || channel == 2);
+    auto& results = kept[static_cast<std::size_t> (source)];
+    const auto key = smoothingKeyFor (source);
+    if (! (results.smoothingValid && results.smoothingKey == key))
+    {
+        results.smoothingValid = false;
+        computeLimitedInverse (channel, results.limited.get());
+        results.smoothingKey = key;
+        results.smoothingValid = true;
+    }
+    const float* limited = results.limited.get();
 
     for (int k = 0; k < halfSize; ++k)
     {
-        correction[static_cast<std::size_t> (2 * k)] = target[static_cast<std::size_t> (2 * k)] * magnitude[static_cast<std::size_t> (k)] * outputGain;
+        correction[static_cast<std::size_t> (2 * k)] = target[static_cast<std::size_t> (2 * k)] * limited[k] * outputGain;
         correction[static_cast<std::size_t> (2 * k + 1)] = 0.0f;
     }
-    correction[1] = target[1] * magnitude[halfSize] * outputGain;
+    correction[1] = target[1] * limited[halfSize] * outputGain;
 
+    // std::max (peak, value) over the bins in order: a value replaces the
+    // peak only when greater, so a NaN never does, nor -0 the first +0,
+    // and the greatest value has one bit pattern. Four running peaks joined
+    // at the end give the same, with four bins compared at a time.
     float peak = 0.0f;
-    for (int k = 0; k < halfSize; ++k)
-        peak = std::max (peak, correction[static_cast<std::size_t> (2 * k)]);
+    const float* values = correction.data();
+    int k = 0;
+#if defined(__SSE2__)
+    {
+        __m128 peaks = _mm_setzero_ps();
+        for (; k + 4 <= halfSize; k += 4)
+        {
+            const __m128 pair0 = _mm_loadu_ps (values + 2 * k), pair1 = _mm_loadu_ps (values + 2 * k + 4);
+            // maxps (x, p) is x > p ? x : p: std::max (p, x), NaN included.
+            peaks = _mm_max_ps (_mm_shuffle_ps (pair0, pair1, _MM_SHUFFLE (2, 0, 2, 0)), peaks);
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        for (float lane : lanes)
+            peak = std::max (peak, lane);
+    }
+#endif
+    for (; k < halfSize; ++k)
+        peak = std::max (peak, values[static_cast<std::size_t> (k) * 2]);
     if (combinedLR)
         peakGainL = peakGainR = peak;
     else if (channel == 0)
@@ -282,12 +371,21 @@ void FilterDesigner::computeCorrectionSpectrum (int channel) noexcept
         peakGainR = peak;
 }
 
-void FilterDesigner::computeImpulseResponse (float* out) noexcept
+void FilterDesigner::computeImpulseResponse (int channel, float* out) noexcept
 {
-    // Zero-phase impulse (peak at 0), shifted so its peak sits at the centre.
-    fft.inverse (correction.data());
-    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, work.begin());
-    std::copy (correction.begin(), correction.begin() + halfSize, work.begin() + halfSize);
+    // The whole impulse depends on the correction spectrum alone, not on the
+    // length it is cut to.
+    const int source = sourceOf (channel, combinedLR || channel == 2);
+    auto& results = kept[static_cast<std::size_t> (source)];
+    const ImpulseKey key { smoothingKeyFor (source), targetId, bitsOf (outputGain), linearPhase };
+    if (! (results.impulseValid && results.impulseKey == key))
+    {
+        results.impulseValid = false;
+        computeWholeImpulse (results.impulse.get());
+        results.impulseKey = key;
+        results.impulseValid = true;
+    }
+    const float* whole = results.impulse.get();
 
     const int length = irLength;
     const int q = length / 4;
@@ -310,7 +408,7 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
     if (linearPhase == 1)
     {
         const int start = halfSize - length / 2;
-        std::copy (work.begin() + start, work.begin() + start + length, out);
+        std::copy (whole + start, whole + start + length, out);
         // The falling quarter is the rising one mirrored: 0.5 + 0.5 cos x = 1 - fade.
         for (int i = 0; i < q; ++i)
         {
@@ -320,9 +418,22 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
         return;
     }
 
+    std::copy (whole, whole + length, out);
+    for (int j = 0; j < q; ++j)
+        out[length - 1 - j] *= fade[static_cast<std::size_t> (j)];
+}
+
+void FilterDesigner::computeWholeImpulse (float* w) noexcept
+{
+    // Zero-phase impulse (peak at 0), shifted so its peak sits at the centre.
+    fft.inverse (correction.data());
+    std::copy (correction.begin() + halfSize, correction.begin() + transformSize, w);
+    std::copy (correction.begin(), correction.begin() + halfSize, w + halfSize);
+    if (linearPhase == 1)
+        return;
+
     // Minimum phase through the real cepstrum: fold the log spectrum's
     // cepstrum onto positive quefrencies and exponentiate back.
-    float* w = work.data();
     const float* window = cepstrumWindow().data();
     for (int i = 0; i < transformSize; ++i)
         w[i] *= window[i];
@@ -352,9 +463,6 @@ void FilterDesigner::computeImpulseResponse (float* out) noexcept
         w[2 * k + 1] = m * std::sin (a);
     }
     fft.inverse (w);
-    std::copy (w, w + length, out);
-    for (int j = 0; j < q; ++j)
-        out[length - 1 - j] *= fade[static_cast<std::size_t> (j)];
 }
 
 void FilterDesigner::setAbortCheck (std::function<bool()> check)
@@ -370,7 +478,7 @@ bool FilterDesigner::design (float* out, int channel)
     computeCorrectionSpectrum (channel);
     if (shouldAbort())
         return false;
-    computeImpulseResponse (out);
+    computeImpulseResponse (channel, out);
     const auto length = static_cast<std::size_t> (irLength);
     if (channel != 1)
     {
@@ -417,7 +525,9 @@ void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
 {
     const bool valid = channel == 0 ? cacheValidL : cacheValidR;
     const auto& cache = channel == 0 ? cacheL : cacheR;
-    const auto& spectrum = channel == 0 ? spectrumL : spectrumR;
+    // The measured spectrum as stored, raised by 40 dB (the division as loading
+    // would have done it).
+    const float* measured = (channel == 0 ? loadedL : loadedR).values.data();
     const auto length = static_cast<std::size_t> (irLength);
 
     if (valid)
@@ -427,12 +537,30 @@ void FilterDesigner::getCorrectedSpectrum (float* array, int channel)
     std::fill (array + length, array + spectrumSize, 0.0f);
 
     fft.forward (array);
-    array[0] = std::abs (spectrum[0]) * std::abs (array[0]);
-    array[1] = std::abs (spectrum[1]) * std::abs (array[1]);
-    for (int k = 1; k < halfSize; ++k)
+    array[0] = std::abs (measured[0] / measurementScale) * std::abs (array[0]);
+    array[1] = std::abs (measured[1] / measurementScale) * std::abs (array[1]);
+    int k = 1;
+#if defined(__SSE2__)
+    // Four bins at a time, with the same operations in the same order as
+    // the loop below (the library's square root may not run on vectors).
+    const __m128 scale = _mm_set1_ps (measurementScale), gain = _mm_set1_ps (outputGain), zero = _mm_setzero_ps();
+    for (; k + 4 <= halfSize; k += 4)
+    {
+        const __m128 pair0 = _mm_loadu_ps (array + 2 * k), pair1 = _mm_loadu_ps (array + 2 * k + 4);
+        const __m128 re = _mm_shuffle_ps (pair0, pair1, _MM_SHUFFLE (2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps (pair0, pair1, _MM_SHUFFLE (3, 1, 3, 1));
+        const __m128 measured0 = _mm_loadu_ps (measured + 2 * k), measured1 = _mm_loadu_ps (measured + 2 * k + 4);
+        const __m128 raised = _mm_div_ps (_mm_shuffle_ps (measured0, measured1, _MM_SHUFFLE (2, 0, 2, 0)), scale);
+        const __m128 magnitude = _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im)));
+        const __m128 value = _mm_div_ps (_mm_mul_ps (magnitude, raised), gain);
+        _mm_storeu_ps (array + 2 * k, _mm_unpacklo_ps (value, zero));
+        _mm_storeu_ps (array + 2 * k + 4, _mm_unpackhi_ps (value, zero));
+    }
+#endif
+    for (; k < halfSize; ++k)
     {
         const float re = array[2 * k], im = array[2 * k + 1];
-        array[2 * k] = std::sqrt (re * re + im * im) * spectrum[static_cast<std::size_t> (2 * k)] / outputGain;
+        array[2 * k] = std::sqrt (re * re + im * im) * (measured[2 * k] / measurementScale) / outputGain;
         array[2 * k + 1] = 0.0f;
     }
 }

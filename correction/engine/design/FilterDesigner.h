@@ -3,7 +3,10 @@
 #include "correction/engine/design/FractionalOctaveSmoother.h"
 #include "dsp/fft/RealFFT.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Zo::Products::Qel3::Correction::Engine
@@ -19,8 +22,20 @@ namespace Zo::Products::Qel3::Correction::Engine
     Spectra are the packed layout of a 32768-point real FFT: [0] DC,
     [1] Nyquist, [2k] and [2k+1] the real and imaginary parts of bin k.
 
-    About 1.2 MB of buffers, all allocated by the constructor; a design
-    allocates nothing. No threads, no locks: one thread uses one designer. */
+    Results that depend only on inputs unchanged since an earlier design are
+    kept and used again, to the bit what computing them anew gives: the
+    loaded spectra (a channel loaded with the values it holds is not loaded
+    again), and per channel the smoother's sums (from the spectra, the rate
+    and the range), the limited smoothed inverse (from those, the smoothing,
+    the split and the boost limit) and the whole impulse before it is cut to
+    length (from those, the target, the output gain and the phase). So a
+    design that changes only the length, the phase, the smoothing or the
+    target skips what it does not change.
+
+    About 2.4 MB of buffers, all allocated by the constructor (those kept
+    for reuse are first written when used; 0.2 MB of them serve the averaged
+    channels only); a design allocates nothing. No threads, no locks: one
+    thread uses one designer. */
 class FilterDesigner
 {
 public:
@@ -38,7 +53,7 @@ public:
         invalid and the work buffers as new; the spectra and the target keep
         what was loaded. For a caller that reuses one designer and loads both
         spectra and the target anew for each design: the result is then what
-        a new designer gives, without allocating and filling 1.2 MB. */
+        a new designer gives, without allocating and filling 2.4 MB. */
     void resetSettings() noexcept;
 
     //==============================================================================
@@ -90,9 +105,12 @@ public:
     int getIRLength() const noexcept { return irLength; }
 
 private:
-    void loadSpectrum (std::vector<float>& spectrum, std::vector<float>& inverse, const float* values, int n) noexcept;
+    struct LoadedChannel;
+    void loadSpectrum (LoadedChannel& loaded, std::vector<float>& inverse, const float* values, int n) noexcept;
     void computeCorrectionSpectrum (int channel) noexcept;
-    void computeImpulseResponse (float* out) noexcept;
+    void computeLimitedInverse (int channel, float* limited) noexcept;
+    void computeImpulseResponse (int channel, float* out) noexcept;
+    void computeWholeImpulse (float* impulse) noexcept;
     void getCorrectedSpectrum (float* array, int channel);
     bool shouldAbort() const { return abortCheck != nullptr && abortCheck(); }
     float latencyForPhase() const noexcept { return linearPhase == 1 ? static_cast<float> (irLength / 2) : 0.0f; }
@@ -113,14 +131,65 @@ private:
     float peakGainL = 1.0f, peakGainR = 1.0f;
 
     double sampleRateL = 0.0, sampleRateR = 0.0;
-    std::vector<float> spectrumL, spectrumR, inverseL, inverseR;
-    std::vector<float> target, correction, magnitude, smoothed, work;
+    std::vector<float> inverseL, inverseR;
+    std::vector<float> target, correction, magnitude, smoothed;
     std::vector<float> fade; // the taper's rising quarter
     std::vector<float> cacheL, cacheR;
     bool cacheValidL = false, cacheValidR = false;
 
+    // A channel's measured values as loaded (packed layout, spectrumSize),
+    // how many the last load gave and the number that names that content in
+    // the keys below.
+    struct LoadedChannel
+    {
+        std::vector<float> values;
+        int count = -1;
+        std::uint64_t id = 0;
+    };
+    LoadedChannel loadedL, loadedR;
+    std::uint64_t targetId = 0, lastId = 0;
+
+    // Everything a channel's limited smoothed inverse depends on, and with
+    // the target, the output gain and the phase, its whole impulse. Values
+    // are compared by their bits.
+    struct SmoothingKey
+    {
+        std::uint64_t spectrumL = 0, spectrumR = 0, rate = 0;
+        std::array<std::uint32_t, 8> settings {};
+        bool operator== (const SmoothingKey&) const = default;
+    };
+    struct ImpulseKey
+    {
+        SmoothingKey smoothing;
+        std::uint64_t target = 0;
+        std::uint32_t outputGain = 0;
+        int linearPhase = 0;
+        bool operator== (const ImpulseKey&) const = default;
+    };
+    // One entry per source of the inverse: the left, the right, the average.
+    struct ChannelResults
+    {
+        SmoothingKey smoothingKey;
+        ImpulseKey impulseKey;
+        bool smoothingValid = false, impulseValid = false;
+        std::unique_ptr<float[]> limited; // the inverse after the boost limit, numBins
+        std::unique_ptr<float[]> impulse; // the whole impulse, spectrumSize (room for the transforms)
+    };
+    std::array<ChannelResults, 3> kept;
+    SmoothingKey smoothingKeyFor (int source) const noexcept;
+
     std::function<bool()> abortCheck;
-    FractionalOctaveSmoother smoother;
+    // The smoothers prepared for the left (or the average) and the right
+    // inverse, and what they were prepared from.
+    struct PreparedKey
+    {
+        std::uint64_t spectrumL = 0, spectrumR = 0, rate = 0;
+        std::uint32_t lowRange = 0, highRange = 0;
+        bool operator== (const PreparedKey&) const = default;
+    };
+    std::array<FractionalOctaveSmoother, 2> smoothers;
+    std::array<PreparedKey, 2> preparedKeys {};
+    std::array<bool, 2> preparedValid {};
     Zo::Lor::TK::RealFFT fft { transformSize };
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace Zo::Products::Qel3::Correction::Engine
 {
@@ -215,7 +216,10 @@ std::vector<float> TargetPoints::evaluate (const std::vector<float>& frequencies
     return values;
 }
 
-void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize)
+// Walks the curve along the bins into output, noting in brackets (when
+// given, transformSize / 2 + 1 of them) where each value came from.
+static void walkTargetCurve (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize,
+                             TargetCurveBins::Bracket* brackets)
 {
     output.assign (static_cast<std::size_t> (std::max (transformSize, 2)), 0.0f);
     if (transformSize < 2)
@@ -267,12 +271,23 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
         return seen;
     };
 
+    // Where valueAt notes its bracket.
+    TargetCurveBins::Bracket* bracket = brackets;
+
     // f ascending from one call to the next; logF its natural logarithm.
     const auto valueAt = [&] (float f, double logF) {
         if (f <= 0.0f)
+        {
+            if (brackets != nullptr)
+                *bracket = { TargetCurveBins::firstSample, 0.0f };
             return firstGain;
+        }
         if (f >= lastHz)
+        {
+            if (brackets != nullptr)
+                *bracket = { TargetCurveBins::lastSample, 0.0f };
             return lastGain;
+        }
         if (f < loHz)
             restart();
         if (hiHz <= f)
@@ -344,10 +359,14 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
             hiGain = next.gain;
         }
         const float t = (f - loHz) / (hiHz - loHz);
+        if (brackets != nullptr)
+            *bracket = { lo, t };
         return (1.0f - t) * loGain + t * hiGain;
     };
 
     output[0] = firstGain;
+    if (brackets != nullptr)
+        brackets[0] = { TargetCurveBins::firstSample, 0.0f };
     const float binWidth = sampleRate / static_cast<float> (transformSize);
     const double logBinWidth = std::log (static_cast<double> (binWidth));
     const auto& logs = logOfIndex();
@@ -356,10 +375,77 @@ void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output
     {
         const float f = static_cast<float> (i) * binWidth;
         const double logF = i < tabledLogs ? logs[static_cast<std::size_t> (i)] + logBinWidth : std::log (static_cast<double> (f));
+        if (brackets != nullptr)
+            bracket = brackets + i;
         output[static_cast<std::size_t> (2 * i)] = valueAt (f, logF);
     }
     const float nyquist = sampleRate * 0.5f;
+    if (brackets != nullptr)
+        bracket = brackets + bins;
     output[1] = valueAt (nyquist, std::log (static_cast<double> (nyquist)));
+}
+
+void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize)
+{
+    walkTargetCurve (points, output, sampleRate, transformSize, nullptr);
+}
+
+//==============================================================================
+void TargetCurveBins::evaluate (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize)
+{
+    std::array<float, TargetPoints::numPoints> frequencies {};
+    for (int i = 0; i < TargetPoints::numPoints; ++i)
+        frequencies[static_cast<std::size_t> (i)] = points.getPoint (i).frequency;
+    const auto sameBits = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    if (! (valid && transformSize == size && sameBits (sampleRate, rate) && sameBits (frequencies, keyFrequencies)))
+    {
+        valid = false;
+        if (transformSize >= 2)
+            brackets.resize (static_cast<std::size_t> (transformSize / 2 + 1));
+        walkTargetCurve (points, output, sampleRate, transformSize, transformSize >= 2 ? brackets.data() : nullptr);
+        keyFrequencies = frequencies;
+        rate = sampleRate;
+        size = transformSize;
+        valid = true;
+        return;
+    }
+
+    // The frequencies and their order along the curve are those of the
+    // brackets: only the gains of the samples around each bin are new.
+    output.assign (static_cast<std::size_t> (std::max (transformSize, 2)), 0.0f);
+    if (transformSize < 2)
+        return;
+    const SplineSamples spline (points, 2 * transformSize);
+    const int last = spline.size() - 1;
+    // Neighbouring bins share their samples: the last two are kept.
+    std::array<int, 2> knownSamples { -1, -1 };
+    std::array<float, 2> knownGains {};
+    int older = 0;
+    const auto gainOf = [&] (int s) {
+        if (s == knownSamples[0])
+            return knownGains[0];
+        if (s == knownSamples[1])
+            return knownGains[1];
+        const auto slot = static_cast<std::size_t> (older);
+        knownSamples[slot] = s;
+        knownGains[slot] = spline.gain (s);
+        older = 1 - older;
+        return knownGains[slot];
+    };
+    const auto valueOf = [&] (const Bracket& b) {
+        if (b.lo == firstSample)
+            return gainOf (0);
+        if (b.lo == lastSample)
+            return gainOf (last);
+        const float loGain = gainOf (b.lo);
+        const float hiGain = gainOf (b.lo + 1);
+        return (1.0f - b.t) * loGain + b.t * hiGain;
+    };
+    const int bins = transformSize / 2;
+    output[0] = valueOf (brackets[0]);
+    for (int i = 1; i < bins; ++i)
+        output[static_cast<std::size_t> (2 * i)] = valueOf (brackets[static_cast<std::size_t> (i)]);
+    output[1] = valueOf (brackets[static_cast<std::size_t> (bins)]);
 }
 
 } // namespace Zo::Products::Qel3::Correction::Engine

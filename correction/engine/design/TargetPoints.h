@@ -48,6 +48,35 @@ private:
     Allocates; runs on the filter calculator's thread and the message thread. */
 void evaluateTargetCurve (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize);
 
+/** evaluateTargetCurve for a caller that evaluates curves one after another
+    (the filter calculator): where each bin falls between the spline's
+    samples depends on the points' frequencies, the rate and the size alone,
+    so it is kept, and a curve whose points changed only their gains (a
+    point dragged up or down) is evaluated from it without the walk along
+    the samples and their exponentials. To the bit what evaluateTargetCurve
+    gives. Allocates on first use; a plain single-threaded object. */
+class TargetCurveBins
+{
+public:
+    void evaluate (const TargetPoints& points, std::vector<float>& output, float sampleRate, int transformSize);
+
+    // A bin's value: linear between samples lo and lo + 1 at t, or the
+    // first or the last sample's gain.
+    static constexpr int firstSample = -1, lastSample = -2;
+    struct Bracket
+    {
+        int lo;
+        float t;
+    };
+
+private:
+    std::vector<Bracket> brackets; // bins 0 .. transformSize/2 - 1, then Nyquist
+    std::array<float, TargetPoints::numPoints> keyFrequencies {};
+    float rate = 0.0f;
+    int size = 0;
+    bool valid = false;
+};
+
 /** One point of a uniform cubic B-spline segment at parameter a (0 .. 1).
     Inline: the target curve evaluates it twice per sample. */
 inline double cubicBSplinePoint (double p0, double p1, double p2, double p3, double a) noexcept

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -266,5 +267,113 @@ TEST (CorrectionDesign, KeptObjectDesignsWhatANewOneDesigns)
         EXPECT_EQ (fromKept.right, fromNew.right);
         EXPECT_EQ (fromKept.afterL, fromNew.afterL);
         EXPECT_EQ (fromKept.afterR, fromNew.afterR);
+    }
+}
+
+// The kept object reuses what a request shares with the one before (the
+// target curve, the loaded spectra, each channel's smoothed inverse and
+// impulse). Each step below changes one input of the previous request: what
+// comes out must be, bit for bit, what a new object gives, and where the
+// input reaches the filters they must differ from the previous step's, so
+// that a result kept past a change it depends on cannot pass unseen.
+TEST (CorrectionDesign, KeptResultsFollowEachChangedInput)
+{
+    const auto left = roomMeasurement (1), right = roomMeasurement (2);
+    auto rightMoved = right;
+    rightMoved[2 * 3000] *= 1.5f; // one bin of one channel
+    const float deviceHz[] = { 40.0f, 200.0f, 8000.0f };
+    const float deviceDb[] = { 70.0f, 76.0f, 72.0f };
+    const float deviceDbMoved[] = { 70.0f, 77.0f, 72.0f };
+
+    struct Request
+    {
+        CorrectionDesign::Settings settings;
+        const float *left, *right;
+        double rate = 48000.0;
+        const float* deviceDb = nullptr;
+        float deviceReference = 74.0f;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void (Request&)> change;
+        bool reachesFilters;
+        bool givenUpFirst = false; // a request with other settings is abandoned in its first channel before it
+    };
+    const Step steps[] = {
+        { "first", [] (Request&) {}, true },
+        { "smoothing", [] (Request& r) { r.settings.smoothingType = "Max"; }, true },
+        { "phase", [] (Request& r) { r.settings.phaseType = "Natural"; }, true },
+        { "length", [] (Request& r) { r.settings.irSizeNatural = 2; }, true },
+        { "nothing", [] (Request&) {}, false },
+        { "phase back", [] (Request& r) { r.settings.phaseType = "Linear"; }, true },
+        { "one point's gain", [] (Request& r) { r.settings.targetPoints[2].second += 0.01f; }, true },
+        { "one point's frequency", [] (Request& r) { r.settings.targetPoints[4].first += 1.0f; }, true },
+        { "rate", [] (Request& r) { r.rate = 44100.0; }, true },
+        { "low end", [] (Request& r) { r.settings.lowRange = 40.0f; }, true },
+        { "high end", [] (Request& r) { r.settings.highRange = 16000.0f; }, true },
+        { "one bin of the right channel", [&] (Request& r) { r.right = rightMoved.data(); }, true },
+        { "combined channels", [] (Request& r) { r.settings.combinedLR = true; }, true },
+        { "device", [&] (Request& r) { r.deviceDb = deviceDb; }, true },
+        { "one device level", [&] (Request& r) { r.deviceDb = deviceDbMoved; }, true },
+        { "device reference", [] (Request& r) { r.deviceReference = 73.0f; }, true },
+        { "no device", [] (Request& r) { r.deviceDb = nullptr; }, true },
+        { "smoothing after an abandoned request", [] (Request& r) { r.settings.smoothingType = "Min"; }, true, true },
+        { "separate channels", [] (Request& r) { r.settings.combinedLR = false; }, true },
+        { "nothing after an abandoned request", [] (Request&) {}, false, true },
+    };
+
+    struct Output
+    {
+        std::vector<float> left = std::vector<float> (16384), right = std::vector<float> (16384);
+        std::vector<float> afterL = std::vector<float> (N / 2), afterR = std::vector<float> (N / 2);
+        float latency = 0.0f, trim = 0.0f;
+        bool operator== (const Output&) const = default;
+    };
+    const auto run = [&] (CorrectionDesign& design, const Request& r, Output& out) {
+        CorrectionDesign::Device device;
+        if (r.deviceDb != nullptr)
+            device = { deviceHz, r.deviceDb, 3, r.deviceReference, 0.8f };
+        ASSERT_TRUE (design.prepare (r.settings, { r.left, r.right, N, 2, r.rate }, device));
+        ASSERT_TRUE (design.designFilters (out.left.data(), out.right.data(), out.latency));
+        ASSERT_TRUE (design.predictResponse (out.afterL.data(), out.afterR.data()));
+        out.trim = design.getMaxAllowableTrim();
+    };
+
+    Request request { flatSettings(), left.data(), right.data() };
+    request.settings.phaseType = "Linear";
+    request.settings.targetPoints[0].second = 2.0f;
+    CorrectionDesign kept;
+    bool abortNow = false;
+    int asked = 0;
+    kept.setAbortCheck ([&] { return abortNow && ++asked > 2; });
+    Output previous;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change (request);
+        if (step.givenUpFirst)
+        {
+            auto other = request;
+            other.settings.smoothingType = "Med";
+            other.settings.highRange = 12000.0f;
+            other.rate = 96000.0;
+            Output lost;
+            abortNow = true;
+            asked = 0;
+            CorrectionDesign::Device none;
+            ASSERT_TRUE (kept.prepare (other.settings, { other.left, other.right, N, 2, other.rate }, none));
+            EXPECT_FALSE (kept.designFilters (lost.left.data(), lost.right.data(), lost.latency));
+            abortNow = false;
+        }
+        Output fromKept, fromNew;
+        run (kept, request, fromKept);
+        CorrectionDesign fresh;
+        run (fresh, request, fromNew);
+        EXPECT_TRUE (fromKept == fromNew);
+        EXPECT_EQ (kept.getTargetCurve(), fresh.getTargetCurve());
+        EXPECT_EQ (kept.getWidth(), fresh.getWidth());
+        EXPECT_EQ (fromKept.left != previous.left || fromKept.right != previous.right, step.reachesFilters);
+        previous = fromKept;
     }
 }

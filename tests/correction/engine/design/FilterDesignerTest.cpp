@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -399,5 +400,125 @@ TEST (FilterDesigner, SilentMeasurementIsHeldAtTheBoostLimit)
         EXPECT_NEAR (dbAt (db, 48000.0, 1000.0f), 12.0f, 0.1f);
         for (float v : r.left)
             ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+// One designer given every setting anew for each design, as a caller that
+// keeps it does, reuses what earlier designs computed from the same inputs.
+// Each step changes one input, including those the filter calculator holds
+// fixed (split, boost limit, output gain): the designs, predictions and peak
+// gain must be, to the bit, a new designer's, and differ from the step
+// before wherever the input reaches them.
+TEST (FilterDesigner, KeptResultsFollowEverySetting)
+{
+    const auto left = roomMeasurement (1), right = roomMeasurement (2);
+    auto leftMoved = left;
+    leftMoved[2 * 500] *= 0.5f;
+    const auto flatTarget = flatMeasurement (1.0f);
+    auto tiltedTarget = flatTarget;
+    for (int k = 0; k < N / 2; ++k)
+        tiltedTarget[static_cast<std::size_t> (2 * k)] = 1.0f + static_cast<float> (k) / N;
+
+    struct Settings
+    {
+        int linear = 1, size = 3;
+        float boost = 12.0f, smoothingLow = 0.3f, smoothingHigh = 0.7f, splitLow = 150.0f, splitHigh = 300.0f;
+        bool combined = false;
+        float low = 20.0f, high = 20000.0f, gainDb = 0.0f;
+        double rate = 48000.0;
+        const float *target, *left, *right;
+        bool both = false; // one design of the averaged inverse for both channels
+    };
+    const auto apply = [] (FilterDesigner& d, const Settings& s) {
+        d.resetSettings();
+        d.setLinearPhase (s.linear);
+        d.setIRSizeIndex (s.size);
+        d.setBoostLimitDb (s.boost);
+        d.setSmoothingLow (s.smoothingLow);
+        d.setSmoothingHigh (s.smoothingHigh);
+        d.setSplitLow (s.splitLow);
+        d.setSplitHigh (s.splitHigh);
+        d.setCombinedLR (s.combined);
+        d.setLowRange (s.low);
+        d.setHighRange (s.high);
+        d.setOutputGainDb (s.gainDb);
+        d.setTarget (s.target);
+        d.setSpectrumL (s.left, s.rate, N);
+        d.setSpectrumR (s.right, s.rate, N);
+    };
+    struct Output
+    {
+        Design design;
+        std::vector<float> afterL = std::vector<float> (N + 2), afterR = std::vector<float> (N + 2);
+    };
+    const auto run = [] (FilterDesigner& d, const Settings& s) {
+        Output out;
+        if (s.both)
+        {
+            out.design.left.assign (static_cast<std::size_t> (d.getIRLength()), 0.0f);
+            d.designBoth (out.design.left.data(), out.design.latency);
+            out.design.right = out.design.left;
+            out.design.maxGainDb = d.getMaxGainDb();
+        }
+        else
+            out.design = designStereo (d);
+        d.getCorrectedSpectrumL (out.afterL.data());
+        d.getCorrectedSpectrumR (out.afterR.data());
+        return out;
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void (Settings&)> change;
+        bool reachesFilters;
+    };
+    const Step steps[] = {
+        { "first", [] (Settings&) {}, true },
+        { "length", [] (Settings& s) { s.size = 5; }, true },
+        { "minimum phase", [] (Settings& s) { s.linear = 0; }, true },
+        { "linear phase again", [] (Settings& s) { s.linear = 1; }, true },
+        { "nothing", [] (Settings&) {}, false },
+        { "smoothing above the split", [] (Settings& s) { s.smoothingHigh = 0.5f; }, true },
+        { "smoothing below the split", [] (Settings& s) { s.smoothingLow = 0.1f; }, true },
+        { "output gain", [] (Settings& s) { s.gainDb = -3.0f; }, true },
+        { "boost limit", [] (Settings& s) { s.boost = 3.0f; }, true },
+        { "lower split", [] (Settings& s) { s.splitLow = 200.0f; }, true },
+        { "upper split", [] (Settings& s) { s.splitHigh = 400.0f; }, true },
+        { "low end", [] (Settings& s) { s.low = 40.0f; }, true },
+        { "high end", [] (Settings& s) { s.high = 16000.0f; }, true },
+        { "rate", [] (Settings& s) { s.rate = 44100.0; }, true },
+        { "one bin of the left channel", [&] (Settings& s) { s.left = leftMoved.data(); }, true },
+        { "target", [&] (Settings& s) { s.target = tiltedTarget.data(); }, true },
+        { "combined channels", [] (Settings& s) { s.combined = true; }, true },
+        { "the right channel as the left", [&] (Settings& s) { s.right = leftMoved.data(); }, true },
+        { "both channels in one design", [] (Settings& s) {
+             s.both = true;
+             s.combined = false;
+         },
+          false },
+        { "separate channels", [&] (Settings& s) { s.both = false; s.right = right.data(); }, true },
+        { "the first again", [&] (Settings& s) { s = Settings { .target = flatTarget.data(), .left = left.data(), .right = right.data() }; }, true },
+    };
+
+    FilterDesigner kept;
+    Settings settings { .target = flatTarget.data(), .left = left.data(), .right = right.data() };
+    Output previous;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change (settings);
+        apply (kept, settings);
+        const auto fromKept = run (kept, settings);
+        FilterDesigner fresh;
+        apply (fresh, settings);
+        const auto fromNew = run (fresh, settings);
+        EXPECT_EQ (fromKept.design.left, fromNew.design.left);
+        EXPECT_EQ (fromKept.design.right, fromNew.design.right);
+        EXPECT_EQ (fromKept.design.maxGainDb, fromNew.design.maxGainDb);
+        EXPECT_EQ (fromKept.afterL, fromNew.afterL);
+        EXPECT_EQ (fromKept.afterR, fromNew.afterR);
+        EXPECT_EQ (fromKept.design.left != previous.design.left || fromKept.design.right != previous.design.right, step.reachesFilters);
+        previous = fromKept;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,52 @@ TEST (TargetCurve, BinsMatchTheWholeSampledCurveExactly)
             EXPECT_EQ (curve[0], points.evaluate ({ 0.0f, 23000.0f })[0]);
             EXPECT_EQ (curve[1], whole.back()) << "above the curve's end it is flat";
         }
+}
+
+// A kept TargetCurveBins reuses where the bins fall on the sampled curve
+// while the points' frequencies, the rate and the size stay: through a run
+// of curves where each changes one thing (gains alone, including silence
+// and the points at the ends; one frequency; two points trading places;
+// the rate; the size) every value must be evaluateTargetCurve's, to the bit.
+TEST (TargetCurve, KeptBinsGiveTheWalkedCurve)
+{
+    struct Curve
+    {
+        const char* what;
+        float hz[6], db[6];
+        float rate;
+        int size;
+    };
+    const Curve curves[] = {
+        { "first", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { 2.0f, 0.0f, -1.0f, 0.0f, 1.0f, -3.0f }, 48000.0f, transformSize },
+        { "one gain", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { 2.0f, 0.0f, -4.0f, 0.0f, 1.0f, -3.0f }, 48000.0f, transformSize },
+        { "end gains", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { 9.0f, 0.0f, -4.0f, 0.0f, 1.0f, -9.0f }, 48000.0f, transformSize },
+        { "silent", { 41.0f, 140.0f, 501.0f, 1600.0f, 5100.0f, 16000.0f }, { -120.0f, -120.0f, -120.0f, -120.0f, -120.0f, -120.0f }, 48000.0f, transformSize },
+        { "one frequency", { 41.0f, 140.0f, 501.0f, 1700.0f, 5100.0f, 16000.0f }, { 2.0f, 0.0f, -1.0f, 0.0f, 1.0f, -3.0f }, 48000.0f, transformSize },
+        { "two traded", { 41.0f, 140.0f, 1700.0f, 501.0f, 5100.0f, 16000.0f }, { 2.0f, 0.0f, -1.0f, 0.0f, 1.0f, -3.0f }, 48000.0f, transformSize },
+        { "stacked", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { 3.0f, -3.0f, 1.0f, -12.0f, 9.0f, 0.0f }, 48000.0f, transformSize },
+        { "stacked, gains", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { -3.0f, 3.0f, 1.0f, 0.0f, -9.0f, 6.0f }, 48000.0f, transformSize },
+        { "rate", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { -3.0f, 3.0f, 1.0f, 0.0f, -9.0f, 6.0f }, 96000.0f, transformSize },
+        { "rate, gains", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { 3.0f, 3.0f, 1.0f, 0.0f, -9.0f, 2.0f }, 96000.0f, transformSize },
+        { "size", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { 3.0f, 3.0f, 1.0f, 0.0f, -9.0f, 2.0f }, 96000.0f, 4096 },
+        { "size, gains", { 1000.0f, 1000.0f, 1000.0f, 20.0f, 20000.0f, 20000.0f }, { 3.0f, -3.0f, 1.0f, 0.0f, -9.0f, 2.0f }, 96000.0f, 4096 },
+    };
+    TargetCurveBins kept;
+    for (const auto& c : curves)
+    {
+        SCOPED_TRACE (c.what);
+        TargetPoints points;
+        for (int i = 0; i < 6; ++i)
+            points.setPoint (i, c.hz[i], c.db[i] > -100.0f ? std::pow (10.0f, 0.05f * c.db[i]) : 0.0f);
+        std::vector<float> walked, fromKept;
+        evaluateTargetCurve (points, walked, c.rate, c.size);
+        kept.evaluate (points, fromKept, c.rate, c.size);
+        ASSERT_EQ (fromKept.size(), walked.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < walked.size(); ++i)
+            differing += std::memcmp (&walked[i], &fromKept[i], sizeof (float)) != 0 ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
 }
 
 // The bins' curve takes its sample frequencies from a chained exponential:
