@@ -16,6 +16,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace Zo::Products::Qel3::Correction
@@ -79,11 +80,13 @@ public:
 
     /** What the compositing has done since the editor opened: frames drawn
         (render thread), offers of invalid areas painted while the message
-        thread waited, and the editor area the last of them covered. */
+        thread waited, the editor area the last of them covered, and the
+        bounds of what the last frame copied from the kept image into the
+        window (pixels; empty when it copied nothing). */
     struct CompositingCounts
     {
         int frames = 0, paints = 0;
-        juce::Rectangle<int> lastPainted;
+        juce::Rectangle<int> lastPainted, lastCopied;
     };
     CompositingCounts getCompositingCounts() const noexcept;
 
@@ -156,6 +159,7 @@ private:
     juce::WaitableEvent paintedEvent;
     std::atomic<bool> closing { false }, viewable { false }, wantsEverything { false }, stalled { false };
     std::atomic<int> framesDrawn { 0 };
+    std::atomic<uint64_t> lastCopied { 0 }; // x, y, width, height: 16 bits each
     std::atomic<bool> renderReady { true }, offerWaiting { false };
     bool windowGone = false; // detached from a window the host destroyed
     std::atomic<double> lastFrameEnd { 0.0 }, lastFrameCost { 0.0 };

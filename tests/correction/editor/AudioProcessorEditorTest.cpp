@@ -297,6 +297,53 @@ TEST_F (ShownEditor, PaintsNothingWhileIdleAndOnlyTheChangedMeter)
     EXPECT_TRUE (painted.contains (meterArea)) << painted.toString() << " covers " << meterArea.toString();
 }
 
+// A software renderer keeps the window's back buffer between frames, so
+// a frame copies only what it painted. The window must then show what a
+// frame copying everything shows, meter moves back and forth included.
+TEST_F (ShownEditor, CopiesOnlyWhatChangedIntoTheWindowAndShowsTheSameAsAWholeCopy)
+{
+    settle();
+    auto* meter = dynamic_cast<Zo::Pim::LambdaMeter*> (editor->getBottomSection().getBuilder()->getComponent ("MeterL"));
+    ASSERT_NE (meter, nullptr);
+    editor->getBottomSection().getMeterTimer().stop();
+    const auto onScreen = editor->getScreenBounds();
+    const auto screen = [&onScreen] { return Zo::Testing::captureScreen (onScreen.getX(), onScreen.getY(), onScreen.getWidth(), onScreen.getHeight()); };
+    const auto show = [this, meter] (float level) {
+        const auto before = counts();
+        meter->setValue (level);
+        return Zo::Testing::pumpMessagesUntil ([this, before] { return counts().paints > before.paints && counts().frames > before.frames; }, 3000);
+    };
+
+    ASSERT_TRUE (show (-12.0f));
+    const auto meterArea = editor->getLocalArea (meter, meter->getLocalBounds());
+    for (const float level : { -30.0f, -5.0f, -12.0f })
+    {
+        const auto before = counts().frames;
+        meter->setValue (level);
+        ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([this, before] { return counts().frames > before && ! counts().lastCopied.isEmpty(); }, 3000));
+        const auto copied = counts().lastCopied;
+        EXPECT_TRUE (meterArea.expanded (3).contains (copied)) << "level " << level << ": copied " << copied.toString();
+    }
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 200);
+    const auto afterParts = screen();
+    ASSERT_FALSE (afterParts.empty());
+
+    // A change of brightness copies everything again.
+    write (Keys::GammaCorrection, 0.5);
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 300);
+    const auto framesBefore = counts().frames;
+    write (Keys::GammaCorrection, 0.0);
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil (
+        [this, framesBefore] { return counts().frames > framesBefore && counts().lastCopied.getWidth() == editor->getWidth(); }, 3000));
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 200);
+    const auto whole = screen();
+    ASSERT_EQ (whole.size(), afterParts.size());
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        differing += whole[i] != afterParts[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
 TEST_F (ShownEditor, DrawsNoFramesWhileHiddenOrUnmappedAndResumesWhenShown)
 {
     settle();
