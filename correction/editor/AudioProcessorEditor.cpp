@@ -424,6 +424,7 @@ void AudioProcessorEditor::switchView()
         playSection->setVisible (isPlay);
         editSection->setVisible (! isPlay);
     };
+    viewFadeShowing = true;
     panelAnimator.start = 0.0;
     panelAnimator.end = 1.0;
     panelAnimator.progress = 0.0;
@@ -509,7 +510,7 @@ AudioProcessorEditor::CompositingCounts AudioProcessorEditor::getCompositingCoun
 {
     const auto copied = lastCopied.load();
     const auto field = [copied] (int i) { return (int) ((copied >> (16 * i)) & 0xffff); };
-    return { framesDrawn.load(), paintsDone, lastPainted, { field (0), field (1), field (2), field (3) } };
+    return { framesDrawn.load(), paintsDone, offersHeldBack, lastPainted, { field (0), field (1), field (2), field (3) } };
 }
 
 void AudioProcessorEditor::invalidateArea (juce::Rectangle<int> area)
@@ -542,14 +543,21 @@ void AudioProcessorEditor::handleAsyncUpdate()
 
     // The render thread is still on the previous frame: it asks again when
     // done. Said before looking, so that one of the two always sees the other.
-    offerWaiting = true;
+    // A cross-fade's next step comes with the next tick instead, so that the
+    // host's own work runs between two of its frames.
+    offerWaiting = ! viewFadeShowing;
     if (! renderReady)
         return;
     offerWaiting = false;
     // A frame held up by the system (a window being remapped) says nothing
-    // of what the next one costs: the wait is bounded.
-    if (juce::Time::getMillisecondCounterHiRes() < lastFrameEnd.load() + std::clamp (lastFrameCost.load(), minimumFrameGapMs, 100.0))
+    // of what the next one costs: the wait is bounded. A view cross-fade is
+    // short and answers a click: each of its steps is offered on the tick
+    // that makes it, once the previous frame is done.
+    if (! viewFadeShowing && juce::Time::getMillisecondCounterHiRes() < lastFrameEnd.load() + std::clamp (lastFrameCost.load(), minimumFrameGapMs, 100.0))
+    {
+        ++offersHeldBack;
         return; // the next tick offers
+    }
 
     // The window may have gone from the screen since the last look; an
     // offer then would only draw into a window nobody sees, or none.
@@ -559,6 +567,9 @@ void AudioProcessorEditor::handleAsyncUpdate()
         return;
     }
 
+    // The fade's last step, made on the tick that ended it, is offered too.
+    if (! panelAnimator.timer.isRunning())
+        viewFadeShowing = false;
     renderReady = false;
     offeredArea.swapWith (invalid);
     invalid.clear();

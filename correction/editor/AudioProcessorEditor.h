@@ -80,12 +80,13 @@ public:
 
     /** What the compositing has done since the editor opened: frames drawn
         (render thread), offers of invalid areas painted while the message
-        thread waited, the editor area the last of them covered, and the
-        bounds of what the last frame copied from the kept image into the
-        window (pixels; empty when it copied nothing). */
+        thread waited, offers held back by the frame pacing, the editor area
+        the last paint covered, and the bounds of what the last frame copied
+        from the kept image into the window (pixels; empty when it copied
+        nothing). */
     struct CompositingCounts
     {
-        int frames = 0, paints = 0;
+        int frames = 0, paints = 0, heldBack = 0;
         juce::Rectangle<int> lastPainted, lastCopied;
     };
     CompositingCounts getCompositingCounts() const noexcept;
@@ -161,9 +162,10 @@ private:
     std::atomic<int> framesDrawn { 0 };
     std::atomic<uint64_t> lastCopied { 0 }; // x, y, width, height: 16 bits each
     std::atomic<bool> renderReady { true }, offerWaiting { false };
-    bool windowGone = false; // detached from a window the host destroyed
+    bool windowGone = false;      // detached from a window the host destroyed
+    bool viewFadeShowing = false; // a view cross-fade runs or its last step waits to be offered
     std::atomic<double> lastFrameEnd { 0.0 }, lastFrameCost { 0.0 };
-    int paintsDone = 0, framesAtStall = 0;
+    int paintsDone = 0, framesAtStall = 0, offersHeldBack = 0;
     juce::Rectangle<int> lastPainted;
     double nextViewableCheck = 0.0;
 

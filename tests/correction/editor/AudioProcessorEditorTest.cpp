@@ -252,6 +252,7 @@ struct ShownEditor : Editor
         auto after = counts();
         after.frames -= before.frames;
         after.paints -= before.paints;
+        after.heldBack -= before.heldBack;
         return after;
     }
 
@@ -342,6 +343,31 @@ TEST_F (ShownEditor, CopiesOnlyWhatChangedIntoTheWindowAndShowsTheSameAsAWholeCo
     for (size_t i = 0; i < whole.size(); ++i)
         differing += whole[i] != afterParts[i] ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+// The view switch answers a click: every step of its cross-fade is offered
+// on the tick that makes it (once the last frame is done), none is held
+// back by the pacing that keeps a moving analyser to half the renderer.
+TEST_F (ShownEditor, ViewFadeStepsAreNeverHeldBackByThePacing)
+{
+    settle();
+    editor->getBottomSection().getMeterTimer().stop();
+    auto& play = editor->getPlaySection();
+    auto& edit = editor->getEditSection();
+    for (const auto* view : { "PanelEdit", "PanelPlay" })
+    {
+        const auto before = counts();
+        write (Keys::ViewedMainPanelId, view);
+        const bool toEdit = juce::String (view) == "PanelEdit";
+        ASSERT_TRUE (Zo::Testing::pumpMessagesUntil (
+            [&] { return ! editor->getPanelAnimator().timer.isRunning() && edit.isVisible() == toEdit && play.isVisible() != toEdit; }, 3000));
+        // The last step's frame.
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 300);
+        const auto after = counts();
+        EXPECT_EQ (after.heldBack, before.heldBack) << view;
+        EXPECT_GE (after.paints - before.paints, 3) << view;
+        EXPECT_TRUE (after.lastPainted.contains (editor->getLocalArea (&edit, edit.getLocalBounds()))) << view << ": the last step painted";
+    }
 }
 
 TEST_F (ShownEditor, DrawsNoFramesWhileHiddenOrUnmappedAndResumesWhenShown)
