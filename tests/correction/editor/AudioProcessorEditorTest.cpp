@@ -303,6 +303,9 @@ TEST_F (ShownEditor, PaintsNothingWhileIdleAndOnlyTheChangedMeter)
 // frame copying everything shows, meter moves back and forth included.
 TEST_F (ShownEditor, CopiesOnlyWhatChangedIntoTheWindowAndShowsTheSameAsAWholeCopy)
 {
+    // The neutral brightness, whatever an earlier test left in the settings:
+    // any other is drawn through a shader over the whole window.
+    write (Keys::GammaCorrection, 0.0);
     settle();
     auto* meter = dynamic_cast<Zo::Pim::LambdaMeter*> (editor->getBottomSection().getBuilder()->getComponent ("MeterL"));
     ASSERT_NE (meter, nullptr);
