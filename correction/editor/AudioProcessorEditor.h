@@ -47,7 +47,9 @@ private:
 
     The window's image is kept between frames: only the areas that
     components invalidated are painted into it again, and a frame is asked
-    for only when there is something to paint. The render thread, which all
+    for only when there is something to paint. Where the window's back
+    buffer is seen to keep the last frame (a software renderer), a frame
+    copies only those areas into it. The render thread, which all
     OpenGL contexts of the binary share, never waits for the message thread:
     the message thread offers the invalid areas and waits, a bounded time,
     while the render thread paints them. Any teardown order of a host (and
@@ -142,7 +144,9 @@ private:
     // is made only once the render thread has finished the previous frame
     // (it asks for the next offer then), and no sooner after it than that
     // frame took, so a slow renderer (software OpenGL) is kept at most half
-    // busy and the message thread waits only for the painting itself.
+    // busy and the message thread waits only for the painting itself. The
+    // steps of a view cross-fade, which answer a click, are exempt: each is
+    // offered on the tick that makes it once the previous frame is done.
     struct Compositor;
     struct InvalidationCollector;
     struct ShowingWatcher;
