@@ -16,38 +16,13 @@ namespace
     // between two texels, where nearest filtering and repeat wrapping may return
     // the neighbour or wrap round to the other end. Plain float arithmetic keeps
     // the source valid GLSL 1.10 (no integer %, no texelFetch).
-    const char* const fragmentShaderSource = R"GLSL(
-uniform sampler2D sMagnitude;
-uniform sampler2D sLUTHorizontal;
-uniform sampler2D sLUTVertical;
-uniform bool uHighlightEnabled;
-uniform float uHighlightThresholdY;
-uniform vec4 uHighlightColour;
-uniform vec4 uCurveBaseColour;
-uniform vec2 uBoundsPos;
-uniform vec2 uBoundsSize;
-uniform float uHalfThickness;
-uniform float uSmoothness;
-
+    const char* const sharedFunctions = R"GLSL(
 vec2 texelCentre (float k)
 {
     float index = clamp (k, 0.0, 16383.0);
     float row = floor (index / 128.0);
     float column = index - row * 128.0;
     return vec2 ((column + 0.5) / 128.0, (row + 0.5) / 128.0);
-}
-
-float heightAt (float k)
-{
-    return texture2D (sMagnitude, texelCentre (k)).r;
-}
-
-float distanceToSegment (vec2 p, vec2 a, vec2 b)
-{
-    vec2 ab = b - a;
-    float lengthSquared = dot (ab, ab);
-    float t = lengthSquared > 0.0 ? clamp (dot (p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
-    return length (p - (a + t * ab));
 }
 
 vec4 toLinear (vec4 c)   { return pow (max (c, vec4 (0.0)), vec4 (2.2)); }
@@ -59,6 +34,35 @@ vec4 over (vec4 a, vec4 b)
     if (alpha <= 0.0)
         return vec4 (0.0);
     return vec4 ((a.rgb * a.a + b.rgb * b.a * (1.0 - a.a)) / alpha, alpha);
+}
+)GLSL";
+
+    const char* const curveUniforms = R"GLSL(
+uniform sampler2D sMagnitude;
+uniform sampler2D sLUTHorizontal;
+uniform sampler2D sLUTVertical;
+uniform bool uHighlightEnabled;
+uniform float uHighlightThresholdY;
+uniform vec4 uHighlightColour;
+uniform vec4 uCurveBaseColour;
+uniform vec2 uBoundsPos;
+uniform vec2 uBoundsSize;
+uniform float uHalfThickness;
+uniform float uSmoothness;
+)GLSL";
+
+    const char* const curveMain = R"GLSL(
+float heightAt (float k)
+{
+    return texture2D (sMagnitude, texelCentre (k)).r;
+}
+
+float distanceToSegment (vec2 p, vec2 a, vec2 b)
+{
+    vec2 ab = b - a;
+    float lengthSquared = dot (ab, ab);
+    float t = lengthSquared > 0.0 ? clamp (dot (p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
+    return length (p - (a + t * ab));
 }
 
 void main()
@@ -108,32 +112,15 @@ void main()
     // gives the highlight colour under the fades and nothing else: this one
     // gives the same, by the same arithmetic so that not a pixel differs,
     // without the search for the curve.
-    const char* const fillShaderSource = R"GLSL(
+    const char* const fillUniforms = R"GLSL(
 uniform sampler2D sLUTHorizontal;
 uniform sampler2D sLUTVertical;
 uniform vec4 uHighlightColour;
 uniform vec4 uCurveBaseColour;
 uniform vec2 uBoundsPos;
+)GLSL";
 
-vec4 toLinear (vec4 c)   { return pow (max (c, vec4 (0.0)), vec4 (2.2)); }
-vec4 fromLinear (vec4 c) { return pow (max (c, vec4 (0.0)), vec4 (1.0 / 2.2)); }
-
-vec4 over (vec4 a, vec4 b)
-{
-    float alpha = a.a + b.a * (1.0 - a.a);
-    if (alpha <= 0.0)
-        return vec4 (0.0);
-    return vec4 ((a.rgb * a.a + b.rgb * b.a * (1.0 - a.a)) / alpha, alpha);
-}
-
-vec2 texelCentre (float k)
-{
-    float index = clamp (k, 0.0, 16383.0);
-    float row = floor (index / 128.0);
-    float column = index - row * 128.0;
-    return vec2 ((column + 0.5) / 128.0, (row + 0.5) / 128.0);
-}
-
+    const char* const fillMain = R"GLSL(
 void main()
 {
     vec2 p = pixelPos - uBoundsPos;
@@ -147,6 +134,18 @@ void main()
     gl_FragColor = vec4 (result.rgb * result.a, result.a);
 }
 )GLSL";
+
+    const juce::String& curveShaderSource()
+    {
+        static const juce::String source = juce::String (curveUniforms) + sharedFunctions + curveMain;
+        return source;
+    }
+
+    const juce::String& fillShaderSource()
+    {
+        static const juce::String source = juce::String (fillUniforms) + sharedFunctions + fillMain;
+        return source;
+    }
 
     int toInt (double v) { return static_cast<int> (v); }
 
@@ -197,12 +196,12 @@ void main()
 
 const char* GraphOpenGLCurve::getFragmentShaderSource()
 {
-    return fragmentShaderSource;
+    return curveShaderSource().toRawUTF8();
 }
 
 GraphOpenGLCurve::GraphOpenGLCurve()
-    : shader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (fragmentShaderSource)),
-      fillShader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (fillShaderSource))
+    : shader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (curveShaderSource())),
+      fillShader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (fillShaderSource()))
 {
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
@@ -212,9 +211,14 @@ GraphOpenGLCurve::~GraphOpenGLCurve() = default;
 
 void GraphOpenGLCurve::setDataFunction (DataFunction function)
 {
+    setDataFunction (std::move (function), getLocalBounds());
+}
+
+void GraphOpenGLCurve::setDataFunction (DataFunction function, juce::Rectangle<int> changedArea)
+{
     dataFunction = std::move (function);
     magnitudesDirty = true;
-    repaint();
+    repaint (changedArea);
 }
 
 void GraphOpenGLCurve::setColour (juce::Colour colour)

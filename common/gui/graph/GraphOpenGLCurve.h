@@ -45,6 +45,9 @@ public:
     ~GraphOpenGLCurve() override;
 
     void setDataFunction (DataFunction function);
+    /** A new function whose curve differs from the last one's only within
+        the given area (component coordinates): only that is painted again. */
+    void setDataFunction (DataFunction function, juce::Rectangle<int> changedArea);
     const DataFunction& getDataFunction() const noexcept { return dataFunction; }
     void setColour (juce::Colour colour);
     void setThickness (float thickness);

@@ -3,6 +3,7 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "correction/editor/AudioProcessorEditor.h"
+#include "correction/editor/GraphSection.h"
 #include "correction/engine/CorrectionContext.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace Zo::Products::Qel3;
 using Correction::AudioProcessorEditor;
@@ -370,6 +372,50 @@ TEST_F (ShownEditor, ViewFadeStepsAreNeverHeldBackByThePacing)
         EXPECT_EQ (after.heldBack, before.heldBack) << view;
         EXPECT_GE (after.paints - before.paints, 3) << view;
         EXPECT_TRUE (after.lastPainted.contains (editor->getLocalArea (&edit, edit.getLocalBounds()))) << view << ": the last step painted";
+    }
+}
+
+// The analyser draws nothing above its loudest level, so a new spectrum
+// repaints only from the higher of the old and the new loudest level down
+// (with the line's reach above it), not the analyser's whole height.
+TEST_F (ShownEditor, AnalyserFramePaintsFromTheHigherLoudestLevelDown)
+{
+    write (Keys::RTAEnabled, true);
+    settle();
+    editor->getBottomSection().getMeterTimer().stop();
+    auto* rta = processor.getRtaEngine();
+    ASSERT_NE (rta, nullptr);
+    auto& source = rta->getFFTSource();
+    auto& section = dynamic_cast<Correction::Components::GraphSection&> (editor->getGraphSection());
+    auto& graph = section.getRtaGraph();
+    auto& curve = section.getRtaCurve();
+    ASSERT_TRUE (curve.isVisible());
+    const auto points = (int) source.getSettings().numPoints;
+    ASSERT_GT (points, 0);
+    std::vector<float> levels ((size_t) points, -75.0f);
+    const auto rowOf = [&] (float decibels) {
+        return editor->getLocalPoint (&graph, juce::Point<float> (0.0f, (float) graph.valueToY (decibels) + (float) graph.getPlotBounds().getY())).y;
+    };
+    const auto frame = [&] (float loudest) {
+        levels[(size_t) points / 2] = loudest;
+        const auto before = counts().paints;
+        section.spectrumReady (source, 0, levels.data());
+        EXPECT_TRUE (Zo::Testing::pumpMessagesUntil ([this, before] { return counts().paints > before; }, 3000));
+        return counts().lastPainted;
+    };
+    const auto bottom = editor->getLocalArea (&curve, curve.getLocalBounds()).getBottom();
+
+    frame (-20.0f);
+    struct Case
+    {
+        float loudest, shownBefore;
+    };
+    for (const auto& c : { Case { -50.0f, -20.0f }, Case { -50.0f, -50.0f }, Case { -10.0f, -50.0f } })
+    {
+        const auto painted = frame (c.loudest);
+        const auto top = rowOf (std::max (c.loudest, c.shownBefore));
+        EXPECT_NEAR ((float) painted.getY(), top - 5.0f, 2.0f) << c.loudest << " after " << c.shownBefore;
+        EXPECT_GE (painted.getBottom(), bottom) << c.loudest << " after " << c.shownBefore;
     }
 }
 
