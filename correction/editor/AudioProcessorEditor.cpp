@@ -7,6 +7,8 @@
 #include "correction/engine/analyser/RtaEngine.h"
 #include "correction/engine/CorrectionContext.h"
 
+#include <vector>
+
 namespace Zo::Products::Qel3::Correction
 {
 using namespace juce::gl;
@@ -54,6 +56,9 @@ void main()
         if (! programReady)
             return false;
 
+        const auto renderer = juce::String ((const char*) glGetString (GL_RENDERER)).toLowerCase();
+        softwareRenderer = renderer.contains ("llvmpipe") || renderer.contains ("softpipe") || renderer.contains ("software");
+
         const GLfloat corners[] = { -1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f };
         glGenBuffers (1, &vertexBuffer);
         glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
@@ -62,17 +67,53 @@ void main()
         return true;
     }
 
-    void draw (int width, int height, float exponent)
+    /** Whether the window's back buffer still holds the last frame drawn
+        into it, so that copying only what changed since brings it up to date.
+        A software renderer copies its back buffer to the window and keeps
+        it; nothing in OpenGL says so, so it is looked at: a few pixels of the
+        last frame's changed area and across the window, against the kept
+        image, which still holds that frame. Call before painting into the
+        kept image. */
+    bool backBufferHoldsLastFrame()
     {
+        if (! softwareRenderer || ! image.isValid() || probes.empty() || glBlitFramebuffer == nullptr)
+            return false;
+        const auto height = image.getHeight();
+        const auto pixelOf = [height] (GLuint frameBuffer, juce::Point<int> p) {
+            glBindFramebuffer (GL_READ_FRAMEBUFFER, frameBuffer);
+            GLubyte rgba[4] {};
+            glReadPixels (p.x, height - 1 - p.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            return (uint32_t) rgba[0] | ((uint32_t) rgba[1] << 8) | ((uint32_t) rgba[2] << 16);
+        };
+        bool same = true;
+        for (const auto p : probes)
+            same = same && pixelOf (context.getFrameBufferID(), p) == pixelOf (image.getFrameBufferID(), p);
+        glBindFramebuffer (GL_FRAMEBUFFER, context.getFrameBufferID());
+        return same;
+    }
+
+    /** Brings the window up to date from the kept image: with the back
+        buffer holding the last frame, only what was painted into the image
+        since (`changed`), else all of it. */
+    juce::Rectangle<int> draw (int width, int height, float exponent, bool backBufferHolds)
+    {
+        const bool partial = backBufferHolds && exponent == lastExponent;
+        lastExponent = exponent;
+        const auto copied = partial ? changed : juce::RectangleList<int> (juce::Rectangle<int> (width, height));
+        changed.clear();
+        rememberProbes (copied, width, height);
+
         // The neutral brightness needs no shader: the kept image, which the
         // editor paints opaque, is copied as it is.
         if (exponent == 1.0f && glBlitFramebuffer != nullptr)
         {
             glBindFramebuffer (GL_READ_FRAMEBUFFER, image.getFrameBufferID());
             glBindFramebuffer (GL_DRAW_FRAMEBUFFER, context.getFrameBufferID());
-            glBlitFramebuffer (0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            for (const auto& r : copied) // rows count from the bottom in both
+                glBlitFramebuffer (r.getX(), height - r.getBottom(), r.getRight(), height - r.getY(), r.getX(), height - r.getBottom(),
+                                   r.getRight(), height - r.getY(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer (GL_FRAMEBUFFER, context.getFrameBufferID());
-            return;
+            return copied.getBounds();
         }
 
         glBindFramebuffer (GL_FRAMEBUFFER, context.getFrameBufferID());
@@ -99,10 +140,31 @@ void main()
         glBindBuffer (GL_ARRAY_BUFFER, 0);
         glBindTexture (GL_TEXTURE_2D, 0);
         glUseProgram (0);
+        return { width, height };
+    }
+
+    // Where the next frame looks: a pixel inside each of the first few
+    // areas just copied, and a coarse grid over the window.
+    void rememberProbes (const juce::RectangleList<int>& copied, int width, int height)
+    {
+        probes.clear();
+        for (const auto& r : copied)
+        {
+            if (probes.size() >= 8)
+                break;
+            if (! r.isEmpty())
+                probes.push_back (r.getCentre());
+        }
+        for (int i = 1; i < 4; ++i)
+            for (int j = 1; j < 4; ++j)
+                probes.push_back ({ width * i / 4, height * j / 4 });
     }
 
     void release()
     {
+        probes.clear();
+        changed.clear();
+        lastExponent = -1.0f;
         image.release();
         if (vertexBuffer != 0)
             glDeleteBuffers (1, &vertexBuffer);
@@ -113,6 +175,10 @@ void main()
 
     juce::OpenGLContext& context;
     juce::OpenGLFrameBuffer image;
+    juce::RectangleList<int> changed; // pixels, rows from the top
+    std::vector<juce::Point<int>> probes;
+    float lastExponent = -1.0f;
+    bool softwareRenderer = false;
     std::unique_ptr<juce::OpenGLShaderProgram> program;
     bool programReady = false;
     GLuint vertexBuffer = 0;
@@ -358,6 +424,7 @@ void AudioProcessorEditor::switchView()
         playSection->setVisible (isPlay);
         editSection->setVisible (! isPlay);
     };
+    viewFadeShowing = true;
     panelAnimator.start = 0.0;
     panelAnimator.end = 1.0;
     panelAnimator.progress = 0.0;
@@ -441,7 +508,9 @@ void AudioProcessorEditor::resized()
 //==============================================================================
 AudioProcessorEditor::CompositingCounts AudioProcessorEditor::getCompositingCounts() const noexcept
 {
-    return { framesDrawn.load(), paintsDone, lastPainted };
+    const auto copied = lastCopied.load();
+    const auto field = [copied] (int i) { return (int) ((copied >> (16 * i)) & 0xffff); };
+    return { framesDrawn.load(), paintsDone, offersHeldBack, lastPainted, { field (0), field (1), field (2), field (3) } };
 }
 
 void AudioProcessorEditor::invalidateArea (juce::Rectangle<int> area)
@@ -474,14 +543,21 @@ void AudioProcessorEditor::handleAsyncUpdate()
 
     // The render thread is still on the previous frame: it asks again when
     // done. Said before looking, so that one of the two always sees the other.
-    offerWaiting = true;
+    // A cross-fade's next step comes with the next tick instead, so that the
+    // host's own work runs between two of its frames.
+    offerWaiting = ! viewFadeShowing;
     if (! renderReady)
         return;
     offerWaiting = false;
     // A frame held up by the system (a window being remapped) says nothing
-    // of what the next one costs: the wait is bounded.
-    if (juce::Time::getMillisecondCounterHiRes() < lastFrameEnd.load() + std::clamp (lastFrameCost.load(), minimumFrameGapMs, 100.0))
+    // of what the next one costs: the wait is bounded. A view cross-fade is
+    // short and answers a click: each of its steps is offered on the tick
+    // that makes it, once the previous frame is done.
+    if (! viewFadeShowing && juce::Time::getMillisecondCounterHiRes() < lastFrameEnd.load() + std::clamp (lastFrameCost.load(), minimumFrameGapMs, 100.0))
+    {
+        ++offersHeldBack;
         return; // the next tick offers
+    }
 
     // The window may have gone from the screen since the last look; an
     // offer then would only draw into a window nobody sees, or none.
@@ -491,6 +567,9 @@ void AudioProcessorEditor::handleAsyncUpdate()
         return;
     }
 
+    // The fade's last step, made on the tick that ended it, is offered too.
+    if (! panelAnimator.timer.isRunning())
+        viewFadeShowing = false;
     renderReady = false;
     offeredArea.swapWith (invalid);
     invalid.clear();
@@ -549,6 +628,9 @@ void AudioProcessorEditor::renderOpenGL()
         }
     } frameEnd { *this };
 
+    // Looked at before this frame paints into the kept image.
+    const bool backBufferHolds = compositor->backBufferHoldsLastFrame();
+
     auto expected = (int) Offer::offered;
     if (offer.compare_exchange_strong (expected, Offer::painting, std::memory_order_acq_rel))
     {
@@ -567,7 +649,10 @@ void AudioProcessorEditor::renderOpenGL()
             triggerAsyncUpdate();
         return;
     }
-    compositor->draw (compositor->image.getWidth(), compositor->image.getHeight(), openGLContext.getOverlayExponent());
+    const auto copied = compositor->draw (compositor->image.getWidth(), compositor->image.getHeight(), openGLContext.getOverlayExponent(),
+                                          backBufferHolds);
+    const auto field = [] (int v, int i) { return (uint64_t) (std::clamp (v, 0, 0xffff)) << (16 * i); };
+    lastCopied = field (copied.getX(), 0) | field (copied.getY(), 1) | field (copied.getWidth(), 2) | field (copied.getHeight(), 3);
 }
 
 void AudioProcessorEditor::paintOfferedArea()
@@ -593,6 +678,7 @@ void AudioProcessorEditor::paintOfferedArea()
             area.add ((r.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ width, height }));
     }
 
+    compositor->changed.add (area);
     // The graph's kept layer is painted through a context of its own, before
     // this one starts.
     Components::GraphSection::KeptLayerFrame frame;

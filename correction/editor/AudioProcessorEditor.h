@@ -16,6 +16,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace Zo::Products::Qel3::Correction
@@ -46,7 +47,9 @@ private:
 
     The window's image is kept between frames: only the areas that
     components invalidated are painted into it again, and a frame is asked
-    for only when there is something to paint. The render thread, which all
+    for only when there is something to paint. Where the window's back
+    buffer is seen to keep the last frame (a software renderer), a frame
+    copies only those areas into it. The render thread, which all
     OpenGL contexts of the binary share, never waits for the message thread:
     the message thread offers the invalid areas and waits, a bounded time,
     while the render thread paints them. Any teardown order of a host (and
@@ -79,11 +82,14 @@ public:
 
     /** What the compositing has done since the editor opened: frames drawn
         (render thread), offers of invalid areas painted while the message
-        thread waited, and the editor area the last of them covered. */
+        thread waited, offers held back by the frame pacing, the editor area
+        the last paint covered, and the bounds of what the last frame copied
+        from the kept image into the window (pixels; empty when it copied
+        nothing). */
     struct CompositingCounts
     {
-        int frames = 0, paints = 0;
-        juce::Rectangle<int> lastPainted;
+        int frames = 0, paints = 0, heldBack = 0;
+        juce::Rectangle<int> lastPainted, lastCopied;
     };
     CompositingCounts getCompositingCounts() const noexcept;
 
@@ -138,7 +144,9 @@ private:
     // is made only once the render thread has finished the previous frame
     // (it asks for the next offer then), and no sooner after it than that
     // frame took, so a slow renderer (software OpenGL) is kept at most half
-    // busy and the message thread waits only for the painting itself.
+    // busy and the message thread waits only for the painting itself. The
+    // steps of a view cross-fade, which answer a click, are exempt: each is
+    // offered on the tick that makes it once the previous frame is done.
     struct Compositor;
     struct InvalidationCollector;
     struct ShowingWatcher;
@@ -156,10 +164,12 @@ private:
     juce::WaitableEvent paintedEvent;
     std::atomic<bool> closing { false }, viewable { false }, wantsEverything { false }, stalled { false };
     std::atomic<int> framesDrawn { 0 };
+    std::atomic<uint64_t> lastCopied { 0 }; // x, y, width, height: 16 bits each
     std::atomic<bool> renderReady { true }, offerWaiting { false };
-    bool windowGone = false; // detached from a window the host destroyed
+    bool windowGone = false;      // detached from a window the host destroyed
+    bool viewFadeShowing = false; // a view cross-fade runs or its last step waits to be offered
     std::atomic<double> lastFrameEnd { 0.0 }, lastFrameCost { 0.0 };
-    int paintsDone = 0, framesAtStall = 0;
+    int paintsDone = 0, framesAtStall = 0, offersHeldBack = 0;
     juce::Rectangle<int> lastPainted;
     double nextViewableCheck = 0.0;
 

@@ -12,7 +12,9 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace Zo::Products::Qel3::Correction::Components
@@ -569,7 +571,29 @@ void GraphSection::updateEditTargetCurve()
 void GraphSection::spectrumReady (Engine::FFTSource& source, int32_t, const float* levels)
 {
     const auto settings = source.getSettings();
-    rtaCurve.setDataFunction (Curves::makeRtaCurveData (levels, (int) settings.numPoints, settings.sampleRate));
+    const auto points = (int) settings.numPoints;
+
+    // The analyser draws nothing above its loudest level (a column shows the
+    // peak of its bins, the fill runs down to the floor): between frames only
+    // what lies below the higher of the two loudest levels, with the line's
+    // width and anti-aliasing above it, changes.
+    auto loudest = -std::numeric_limits<float>::infinity();
+    bool known = levels != nullptr && points > 0;
+    for (int i = 0; known && i < points; ++i)
+    {
+        known = ! std::isnan (levels[i]);
+        loudest = std::max (loudest, levels[i]);
+    }
+    auto top = 0.0f;
+    if (known && rtaCurve.getHeight() > 0 && std::isfinite (loudest))
+        top = std::clamp ((float) rtaGraph.valueToY (loudest) + (float) (rtaGraph.getPlotBounds().getY() - rtaCurve.getY()), 0.0f,
+                          (float) rtaCurve.getHeight());
+    else if (known && loudest == -std::numeric_limits<float>::infinity())
+        top = (float) rtaCurve.getHeight();
+    constexpr float lineReach = 4.0f;
+    const auto from = juce::jlimit (0, rtaCurve.getHeight(), (int) std::floor (std::min (top, analyserTop) - lineReach));
+    analyserTop = top;
+    rtaCurve.setDataFunction (Curves::makeRtaCurveData (levels, points, settings.sampleRate), rtaCurve.getLocalBounds().withTop (from));
 }
 
 void GraphSection::releaseCurveTextures()

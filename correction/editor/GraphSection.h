@@ -166,6 +166,7 @@ private:
     std::unique_ptr<GraphTooltip> tooltip;
     juce::Button* rtaButton = nullptr;
     LayerCache* layerCache = nullptr; // owned by this component as its cached image
+    float analyserTop = 0.0f;         // the analyser's highest row last painted, in the curve's coordinates
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphSection)
 };

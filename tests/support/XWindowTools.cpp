@@ -1,6 +1,7 @@
 #include "tests/support/XWindowTools.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <mutex>
@@ -40,6 +41,24 @@ namespace
             XFree (children);
     }
 } // namespace
+
+std::vector<uint32_t> captureScreen (int x, int y, int width, int height)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr || width <= 0 || height <= 0)
+        return {};
+    XSync (display, False);
+    auto* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    std::vector<uint32_t> pixels;
+    pixels.reserve ((size_t) width * (size_t) height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back ((uint32_t) XGetPixel (image, column, row) & 0xffffffu);
+    XDestroyImage (image);
+    return pixels;
+}
 
 void setWindowMapped (void* window, bool mapped)
 {

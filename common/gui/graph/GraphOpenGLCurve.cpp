@@ -16,38 +16,13 @@ namespace
     // between two texels, where nearest filtering and repeat wrapping may return
     // the neighbour or wrap round to the other end. Plain float arithmetic keeps
     // the source valid GLSL 1.10 (no integer %, no texelFetch).
-    const char* const fragmentShaderSource = R"GLSL(
-uniform sampler2D sMagnitude;
-uniform sampler2D sLUTHorizontal;
-uniform sampler2D sLUTVertical;
-uniform bool uHighlightEnabled;
-uniform float uHighlightThresholdY;
-uniform vec4 uHighlightColour;
-uniform vec4 uCurveBaseColour;
-uniform vec2 uBoundsPos;
-uniform vec2 uBoundsSize;
-uniform float uHalfThickness;
-uniform float uSmoothness;
-
+    const char* const sharedFunctions = R"GLSL(
 vec2 texelCentre (float k)
 {
     float index = clamp (k, 0.0, 16383.0);
     float row = floor (index / 128.0);
     float column = index - row * 128.0;
     return vec2 ((column + 0.5) / 128.0, (row + 0.5) / 128.0);
-}
-
-float heightAt (float k)
-{
-    return texture2D (sMagnitude, texelCentre (k)).r;
-}
-
-float distanceToSegment (vec2 p, vec2 a, vec2 b)
-{
-    vec2 ab = b - a;
-    float lengthSquared = dot (ab, ab);
-    float t = lengthSquared > 0.0 ? clamp (dot (p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
-    return length (p - (a + t * ab));
 }
 
 vec4 toLinear (vec4 c)   { return pow (max (c, vec4 (0.0)), vec4 (2.2)); }
@@ -59,6 +34,35 @@ vec4 over (vec4 a, vec4 b)
     if (alpha <= 0.0)
         return vec4 (0.0);
     return vec4 ((a.rgb * a.a + b.rgb * b.a * (1.0 - a.a)) / alpha, alpha);
+}
+)GLSL";
+
+    const char* const curveUniforms = R"GLSL(
+uniform sampler2D sMagnitude;
+uniform sampler2D sLUTHorizontal;
+uniform sampler2D sLUTVertical;
+uniform bool uHighlightEnabled;
+uniform float uHighlightThresholdY;
+uniform vec4 uHighlightColour;
+uniform vec4 uCurveBaseColour;
+uniform vec2 uBoundsPos;
+uniform vec2 uBoundsSize;
+uniform float uHalfThickness;
+uniform float uSmoothness;
+)GLSL";
+
+    const char* const curveMain = R"GLSL(
+float heightAt (float k)
+{
+    return texture2D (sMagnitude, texelCentre (k)).r;
+}
+
+float distanceToSegment (vec2 p, vec2 a, vec2 b)
+{
+    vec2 ab = b - a;
+    float lengthSquared = dot (ab, ab);
+    float t = lengthSquared > 0.0 ? clamp (dot (p - a, ab) / lengthSquared, 0.0, 1.0) : 0.0;
+    return length (p - (a + t * ab));
 }
 
 void main()
@@ -103,6 +107,45 @@ void main()
     gl_FragColor = vec4 (result.rgb * result.a, result.a);
 }
 )GLSL";
+
+    // Well inside the filled area, away from the curve, the shader above
+    // gives the highlight colour under the fades and nothing else: this one
+    // gives the same, by the same arithmetic so that not a pixel differs,
+    // without the search for the curve.
+    const char* const fillUniforms = R"GLSL(
+uniform sampler2D sLUTHorizontal;
+uniform sampler2D sLUTVertical;
+uniform vec4 uHighlightColour;
+uniform vec4 uCurveBaseColour;
+uniform vec2 uBoundsPos;
+)GLSL";
+
+    const char* const fillMain = R"GLSL(
+void main()
+{
+    vec2 p = pixelPos - uBoundsPos;
+    vec4 result = over (toLinear (uHighlightColour), vec4 (0.0));
+    vec4 curve = uCurveBaseColour;
+    curve.a = 0.0;
+    result = fromLinear (over (toLinear (curve), result));
+    float fade = texture2D (sLUTHorizontal, texelCentre (max (floor (p.x), 0.0))).a
+               * texture2D (sLUTVertical, texelCentre (floor (p.y))).a;
+    result.a *= pixelAlpha * fade;
+    gl_FragColor = vec4 (result.rgb * result.a, result.a);
+}
+)GLSL";
+
+    const juce::String& curveShaderSource()
+    {
+        static const juce::String source = juce::String (curveUniforms) + sharedFunctions + curveMain;
+        return source;
+    }
+
+    const juce::String& fillShaderSource()
+    {
+        static const juce::String source = juce::String (fillUniforms) + sharedFunctions + fillMain;
+        return source;
+    }
 
     int toInt (double v) { return static_cast<int> (v); }
 
@@ -153,11 +196,12 @@ void main()
 
 const char* GraphOpenGLCurve::getFragmentShaderSource()
 {
-    return fragmentShaderSource;
+    return curveShaderSource().toRawUTF8();
 }
 
 GraphOpenGLCurve::GraphOpenGLCurve()
-    : shader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (fragmentShaderSource))
+    : shader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (curveShaderSource())),
+      fillShader (std::make_unique<juce::OpenGLGraphicsContextCustomShader> (fillShaderSource()))
 {
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
@@ -167,9 +211,14 @@ GraphOpenGLCurve::~GraphOpenGLCurve() = default;
 
 void GraphOpenGLCurve::setDataFunction (DataFunction function)
 {
+    setDataFunction (std::move (function), getLocalBounds());
+}
+
+void GraphOpenGLCurve::setDataFunction (DataFunction function, juce::Rectangle<int> changedArea)
+{
     dataFunction = std::move (function);
     magnitudesDirty = true;
-    repaint();
+    repaint (changedArea);
 }
 
 void GraphOpenGLCurve::setColour (juce::Colour colour)
@@ -318,17 +367,55 @@ void GraphOpenGLCurve::paint (juce::Graphics& g)
     if (! texturesInvalid)
         updateHeights (target, width, s);
 
+    // The inside of the fill is left to the plain shader only once the
+    // fades it reads are in their textures.
+    juce::RectangleList<int> inside;
     g.saveState();
     if (! texturesInvalid && ! magnitudesDirty && width > 0)
-        g.reduceClipRegion (curveBand (target, width, s, (float) context->getRenderingScale()));
+    {
+        const bool fadesReady = ! horizontalFadeDirty && ! verticalFadeDirty && lastHeight == std::min ((int) target.getHeight(), maximumPixels);
+        g.reduceClipRegion (curveBand (target, width, s, (float) context->getRenderingScale(), fadesReady ? &inside : nullptr));
+    }
     shader->onShaderActivated = [this, &g] (juce::OpenGLShaderProgram& program) { activate (program, g); };
     shader->fillRect (g.getInternalContext(), getLocalBounds());
     shader->onShaderActivated = nullptr;
     g.restoreState();
+
+    if (inside.isEmpty())
+        return;
+    g.saveState();
+    if (g.reduceClipRegion (inside))
+    {
+        fillShader->onShaderActivated = [this, &g] (juce::OpenGLShaderProgram& program) { activateFill (program, g); };
+        fillShader->fillRect (g.getInternalContext(), getLocalBounds());
+        fillShader->onShaderActivated = nullptr;
+    }
+    g.restoreState();
+}
+
+void GraphOpenGLCurve::activateFill (juce::OpenGLShaderProgram& program, juce::Graphics&)
+{
+    auto* context = juce::OpenGLContext::getCurrentContext();
+    if (context == nullptr)
+        return;
+    glEnable (GL_BLEND);
+    glBlendFunc (GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied output
+    const auto target = Pim::getComponentViewportInOpenGLContext (*context, *this, getLocalBounds().toFloat(), false);
+    program.setUniform ("uHighlightColour", highlightColour.getFloatRed(), highlightColour.getFloatGreen(),
+                        highlightColour.getFloatBlue(), highlightColour.getFloatAlpha());
+    program.setUniform ("uCurveBaseColour", curveColour.getFloatRed(), curveColour.getFloatGreen(), curveColour.getFloatBlue(),
+                        curveColour.getFloatAlpha());
+    program.setUniform ("uBoundsPos", target.getX(), target.getY());
+    glActiveTexture (GL_TEXTURE1);
+    glBindTexture (GL_TEXTURE_2D, horizontalFadeTexture);
+    glActiveTexture (GL_TEXTURE2);
+    glBindTexture (GL_TEXTURE_2D, verticalFadeTexture);
+    program.setUniform ("sLUTHorizontal", 1);
+    program.setUniform ("sLUTVertical", 2);
 }
 
 juce::RectangleList<int> GraphOpenGLCurve::curveBand (juce::Rectangle<float> target, int width, float scale,
-                                                      float renderingScale) const
+                                                      float renderingScale, juce::RectangleList<int>* inside) const
 {
     // Target pixels per component pixel, and how far from the curve the
     // shader can still draw: its search radius, one pixel of anti-aliasing
@@ -347,24 +434,46 @@ juce::RectangleList<int> GraphOpenGLCurve::curveBand (juce::Rectangle<float> tar
         const auto strip = juce::Rectangle<int> (x, 0, std::min (stripWidth, getWidth() - x), getHeight());
         const auto first = std::max (0, (int) std::floor ((float) x * perX) - searched);
         const auto last = std::min (width - 1, (int) std::ceil ((float) strip.getRight() * perX) + searched);
-        auto low = threshold, high = threshold;
+        auto curveLow = std::numeric_limits<float>::max(), curveHigh = std::numeric_limits<float>::lowest();
         bool known = first <= last;
         for (int i = first; i <= last && known; ++i)
         {
             const auto h = heights[(size_t) i];
             known = std::isfinite (h);
-            low = std::isnan (low) ? h : std::min (low, h);
-            high = std::isnan (high) ? h : std::max (high, h);
+            curveLow = std::min (curveLow, h);
+            curveHigh = std::max (curveHigh, h);
         }
         if (! known)
         {
             band.add (strip);
             continue;
         }
+        const auto low = std::isnan (threshold) ? curveLow : std::min (curveLow, threshold);
+        const auto high = std::isnan (threshold) ? curveHigh : std::max (curveHigh, threshold);
         const auto top = std::floor ((low - reach) / perY), bottom = std::ceil ((high + reach) / perY);
         if (bottom < 0.0f || top > (float) getHeight())
             continue;
-        band.add (strip.getIntersection ({ x, (int) std::max (top, -1.0f), strip.getWidth(), (int) (std::min (bottom, (float) getHeight() + 1.0f) - std::max (top, -1.0f)) }));
+        const auto shaded = strip.getIntersection ({ x, (int) std::max (top, -1.0f), strip.getWidth(), (int) (std::min (bottom, (float) getHeight() + 1.0f) - std::max (top, -1.0f)) });
+
+        // Between the curve's reach and the threshold every pixel is filled
+        // and none touches the line: two rows of margin on the threshold's
+        // side, where the fill's own edge lies.
+        auto plain = juce::Rectangle<int>();
+        if (inside != nullptr && ! std::isnan (threshold))
+        {
+            const auto from = threshold > curveHigh ? std::ceil ((curveHigh + reach) / perY) : std::ceil (threshold / perY) + 2.0f;
+            const auto to = threshold > curveHigh ? std::floor (threshold / perY) - 2.0f : std::floor ((curveLow - reach) / perY);
+            if (to > from)
+                plain = shaded.getIntersection ({ x, (int) from, strip.getWidth(), (int) (to - from) });
+        }
+        if (plain.isEmpty())
+        {
+            band.add (shaded);
+            continue;
+        }
+        inside->add (plain);
+        band.add (shaded.withBottom (plain.getY()));
+        band.add (shaded.withTop (plain.getBottom()));
     }
     return band;
 }

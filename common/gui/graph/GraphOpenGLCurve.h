@@ -45,6 +45,9 @@ public:
     ~GraphOpenGLCurve() override;
 
     void setDataFunction (DataFunction function);
+    /** A new function whose curve differs from the last one's only within
+        the given area (component coordinates): only that is painted again. */
+    void setDataFunction (DataFunction function, juce::Rectangle<int> changedArea);
     const DataFunction& getDataFunction() const noexcept { return dataFunction; }
     void setColour (juce::Colour colour);
     void setThickness (float thickness);
@@ -83,10 +86,14 @@ private:
     void createTextures();
     void updateHeights (juce::Rectangle<float> target, int width, float scale);
     void uploadHeights();
-    juce::RectangleList<int> curveBand (juce::Rectangle<float> target, int width, float scale, float renderingScale) const;
+    /** Where the curve shader must run; with `inside`, also where a plain
+        fill gives what it would (left out of the returned band). */
+    juce::RectangleList<int> curveBand (juce::Rectangle<float> target, int width, float scale, float renderingScale,
+                                        juce::RectangleList<int>* inside) const;
+    void activateFill (juce::OpenGLShaderProgram& program, juce::Graphics& g);
     void uploadFade (int length, int rows, int start, int end, float scale);
 
-    std::unique_ptr<juce::OpenGLGraphicsContextCustomShader> shader;
+    std::unique_ptr<juce::OpenGLGraphicsContextCustomShader> shader, fillShader;
     DataFunction dataFunction;
     juce::Colour curveColour { juce::Colours::white };
     float thickness = 1.0f;

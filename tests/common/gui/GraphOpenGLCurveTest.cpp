@@ -169,6 +169,47 @@ TEST_F (CurveInContext, HighlightFillsBetweenCurveAndThreshold)
     EXPECT_EQ (alphaAt (above, 200, 120), 0);
 }
 
+// The first picture after new textures is shaded in full; later ones fill
+// the inside of the highlight plainly and shade only around the curve. The
+// two must look the same (the shaded band alone may round a channel by one
+// either way): a translucent fill, fades on all sides, a curve that moves,
+// and the threshold on either side of it.
+TEST_F (CurveInContext, PlainInsideOfTheFillMatchesTheShadedOne)
+{
+    curve.setThickness (0.5f);
+    curve.setHighlightEnabled (true);
+    curve.setHighlightColour (juce::Colours::white.withAlpha (0.15f));
+    curve.setHorizontalFade (16, 16);
+    curve.setVerticalFade (16, 8);
+    curve.setDataFunction ([this] (const std::vector<float>& f, std::vector<float>& v) {
+        for (size_t i = 0; i < f.size(); ++i)
+            v[i] = (float) graph.yToValue (70.0 + 40.0 * std::sin ((double) i * 0.05) + (double) (i % 7));
+    });
+
+    struct Case
+    {
+        double thresholdRow;
+        int filledRow; // between the curve (row 52 at column 200) and the threshold
+    };
+    for (const auto& c : { Case { 190.0, 150 }, Case { 10.0, 25 } })
+    {
+        curve.setHighlightThreshold ((float) graph.yToValue (c.thresholdRow));
+        onGL ([this] (juce::OpenGLContext&) { curve.releaseTextures(); });
+        const auto shaded = render();
+        const auto split = render();
+        int worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto a = shaded.getPixelAt (x, y), b = split.getPixelAt (x, y);
+                for (const auto d : { a.getAlpha() - b.getAlpha(), a.getRed() - b.getRed(), a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue() })
+                    worst = std::max (worst, std::abs (d));
+            }
+        EXPECT_LE (worst, 1) << "threshold at row " << c.thresholdRow;
+        EXPECT_EQ (alphaAt (split, 200, c.filledRow), 38) << "threshold at row " << c.thresholdRow;
+    }
+}
+
 TEST_F (CurveInContext, OneColumnStepLandsOnItsOwnColumn)
 {
     // Columns either side of the texture's row boundaries (128 per row) are

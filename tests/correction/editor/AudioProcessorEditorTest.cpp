@@ -3,6 +3,7 @@
 #include "common/state/CorrectionIds.h"
 #include "common/state/ProductFolders.h"
 #include "correction/editor/AudioProcessorEditor.h"
+#include "correction/editor/GraphSection.h"
 #include "correction/engine/CorrectionContext.h"
 #include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/MessageThread.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace Zo::Products::Qel3;
 using Correction::AudioProcessorEditor;
@@ -252,6 +254,7 @@ struct ShownEditor : Editor
         auto after = counts();
         after.frames -= before.frames;
         after.paints -= before.paints;
+        after.heldBack -= before.heldBack;
         return after;
     }
 
@@ -295,6 +298,125 @@ TEST_F (ShownEditor, PaintsNothingWhileIdleAndOnlyTheChangedMeter)
     const auto painted = counts().lastPainted;
     EXPECT_TRUE (meterArea.expanded (2).contains (painted)) << painted.toString() << " within " << meterArea.toString();
     EXPECT_TRUE (painted.contains (meterArea)) << painted.toString() << " covers " << meterArea.toString();
+}
+
+// A software renderer keeps the window's back buffer between frames, so
+// a frame copies only what it painted. The window must then show what a
+// frame copying everything shows, meter moves back and forth included.
+TEST_F (ShownEditor, CopiesOnlyWhatChangedIntoTheWindowAndShowsTheSameAsAWholeCopy)
+{
+    // The neutral brightness, whatever an earlier test left in the settings:
+    // any other is drawn through a shader over the whole window.
+    write (Keys::GammaCorrection, 0.0);
+    settle();
+    auto* meter = dynamic_cast<Zo::Pim::LambdaMeter*> (editor->getBottomSection().getBuilder()->getComponent ("MeterL"));
+    ASSERT_NE (meter, nullptr);
+    editor->getBottomSection().getMeterTimer().stop();
+    const auto onScreen = editor->getScreenBounds();
+    const auto screen = [&onScreen] { return Zo::Testing::captureScreen (onScreen.getX(), onScreen.getY(), onScreen.getWidth(), onScreen.getHeight()); };
+    const auto show = [this, meter] (float level) {
+        const auto before = counts();
+        meter->setValue (level);
+        return Zo::Testing::pumpMessagesUntil ([this, before] { return counts().paints > before.paints && counts().frames > before.frames; }, 3000);
+    };
+
+    ASSERT_TRUE (show (-12.0f));
+    const auto meterArea = editor->getLocalArea (meter, meter->getLocalBounds());
+    for (const float level : { -30.0f, -5.0f, -12.0f })
+    {
+        const auto before = counts().frames;
+        meter->setValue (level);
+        ASSERT_TRUE (Zo::Testing::pumpMessagesUntil ([this, before] { return counts().frames > before && ! counts().lastCopied.isEmpty(); }, 3000));
+        const auto copied = counts().lastCopied;
+        EXPECT_TRUE (meterArea.expanded (3).contains (copied)) << "level " << level << ": copied " << copied.toString();
+    }
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 200);
+    const auto afterParts = screen();
+    ASSERT_FALSE (afterParts.empty());
+
+    // A change of brightness copies everything again.
+    write (Keys::GammaCorrection, 0.5);
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 300);
+    const auto framesBefore = counts().frames;
+    write (Keys::GammaCorrection, 0.0);
+    ASSERT_TRUE (Zo::Testing::pumpMessagesUntil (
+        [this, framesBefore] { return counts().frames > framesBefore && counts().lastCopied.getWidth() == editor->getWidth(); }, 3000));
+    Zo::Testing::pumpMessagesUntil ([] { return false; }, 200);
+    const auto whole = screen();
+    ASSERT_EQ (whole.size(), afterParts.size());
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        differing += whole[i] != afterParts[i] ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+}
+
+// The view switch answers a click: every step of its cross-fade is offered
+// on the tick that makes it (once the last frame is done), none is held
+// back by the pacing that keeps a moving analyser to half the renderer.
+TEST_F (ShownEditor, ViewFadeStepsAreNeverHeldBackByThePacing)
+{
+    settle();
+    editor->getBottomSection().getMeterTimer().stop();
+    auto& play = editor->getPlaySection();
+    auto& edit = editor->getEditSection();
+    for (const auto* view : { "PanelEdit", "PanelPlay" })
+    {
+        const auto before = counts();
+        write (Keys::ViewedMainPanelId, view);
+        const bool toEdit = juce::String (view) == "PanelEdit";
+        ASSERT_TRUE (Zo::Testing::pumpMessagesUntil (
+            [&] { return ! editor->getPanelAnimator().timer.isRunning() && edit.isVisible() == toEdit && play.isVisible() != toEdit; }, 3000));
+        // The last step's frame.
+        Zo::Testing::pumpMessagesUntil ([] { return false; }, 300);
+        const auto after = counts();
+        EXPECT_EQ (after.heldBack, before.heldBack) << view;
+        EXPECT_GE (after.paints - before.paints, 3) << view;
+        EXPECT_TRUE (after.lastPainted.contains (editor->getLocalArea (&edit, edit.getLocalBounds()))) << view << ": the last step painted";
+    }
+}
+
+// The analyser draws nothing above its loudest level, so a new spectrum
+// repaints only from the higher of the old and the new loudest level down
+// (with the line's reach above it), not the analyser's whole height.
+TEST_F (ShownEditor, AnalyserFramePaintsFromTheHigherLoudestLevelDown)
+{
+    write (Keys::RTAEnabled, true);
+    settle();
+    editor->getBottomSection().getMeterTimer().stop();
+    auto* rta = processor.getRtaEngine();
+    ASSERT_NE (rta, nullptr);
+    auto& source = rta->getFFTSource();
+    auto& section = dynamic_cast<Correction::Components::GraphSection&> (editor->getGraphSection());
+    auto& graph = section.getRtaGraph();
+    auto& curve = section.getRtaCurve();
+    ASSERT_TRUE (curve.isVisible());
+    const auto points = (int) source.getSettings().numPoints;
+    ASSERT_GT (points, 0);
+    std::vector<float> levels ((size_t) points, -75.0f);
+    const auto rowOf = [&] (float decibels) {
+        return editor->getLocalPoint (&graph, juce::Point<float> (0.0f, (float) graph.valueToY (decibels) + (float) graph.getPlotBounds().getY())).y;
+    };
+    const auto frame = [&] (float loudest) {
+        levels[(size_t) points / 2] = loudest;
+        const auto before = counts().paints;
+        section.spectrumReady (source, 0, levels.data());
+        EXPECT_TRUE (Zo::Testing::pumpMessagesUntil ([this, before] { return counts().paints > before; }, 3000));
+        return counts().lastPainted;
+    };
+    const auto bottom = editor->getLocalArea (&curve, curve.getLocalBounds()).getBottom();
+
+    frame (-20.0f);
+    struct Case
+    {
+        float loudest, shownBefore;
+    };
+    for (const auto& c : { Case { -50.0f, -20.0f }, Case { -50.0f, -50.0f }, Case { -10.0f, -50.0f } })
+    {
+        const auto painted = frame (c.loudest);
+        const auto top = rowOf (std::max (c.loudest, c.shownBefore));
+        EXPECT_NEAR ((float) painted.getY(), top - 5.0f, 2.0f) << c.loudest << " after " << c.shownBefore;
+        EXPECT_GE (painted.getBottom(), bottom) << c.loudest << " after " << c.shownBefore;
+    }
 }
 
 TEST_F (ShownEditor, DrawsNoFramesWhileHiddenOrUnmappedAndResumesWhenShown)

@@ -6,6 +6,8 @@
 #include "toolkit/layout/PanelRules.h"
 #include "toolkit/widgets/effects/GlowEffect.h"
 
+#include <vector>
+
 using namespace Zo::Testing::Layout;
 namespace Skin = Zo::Tools::Facewright;
 
@@ -672,6 +674,64 @@ TEST_F (ProductPainters, LedMeter)
     Painted<Zo::Pim::LambdaMeter> unmapped ("LambdaMeter", 170, 10, nullptr, [] (juce::ValueTree& e) { e.setProperty ("LedNumber", 10, nullptr); });
     unmapped.widget.setValue (1.0f);
     EXPECT_TRUE (near (unmapped.paint().getPixelAt (4, 4), unlit));
+}
+
+// Meters are fed on every tick; they ask to be painted again only where
+// what they show changed: an LED meter when the number of LEDs lit
+// changes, a tick meter in the strip between the tick's old and new place.
+TEST_F (ProductPainters, MetersRepaintOnlyWhatTheirValueChanges)
+{
+    struct Recorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas.push_back ({ 0, 0, 1 << 20, 1 << 20 });
+            return false;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.push_back (area);
+            return false;
+        }
+        void releaseResources() override {}
+        std::vector<juce::Rectangle<int>> areas;
+    };
+    const auto watch = [] (Zo::Pim::LambdaMeter& meter) {
+        auto* recorder = new Recorder();
+        meter.setCachedComponentImage (recorder);
+        meter.setVisible (true);
+        meter.setValueToProportionFunction ([] (float v) { return v; });
+        recorder->areas.clear();
+        return recorder;
+    };
+
+    Painted<Zo::Pim::LambdaMeter> leds ("LambdaMeter", 170, 10, nullptr, [] (juce::ValueTree& e) { e.setProperty ("LedNumber", 10, nullptr); });
+    auto* ledAreas = watch (leds.widget);
+    leds.widget.setValue (0.46f); // 5 lit, from none
+    leds.widget.setValue (0.47f); // still 5
+    leds.widget.setValue (0.52f); // still 5
+    EXPECT_EQ (ledAreas->areas.size(), 1u);
+    leds.widget.setValue (0.56f); // 6
+    EXPECT_EQ (ledAreas->areas.size(), 2u);
+
+    SkinResources rm;
+    Painted<Zo::Pim::LambdaMeter> tick ("LambdaMeterImage", 200, 10, &rm, [] (juce::ValueTree& e) { e.setProperty ("Tick", true, nullptr); });
+    auto* tickAreas = watch (tick.widget);
+    tick.widget.setValue (0.5f);  // at 100, from 0
+    tick.widget.setValue (0.55f); // at 110
+    tick.widget.setValue (0.55f);
+    ASSERT_EQ (tickAreas->areas.size(), 2u);
+    EXPECT_EQ (tickAreas->areas[0], juce::Rectangle<int> (0, 0, 103, 10)); // from the left edge
+    EXPECT_EQ (tickAreas->areas[1], juce::Rectangle<int> (97, 0, 16, 10));
+    // What the strip leaves out is painted as before: the old tick is gone
+    // from the strip, the new one is in it.
+    const auto image = tick.paint();
+    EXPECT_TRUE (near (image.getPixelAt (110, 5), juce::Colours::white, 10));
+    EXPECT_FALSE (near (image.getPixelAt (100, 5), juce::Colours::white, 60));
+
+    leds.widget.setCachedComponentImage (nullptr);
+    tick.widget.setCachedComponentImage (nullptr);
 }
 
 TEST_F (ProductPainters, PictureAndSpanMeters)

@@ -24,6 +24,17 @@ namespace
     }
 
     constexpr float ledPitch = 16.9f, ledSize = 8.8f;
+
+    int litLeds (const LambdaMeter& meter, const juce::ValueTree& node, float value)
+    {
+        return juce::roundToInt ((float) (int) node["LedNumber"] * proportionOf (meter, value));
+    }
+
+    // Where the white tick of a level stands, in meter pixels.
+    float tickPosition (const LambdaMeter& meter, float value)
+    {
+        return (float) meter.getWidth() * proportionOf (meter, value);
+    }
 } // namespace
 
 //==============================================================================
@@ -39,9 +50,15 @@ void LambdaMeterModifire::apply (juce::Component* component)
     auto* meter = dynamic_cast<LambdaMeter*> (component);
     if (meter == nullptr)
         return;
+    // A level shows only as the number of LEDs lit: a meter fed on every
+    // tick repaints when that number changes.
+    meter->setValueChangedFunction ([this] (LambdaMeter* m, float oldValue, float newValue) {
+        if (litLeds (*m, node, oldValue) != litLeds (*m, node, newValue))
+            m->repaint();
+    });
     meter->setPaintFunction ([this] (LambdaMeter* m, juce::Graphics& g) {
         const int count = (int) node["LedNumber"];
-        const int lit = juce::roundToInt ((float) count * proportionOf (*m, m->getValue()));
+        const int lit = litLeds (*m, node, m->getValue());
         g.setColour (juce::Colour (43, 43, 43));
         for (int i = 0; i < count; ++i)
             g.fillEllipse ((float) i * ledPitch, 0.0f, ledSize, ledSize);
@@ -94,6 +111,22 @@ void LambdaImageMeterModifire::apply (juce::Component* component)
     auto* meter = dynamic_cast<LambdaMeter*> (component);
     if (meter == nullptr)
         return;
+    // A tick moves as a two-pixel line: only the strip between where it
+    // stood and where it stands now, with its width and smoothing, changes.
+    meter->setValueChangedFunction ([this] (LambdaMeter* m, float oldValue, float newValue) {
+        if (oldValue == newValue)
+            return;
+        if (! flagOrTrue (node, "Tick"))
+        {
+            m->repaint();
+            return;
+        }
+        const auto from = tickPosition (*m, oldValue), to = tickPosition (*m, newValue);
+        if (from == to)
+            return;
+        const auto left = (int) std::floor (std::min (from, to)) - 3, right = (int) std::ceil (std::max (from, to)) + 3;
+        m->repaint (left, 0, right - left, m->getHeight());
+    });
     meter->setPaintFunction ([this, image = captureImage (node, resourceManager)] (LambdaMeter* m, juce::Graphics& g) {
         const auto w = (float) m->getWidth(), h = (float) m->getHeight();
         if (! isDrawable ({ w, h }))
