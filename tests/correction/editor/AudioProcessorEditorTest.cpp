@@ -136,7 +136,9 @@ TEST_F (Editor, ViewSwitchFadesTheNewViewInAndRestartsMidFade)
 TEST_F (Editor, BrightnessAndSpinnerFollowTheirKeys)
 {
     editor = std::make_unique<AudioProcessorEditor> (processor);
-    for (const auto& [gamma, exponent] : { std::pair { 0.0, 1.0f }, std::pair { 1.0, 0.8f }, std::pair { -1.0, 1.2f } })
+    // Neutral last: the key is kept in the per-user settings, which later
+    // tests in this process read.
+    for (const auto& [gamma, exponent] : { std::pair { 1.0, 0.8f }, std::pair { -1.0, 1.2f }, std::pair { 0.0, 1.0f } })
     {
         write (Keys::GammaCorrection, gamma);
         EXPECT_FLOAT_EQ (editor->getOverlayExponent(), exponent) << gamma;
