@@ -8,6 +8,7 @@
 // --each, one line per design tells the first that differs). Also counts
 // the designs in which the kept object and a new one differ, which must be 0.
 #include "correction/engine/design/CorrectionDesign.h"
+#include "tests/support/RoomSpectrum.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,22 +24,6 @@ using namespace Zo::Products::Qel3::Correction::Engine;
 namespace
 {
 constexpr int N = 32768;
-
-// Broad modes over a fine random ripple, with phase: every bin differs.
-std::vector<float> room (unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::normal_distribution<float> ripple (0.0f, 0.3f);
-    std::vector<float> m (N, 0.0f);
-    for (int k = 1; k < N / 2; ++k)
-    {
-        const double modes = 6.0 * std::sin (std::log (k + 10.0) * 5.0) * std::exp (-k / 1500.0);
-        m[static_cast<std::size_t> (2 * k)] = 0.01f * static_cast<float> (std::pow (10.0, modes / 20.0)) * std::exp (ripple (rng));
-        m[static_cast<std::size_t> (2 * k + 1)] = 0.001f * ripple (rng);
-    }
-    m[0] = m[1] = 0.01f;
-    return m;
-}
 
 // FNV-1a over the bits of the floats.
 std::uint64_t digestOf (std::uint64_t digest, const float* values, std::size_t count)
@@ -67,7 +52,7 @@ struct Output
 int main (int argc, char** argv)
 {
     const bool each = argc > 1 && std::strcmp (argv[1], "--each") == 0;
-    const auto left = room (1), right = room (2), otherLeft = room (3);
+    const auto left = Zo::Testing::roomSpectrum (1), right = Zo::Testing::roomSpectrum (2), otherLeft = Zo::Testing::roomSpectrum (3);
     const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     using Points = std::vector<std::pair<float, float>>;
     const Points pointSets[] = {

@@ -1,4 +1,5 @@
 #include "correction/engine/design/CorrectionDesign.h"
+#include "tests/support/RoomSpectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,6 @@ std::vector<float> flatMeasurement (float value, int n = N)
     for (int i = 0; i < n; ++i)
         if (i < 2 || i % 2 == 0)
             m[static_cast<std::size_t> (i)] = value;
-    return m;
-}
-
-// Broad modes over a fine random ripple, with phase: every bin differs.
-std::vector<float> roomMeasurement (unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::normal_distribution<float> ripple (0.0f, 0.3f);
-    std::vector<float> m (N, 0.0f);
-    for (int k = 1; k < N / 2; ++k)
-    {
-        const double modes = 6.0 * std::sin (std::log (k + 10.0) * 5.0) * std::exp (-k / 1500.0);
-        m[static_cast<std::size_t> (2 * k)] = 0.01f * static_cast<float> (std::pow (10.0, modes / 20.0)) * std::exp (ripple (rng));
-        m[static_cast<std::size_t> (2 * k + 1)] = 0.001f * ripple (rng);
-    }
-    m[0] = m[1] = 0.01f;
     return m;
 }
 
@@ -189,7 +174,7 @@ TEST (CorrectionDesign, AbortCheckGivesUpTheCalculation)
 // from a new object.
 TEST (CorrectionDesign, KeptObjectDesignsWhatANewOneDesigns)
 {
-    const auto left = roomMeasurement (1), right = roomMeasurement (2);
+    const auto left = Zo::Testing::roomSpectrum (1), right = Zo::Testing::roomSpectrum (2);
     const float deviceHz[] = { 40.0f, 200.0f, 8000.0f };
     const float deviceDb[] = { 70.0f, 76.0f, 72.0f };
     struct Case
@@ -278,7 +263,7 @@ TEST (CorrectionDesign, KeptObjectDesignsWhatANewOneDesigns)
 // that a result kept past a change it depends on cannot pass unseen.
 TEST (CorrectionDesign, KeptResultsFollowEachChangedInput)
 {
-    const auto left = roomMeasurement (1), right = roomMeasurement (2);
+    const auto left = Zo::Testing::roomSpectrum (1), right = Zo::Testing::roomSpectrum (2);
     auto rightMoved = right;
     rightMoved[2 * 3000] *= 1.5f; // one bin of one channel
     const float deviceHz[] = { 40.0f, 200.0f, 8000.0f };
