@@ -60,6 +60,67 @@ std::vector<uint32_t> captureScreen (int x, int y, int width, int height)
     return pixels;
 }
 
+namespace
+{
+    // The top-level window holding `window`: the child of the root it lies in.
+    Window topLevelOf (Display* display, Window window)
+    {
+        Window top = window, root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        while (XQueryTree (display, top, &root, &parent, &children, &count) != 0)
+        {
+            if (children != nullptr)
+                XFree (children);
+            children = nullptr;
+            if (parent == root || parent == 0)
+                break;
+            top = parent;
+        }
+        return top;
+    }
+} // namespace
+
+void raiseTopLevel (void* window)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr || window == nullptr)
+        return;
+    XRaiseWindow (display, topLevelOf (display, (Window) window));
+    XSync (display, False);
+}
+
+bool isAreaCoveredFromAbove (void* window, int x, int y, int width, int height)
+{
+    auto* display = ownDisplay();
+    if (display == nullptr || window == nullptr)
+        return false;
+    XSync (display, False);
+    const auto top = topLevelOf (display, (Window) window);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return false;
+    bool above = false, covered = false;
+    for (unsigned int i = 0; i < count && ! covered; ++i) // bottom to top
+    {
+        if (children[i] == top)
+        {
+            above = true;
+            continue;
+        }
+        XWindowAttributes attributes {};
+        if (above && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+        {
+            const int border = attributes.border_width;
+            covered = attributes.x - border < x + width && x < attributes.x + attributes.width + border
+                      && attributes.y - border < y + height && y < attributes.y + attributes.height + border;
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return covered;
+}
+
 void setWindowMapped (void* window, bool mapped)
 {
     auto* display = ownDisplay();

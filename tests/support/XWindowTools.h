@@ -15,6 +15,15 @@ void setWindowMapped (void* window, bool mapped);
     read through a connection of the test's own; empty when it cannot. */
 std::vector<uint32_t> captureScreen (int x, int y, int width, int height);
 
+/** Whether a window of another top-level than the one holding `window`
+    lies over the screen area, stacked above it: a test of another process
+    on the same X server, whose window would show in a capture. */
+bool isAreaCoveredFromAbove (void* window, int x, int y, int width, int height);
+
+/** Raises the top-level window holding `window` above every other, through
+    a connection of the test's own. */
+void raiseTopLevel (void* window);
+
 /** Counts the X errors, of any connection of the process, about a window
     or one of the windows inside it (taken when the watch starts), while
     the watch lives. */
