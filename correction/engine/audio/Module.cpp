@@ -24,6 +24,18 @@ namespace
         std::memcpy (destination, source, static_cast<std::size_t> (n) * sizeof (float));
     }
 
+    // Into storage of the full filter length already there: copies only.
+    void fillFilter (Module::Filter& filter, const float* left, const float* right, float irRate, int32_t length,
+                     int32_t phase, int32_t latency) noexcept
+    {
+        copySamples (filter.left.data(), left, length);
+        copySamples (filter.right.data(), right, length);
+        filter.rate = irRate;
+        filter.length = length;
+        filter.phase = phase;
+        filter.latency = latency;
+    }
+
 } // namespace
 
 Module::Module() = default;
@@ -141,12 +153,7 @@ bool Module::setFilterStereo (const float* left, const float* right, float irRat
     if (left == nullptr || right == nullptr || ! isAcceptableFilter (2, length, irRate) || ! prepared)
         return false;
     auto* slot = freeSlot();
-    copySamples (slot->left.data(), left, length);
-    copySamples (slot->right.data(), right, length);
-    slot->rate = irRate;
-    slot->length = length;
-    slot->phase = phase;
-    slot->latency = latency;
+    fillFilter (*slot, left, right, irRate, length, phase, latency);
     pending = slot;
     filterLatency = latency;
     updatePending = true;
@@ -162,12 +169,7 @@ std::unique_ptr<Module::Filter> Module::prepareFilter (const float* left, const 
     auto filter = std::make_unique<Filter>();
     filter->left.allocate (maxFilterLength);
     filter->right.allocate (maxFilterLength);
-    copySamples (filter->left.data(), left, length);
-    copySamples (filter->right.data(), right, length);
-    filter->rate = irRate;
-    filter->length = length;
-    filter->phase = phase;
-    filter->latency = latency;
+    fillFilter (*filter, left, right, irRate, length, phase, latency);
     return filter;
 }
 

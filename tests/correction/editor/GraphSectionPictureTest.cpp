@@ -74,6 +74,13 @@ std::vector<float> musicSpectrum (float tilt)
         spectrum[k] = -30.0f + tilt - 10.0f * std::log2 (1.0f + (float) k / 40.0f) + 3.0f * std::sin ((float) k * 0.7f);
     return spectrum;
 }
+// The machine settings name the build's resource pack, for its fonts and panels.
+void usePackOfTheBuild()
+{
+    const auto settings = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
+    settings.getParentDirectory().createDirectory();
+    settings.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
+}
 } // namespace
 
 // The section as the editor shows it in each view, over the editor's
@@ -81,9 +88,7 @@ std::vector<float> musicSpectrum (float tilt)
 // "GraphSectionEdit.png" are kept there for a person to look at.
 TEST (GraphSectionPicture, BothViewsWithAMeasurement)
 {
-    const auto settings = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
-    settings.getParentDirectory().createDirectory();
-    settings.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
+    usePackOfTheBuild();
 
     Correction::AudioProcessor processor (juce::PluginHostType::UnknownHost);
     auto& root = processor.getCorrectionNode();
@@ -172,9 +177,7 @@ TEST (GraphSectionPicture, BothViewsWithAMeasurement)
 // it moved (the layer painted again).
 TEST (GraphSectionPicture, KeptLayerPicturesAsThePlainSectionAndFollowsWhatLiesUnderTheAnalyser)
 {
-    const auto settings = Zo::Testing::getTestMachineSettingsFolder().getChildFile ("Zovia Audio/Qel3.properties");
-    settings.getParentDirectory().createDirectory();
-    settings.replaceWithText ("ResPath=" QEL_TEST_RESOURCE_PACK "\n");
+    usePackOfTheBuild();
 
     Correction::AudioProcessor processor (juce::PluginHostType::UnknownHost);
     auto& root = processor.getCorrectionNode();
